@@ -1,0 +1,47 @@
+# Small helpers so that each test, bench and fuzz folder needs a one-line CMakeLists.txt.
+
+# Adds every folder below ROOT that holds a CMakeLists.txt (folders do not add their own children).
+function(qv_add_subdirectories root)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list_file ${lists})
+    get_filename_component(dir ${list_file} DIRECTORY)
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${dir})
+    add_subdirectory(${dir} ${CMAKE_BINARY_DIR}/${rel})
+  endforeach()
+endfunction()
+
+# qv_add_gtest(NAME LIBS lib...): one test executable from every .cpp in the calling folder.
+function(qv_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# qv_add_benchmark(NAME LIBS lib...): one Google Benchmark executable from the calling folder.
+function(qv_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# qv_add_fuzzer(NAME SOURCE file LIBS lib... SEEDS dir): a libFuzzer target, also run as a
+# time-boxed test. The corpus grows in the build tree; a crash leaves its reproducer in
+# ${CMAKE_BINARY_DIR}/fuzz-artifacts and fails the test.
+function(qv_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "SOURCE;SEEDS" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCE})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Threads::Threads)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  set(artifacts ${CMAKE_BINARY_DIR}/fuzz-artifacts/)
+  file(MAKE_DIRECTORY ${corpus} ${artifacts})
+  add_test(NAME ${name}
+    COMMAND ${name} -max_total_time=${QV_FUZZ_SECONDS} -print_final_stats=1
+            -artifact_prefix=${artifacts}${name}- ${corpus} ${ARG_SEEDS})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()

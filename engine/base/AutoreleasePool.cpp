@@ -1,0 +1,33 @@
+#include "engine/base/AutoreleasePool.h"
+
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+AutoreleasePool& AutoreleasePool::current() {
+    static AutoreleasePool pool;
+    return pool;
+}
+
+void AutoreleasePool::add(Ref* object) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    objects_.push_back(object);
+}
+
+void AutoreleasePool::drain() {
+    std::vector<Ref*> draining;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        draining.swap(objects_);
+    }
+    for (Ref* object : draining) {
+        object->release();
+    }
+}
+
+size_t AutoreleasePool::size() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return objects_.size();
+}
+
+}  // namespace engine
