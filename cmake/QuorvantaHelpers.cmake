@@ -44,4 +44,5 @@ function(qv_add_fuzzer name)
     COMMAND ${name} -max_total_time=${QV_FUZZ_SECONDS} -print_final_stats=1
             -artifact_prefix=${artifacts}${name}- ${corpus} ${ARG_SEEDS})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+  add_dependencies(fuzz_all ${name})
 endfunction()
