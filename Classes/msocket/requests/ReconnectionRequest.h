@@ -1,0 +1,24 @@
+// First request on every new connection: lets the server resume the game the player was in.
+// The language id is the first argument but the last field on the wire.
+#pragma once
+
+#include "msocket/IRequest.h"
+
+namespace msocket {
+
+class ReconnectionRequest : public IRequest {
+public:
+    static constexpr int CODE = 3;
+
+    static ReconnectionRequest* create(int langId, long userId, long gameId);
+    std::string pack() override;
+
+    int langId = 0;
+    long userId = 0;
+    long gameId = 0;
+
+private:
+    ReconnectionRequest() = default;
+};
+
+}  // namespace msocket

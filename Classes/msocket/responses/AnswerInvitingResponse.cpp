@@ -1,0 +1,9 @@
+#include "msocket/responses/AnswerInvitingResponse.h"
+
+namespace msocket {
+
+IResponse* AnswerInvitingResponse::parse(bool /*success*/, std::string /*body*/) {
+    return new AnswerInvitingResponse();
+}
+
+}  // namespace msocket
