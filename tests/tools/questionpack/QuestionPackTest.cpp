@@ -1,0 +1,158 @@
+#include "QuestionPack.h"
+
+#include "data/Base64.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+using namespace questionpack;
+
+namespace {
+
+const char* const kGood = "q1\t3\tWhat?\tA\tB\tC\tD";
+
+struct BadLine {
+    const char* name;
+    std::string line;
+    const char* expected; // part of the message
+};
+
+std::string readAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+TEST(QuestionPackTsv, EachBrokenRuleIsReportedWithItsLineNumber)
+{
+    const BadLine cases[] = {
+        {"six fields", "q1\t3\tWhat?\tA\tB\tC", "expected 7 tab-separated fields, found 6"},
+        {"eight fields", "q1\t3\tWhat?\tA\tB\tC\tD\tE", "found 8"},
+        {"grade zero", "q1\t0\tWhat?\tA\tB\tC\tD", "grade 0 is outside 1 to 15"},
+        {"grade sixteen", "q1\t16\tWhat?\tA\tB\tC\tD", "grade 16 is outside 1 to 15"},
+        {"grade with text", "q1\t3x\tWhat?\tA\tB\tC\tD", "grade \"3x\" is not a whole number"},
+        {"empty grade", "q1\t\tWhat?\tA\tB\tC\tD", "grade \"\" is not a whole number"},
+        {"bar in question", "q1\t3\tWhat|why?\tA\tB\tC\tD", "field 3 contains \"|\""},
+        {"bar in answer", "q1\t3\tWhat?\tA\tB|b\tC\tD", "field 5 contains \"|\""},
+        {"bar in id", "q|1\t3\tWhat?\tA\tB\tC\tD", "field 1 contains \"|\""},
+        {"repeated answer", "q1\t3\tWhat?\tA\tB\tA\tD", "answers 1 and 3 are the same"},
+        {"empty answer", "q1\t3\tWhat?\tA\t\tC\tD", "answer 2 is empty"},
+        {"empty question", "q1\t3\t\tA\tB\tC\tD", "empty question"},
+        {"empty id", "\t3\tWhat?\tA\tB\tC\tD", "empty id"},
+        {"broken UTF-8", "q1\t3\tWh\xC3?\tA\tB\tC\tD", "not valid UTF-8"},
+        {"overlong UTF-8", "q1\t3\tWh\xC0\xAF\tA\tB\tC\tD", "not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The bad line sits on line 3, after a comment and a good line.
+        ParseResult result = parseTsv(std::string("# header\n") + "q0\t1\tOk?\tA\tB\tC\tD\n" + c.line + "\n");
+        ASSERT_EQ(result.problems.size(), 1u) << result.problems[0].message;
+        EXPECT_EQ(result.problems[0].line, 3u);
+        EXPECT_NE(result.problems[0].message.find(c.expected), std::string::npos) << result.problems[0].message;
+        EXPECT_EQ(result.questions.size(), 1u); // the good line is kept
+    }
+}
+
+TEST(QuestionPackTsv, DuplicateIdsCommentsBlankLinesAndCrLf)
+{
+    ParseResult result = parseTsv(std::string("# comment\r\n\r\n") + kGood + "\r\n" + kGood + "\n");
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_EQ(result.problems[0].line, 4u);
+    EXPECT_NE(result.problems[0].message.find("duplicate id \"q1\""), std::string::npos);
+    ASSERT_EQ(result.questions.size(), 1u);
+    EXPECT_EQ(result.questions[0].answers[3], "D"); // the "\r" is not part of the last answer
+}
+
+TEST(QuestionPackFile, RecordsAreBase64OfTheLoaderFieldOrder)
+{
+    ParseResult parsed = parseTsv(kGood);
+    ASSERT_TRUE(parsed.ok());
+    std::string xml = writeQuestionFile(parsed.questions);
+    size_t open = xml.find("<q>"), close = xml.find("</q>");
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_EQ(db::decodeBase64(xml.substr(open + 3, close - open - 3)), "q1|What?|3|A|B|C|D");
+}
+
+TEST(QuestionPackFile, TsvToXmlToTsvRoundTripKeepsEveryField)
+{
+    std::string tsv = writeTsv({
+        {"100001", 1, "Thủ đô của Việt Nam là thành phố nào?", {"Hà Nội", "Huế", "Đà Nẵng", "Sài Gòn"}},
+        {"100002", 15, "Q & <A> \"quoted\" 'single'", {"1", "2", "3", "4"}},
+        {"x", 7, "ends in a space ", {" lead", "trail ", "\xF0\x9F\x98\x80", "="}},
+    });
+    ParseResult first = parseTsv(tsv);
+    ASSERT_TRUE(first.ok());
+    ParseResult back = readQuestionFile(writeQuestionFile(first.questions));
+    ASSERT_TRUE(back.ok()) << back.problems[0].message;
+    EXPECT_EQ(back.questions, first.questions);
+    EXPECT_EQ(writeTsv(back.questions), tsv);
+}
+
+TEST(QuestionPackFile, DumpReportsDamagedFiles)
+{
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* expected;
+    } cases[] = {
+        {"not XML", "<questions><q>abc</questions>", "not well-formed XML"},
+        {"no root", "", "no root element"},
+        {"short record", "<r><q>" + db::encodeBase64("q1|What?|3|A|B|C") + "</q></r>", "record has 6 fields"},
+        {"grade out of range", "<r><q>" + db::encodeBase64("q1|What?|16|A|B|C|D") + "</q></r>", "grade 16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParseResult result = readQuestionFile(c.xml);
+        ASSERT_FALSE(result.ok());
+        EXPECT_NE(result.problems[0].message.find(c.expected), std::string::npos) << result.problems[0].message;
+    }
+}
+
+TEST(QuestionPackCommand, BuildWritesNothingWhenTheSourceIsInvalid)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("questionpack-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto tsv = dir / "in.tsv", db = dir / "out.db", dumped = dir / "dump.tsv";
+    std::ofstream(tsv) << kGood << "\nq2\t99\tBad\tA\tB\tC\tD\n";
+    std::string out, err;
+    EXPECT_EQ(run({"build", tsv.string(), db.string()}, out, err), 1);
+    EXPECT_NE(err.find(tsv.string() + ":2: grade 99"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(db));
+
+    std::ofstream(tsv, std::ios::trunc) << kGood << "\n";
+    err.clear();
+    EXPECT_EQ(run({"build", tsv.string(), db.string()}, out, err), 0) << err;
+    EXPECT_EQ(run({"dump", db.string(), dumped.string()}, out, err), 0) << err;
+    EXPECT_EQ(parseTsv(readAll(dumped)).questions, parseTsv(kGood).questions);
+
+    EXPECT_EQ(run({"build", tsv.string()}, out, err), 2); // missing output: usage
+    EXPECT_EQ(run({"check", (dir / "missing.tsv").string()}, out, err), 1);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Base64, DecodesPaddedUnpaddedAndStopsAtDamage)
+{
+    struct Case {
+        const char* text;
+        std::string decoded;
+    } cases[] = {
+        {"", ""}, {"QQ==", "A"}, {"QUI=", "AB"}, {"QUJD", "ABC"}, {"QUJD\nREVG", "ABCDEF"},
+        {"QUI", "AB"}, {"QQ", "A"}, {"Q", ""}, {"QUJD*REVG", "ABC"}, {"/+/+", "\xFF\xEF\xFE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(db::decodeBase64(c.text), c.decoded);
+    }
+    std::string all;
+    for (int i = 0; i < 256; ++i)
+        all += static_cast<char>(i);
+    for (size_t n = 0; n < 5; ++n)
+        EXPECT_EQ(db::decodeBase64(db::encodeBase64(all.substr(n))), all.substr(n));
+}
