@@ -1,0 +1,149 @@
+#include "msocket/FrameEnvelope.h"
+
+#include <rapidjson/document.h>
+
+#include <stdexcept>
+
+#include "msocket/FrameFormat.h"
+
+namespace msocket {
+
+namespace {
+
+// Iterative parsing keeps deep nesting off the call stack; the pool allocator frees a whole
+// document at once, so destroying a deep one does not recurse either.
+constexpr unsigned PARSE_FLAGS = rapidjson::kParseIterativeFlag;
+
+const char ENVELOPE_OPEN[] = "{\"r\":[";
+const char ENVELOPE_CLOSE[] = "]}";
+const char ENTRY_OPEN[] = "{\"v\":\"";
+const char ENTRY_CLOSE[] = "\"}";
+
+// The client's raw separators become the \u escapes a standard reader accepts. Outside strings a
+// separator is invalid JSON either way, so the copy is rejected exactly as the original would be.
+std::string escapeRawSeparators(const char* data, size_t size) {
+    std::string copy;
+    copy.reserve(size + 16);
+    for (size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c >= '\x01' && c <= '\x04') {
+            copy += "\\u000";
+            copy += static_cast<char>('0' + c);
+        } else {
+            copy += c;
+        }
+    }
+    return copy;
+}
+
+void appendEscaped(std::string& out, const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0f];
+        } else {
+            out += c;
+        }
+    }
+}
+
+std::string entryOf(const std::string& text) {
+    std::string entry = ENTRY_OPEN;
+    appendEscaped(entry, text);
+    entry += ENTRY_CLOSE;
+    return entry;
+}
+
+}  // namespace
+
+EnvelopeStatus readEnvelope(const char* data, size_t size, bool rawSeparators, std::vector<std::string>& texts) {
+    texts.clear();
+    rapidjson::Document document;
+    if (rawSeparators) {
+        const std::string copy = escapeRawSeparators(data, size);
+        document.Parse<PARSE_FLAGS>(copy.data(), copy.size());
+    } else {
+        document.Parse<PARSE_FLAGS>(data, size);
+    }
+    if (document.HasParseError()) {
+        return EnvelopeStatus::ParseError;
+    }
+    if (!document.IsObject()) {
+        return EnvelopeStatus::NotEnvelope;
+    }
+    const auto list = document.FindMember("r");
+    if (list == document.MemberEnd() || !list->value.IsArray()) {
+        return EnvelopeStatus::NotEnvelope;
+    }
+    for (const auto& element : list->value.GetArray()) {
+        if (!element.IsObject()) {
+            continue;
+        }
+        const auto text = element.FindMember("v");
+        if (text == element.MemberEnd() || !text->value.IsString()) {
+            continue;
+        }
+        texts.emplace_back(text->value.GetString(), text->value.GetStringLength());
+    }
+    return EnvelopeStatus::Ok;
+}
+
+std::optional<std::vector<std::string>> parseEnvelope(const char* data, size_t size) {
+    std::vector<std::string> texts;
+    if (readEnvelope(data, size, true, texts) != EnvelopeStatus::Ok) {
+        return std::nullopt;
+    }
+    return texts;
+}
+
+std::string writeServerEnvelope(const std::vector<std::string>& texts) {
+    std::string envelope = ENVELOPE_OPEN;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) {
+            envelope += ',';
+        }
+        envelope += entryOf(texts[i]);
+    }
+    envelope += ENVELOPE_CLOSE;
+    return envelope;
+}
+
+std::vector<std::string> packServerFrames(const std::vector<std::string>& texts) {
+    constexpr size_t maxPayload = MAX_SERVER_FRAME_SIZE - SERVER_FRAME_HEADER_SIZE;
+    constexpr size_t frameOverhead = sizeof(ENVELOPE_OPEN) - 1 + sizeof(ENVELOPE_CLOSE) - 1;
+    std::vector<std::string> frames;
+    std::string payload;
+    auto flush = [&] {
+        payload += ENVELOPE_CLOSE;
+        frames.push_back(encodeServerFrame(payload));
+        payload.clear();
+    };
+    for (const std::string& text : texts) {
+        const std::string entry = entryOf(text);
+        if (entry.size() + frameOverhead > maxPayload) {
+            throw std::length_error("message text too long for one server frame");
+        }
+        // The comma before a later entry counts as well.
+        if (!payload.empty() && payload.size() + 1 + entry.size() + sizeof(ENVELOPE_CLOSE) - 1 > maxPayload) {
+            flush();
+        }
+        if (payload.empty()) {
+            payload = ENVELOPE_OPEN;
+        } else {
+            payload += ',';
+        }
+        payload += entry;
+    }
+    if (!payload.empty()) {
+        flush();
+    }
+    return frames;
+}
+
+}  // namespace msocket

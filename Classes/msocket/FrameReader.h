@@ -1,0 +1,52 @@
+// The client's receiving side of the wire format: bytes from each socket read in, response
+// objects out, through the handler map of prototypes.
+//
+// The reader owns the bytes carried over between reads: a frame cut by a read boundary is kept
+// and completed by the next read, so nothing is parsed from bytes not yet received. Each read is
+// handled as one unit:
+// - a read shorter than 30 bytes that completes no frame logs "Total bytes received < 30" and
+//   prints its bytes from index 12 on; its bytes stay buffered as the start of the next frame;
+// - a frame whose JSON does not parse ("ParseError") costs every other frame that begins in the
+//   same read, whether complete now or completed by a later read; the framing stays in step;
+// - a negative payload length, or one above the 10000-byte read buffer, is a damaged stream:
+//   logged, and everything buffered is dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "msocket/FrameSplitter.h"
+#include "msocket/IResponse.h"
+
+namespace msocket {
+
+class FrameReader {
+public:
+    // Gets each new response; the callee takes over its one reference.
+    using Delivery = std::function<void(IResponse*)>;
+
+    // The map keeps ownership of its prototypes and must outlive the reader.
+    FrameReader(const std::map<int, IResponse*>& handlerMap, Delivery delivery);
+
+    // One read's bytes (size ≥ 1; a read of 0 bytes is the peer closing, the caller's business).
+    void feed(const char* data, size_t size);
+    // Forgets carried-over bytes, for a new connection.
+    void reset();
+
+    size_t buffered() const { return splitter_.buffered(); }
+
+private:
+    void processFrame(const std::string& text);
+    void processText(const std::string& text, bool& stop);
+
+    const std::map<int, IResponse*>& handlerMap_;
+    Delivery delivery_;
+    FrameSplitter splitter_;
+    // Frames that begin before this stream position are dropped (after a "ParseError").
+    uint64_t dropBefore_ = 0;
+};
+
+}  // namespace msocket
