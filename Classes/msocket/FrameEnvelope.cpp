@@ -77,19 +77,15 @@ EnvelopeStatus readEnvelope(const char* data, size_t size, bool rawSeparators, s
     if (!document.IsObject()) {
         return EnvelopeStatus::NotEnvelope;
     }
-    const auto list = document.FindMember("r");
-    if (list == document.MemberEnd() || !list->value.IsArray()) {
+    if (!document.HasMember("r") || !document["r"].IsArray()) {
         return EnvelopeStatus::NotEnvelope;
     }
-    for (const auto& element : list->value.GetArray()) {
-        if (!element.IsObject()) {
+    for (const auto& element : document["r"].GetArray()) {
+        if (!element.IsObject() || !element.HasMember("v") || !element["v"].IsString()) {
             continue;
         }
-        const auto text = element.FindMember("v");
-        if (text == element.MemberEnd() || !text->value.IsString()) {
-            continue;
-        }
-        texts.emplace_back(text->value.GetString(), text->value.GetStringLength());
+        const auto& text = element["v"];
+        texts.emplace_back(text.GetString(), text.GetStringLength());
     }
     return EnvelopeStatus::Ok;
 }
