@@ -34,6 +34,10 @@ void CommunicatingSocket::connect(const std::string& foreignAddress, unsigned sh
 void CommunicatingSocket::send(const void* buffer, int bufferLen) {
     // A blocking socket normally takes the whole block at once; the loop covers the partial
     // writes a signal can cause, so a frame is never cut short on the wire.
+    if (bufferLen < 0) {
+        errno = EINVAL;  // a negative length would become a huge size_t
+        throw SocketException("Send failed (send())", true);
+    }
     const char* bytes = static_cast<const char*>(buffer);
     int left = bufferLen;
     while (left > 0) {
@@ -50,6 +54,10 @@ void CommunicatingSocket::send(const void* buffer, int bufferLen) {
 }
 
 int CommunicatingSocket::recv(void* buffer, int bufferLen) {
+    if (bufferLen < 0) {
+        errno = EINVAL;  // a negative length would let the kernel write past the buffer
+        throw SocketException("Received failed (recv())", true);
+    }
     ssize_t received;
     do {
         received = ::recv(sockDesc, buffer, static_cast<size_t>(bufferLen), 0);

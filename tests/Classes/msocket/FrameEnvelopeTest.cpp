@@ -34,6 +34,8 @@ TEST(FrameEnvelopeTest, ServerRejectsWhatIsNoEnvelope) {
     };
     for (const std::string& payload : notEnvelopes) {
         EXPECT_FALSE(parseEnvelope(payload.data(), payload.size()).has_value()) << payload.substr(0, 20);
+        std::vector<std::string> texts;
+        EXPECT_NE(readEnvelope(payload.data(), payload.size(), false, texts), EnvelopeStatus::Ok) << payload.substr(0, 20);
     }
     // Elements that are not objects with a string "v" are skipped, the rest kept.
     const std::string mixed = "{\"r\":[1,{\"v\":2},{\"x\":\"3\"},{\"v\":\"4\"},[[[[]]]],{\"v\":\"5\",\"v2\":6}]}";

@@ -122,10 +122,14 @@ TEST_F(FrameReaderTest, ParseErrorCostsTheRestOfItsReadOnly) {
     const std::string good = serverFrame({CHAT});
     const std::string next = serverFrame({QUESTION});
 
+    feed(*reader, bad + next);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(log.count("ParseError"), 1);
+
     // Earlier frames of the read are delivered, the broken one and the rest are not.
     feed(*reader, good + bad + good);
     EXPECT_EQ(received, (std::vector<Received>{CHAT_RECEIVED}));
-    EXPECT_EQ(log.count("ParseError"), 1);
+    EXPECT_EQ(log.count("ParseError"), 2);
 
     // A frame that begins in the failed read but ends in the next one is dropped as well; the
     // framing stays in step, so the frame after it arrives.

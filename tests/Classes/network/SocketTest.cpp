@@ -77,6 +77,12 @@ TEST(SocketTest, ConnectedPairExchangesBytesWithNoDelay) {
     }
     writer.join();
     EXPECT_EQ(received, message);
+
+    char byte;
+    EXPECT_EQ(errorText([&] { pair.client->recv(&byte, -1); }),
+              "Received failed (recv()): " + std::string(std::strerror(EINVAL)));
+    EXPECT_EQ(errorText([&] { pair.client->send(&byte, -1); }),
+              "Send failed (send()): " + std::string(std::strerror(EINVAL)));
 }
 
 TEST(SocketTest, PeerCloseGivesZeroAndSendRaisesInsteadOfSignal) {
