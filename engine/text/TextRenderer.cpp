@@ -130,7 +130,7 @@ bool TextRenderer::render(const std::string& text, const TextStyle& style, Image
     }
     TTF_Font* outlineFont = openFont(file, style.fontSize, style.outlineSize);
     SDL_Surface* outline = outlineFont ? renderSurface(outlineFont, text, style.outlineColor,
-                                                       style.wrapWidth + 2 * style.outlineSize, style.alignment)
+                                                       style.wrapWidth > 0 ? style.wrapWidth + 2 * style.outlineSize : 0, style.alignment)
                                        : nullptr;
     if (!outline || !surfaceToImage(outline, out)) {
         if (outline) SDL_FreeSurface(outline);
