@@ -1,0 +1,90 @@
+#include "server/ServerApp.h"
+
+#include <filesystem>
+#include <future>
+#include <stdexcept>
+
+#include "engine/base/Log.h"
+#include "server/content/QuestionBank.h"
+#include "server/game/AsioTimerService.h"
+#include "server/game/GameService.h"
+#include "server/http/ContentService.h"
+#include "server/net/GameTcpServer.h"
+#include "server/storage/SqliteStorage.h"
+
+namespace server {
+
+ServerApp::ServerApp(ServerConfig config) : config_(std::move(config)) {}
+
+ServerApp::~ServerApp() { stop(); }
+
+void ServerApp::start() {
+    std::error_code error;
+    std::filesystem::create_directories(config_.dataDir, error);
+    if (error) throw std::runtime_error("cannot create data folder " + config_.dataDir + ": " + error.message());
+    storage_ = std::make_unique<SqliteStorage>(config_.dataDir + "/quorvanta.sqlite");
+    questions_ = std::make_unique<QuestionBank>(config_.contentDir);
+    if (!std::filesystem::is_directory(config_.contentDir))
+        engine::log("server: content folder %s does not exist; content requests will get 404", config_.contentDir.c_str());
+
+    gameLoop_ = std::make_unique<asio::io_context>(1);
+    gameWork_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(gameLoop_->get_executor());
+    timers_ = std::make_unique<AsioTimerService>(*gameLoop_);
+    service_ = std::make_unique<GameService>(config_, *storage_, *questions_, *timers_);
+    gameThread_ = std::thread([this] { gameLoop_->run(); });
+    running_ = true;
+
+    ConnectionLimits limits;
+    limits.requestsPerSecond = config_.requestsPerSecond;
+    limits.requestBurst = config_.requestBurst;
+    limits.maxOutgoingBytes = config_.maxOutgoingBytes;
+    tcp_ = std::make_unique<GameTcpServer>(*gameLoop_, *service_, limits, config_.maxConnections);
+    try {
+        gamePort_ = tcp_->start(config_.listen, config_.gamePort, config_.ioThreads);
+    } catch (const std::exception& e) {
+        stop();
+        throw std::runtime_error("cannot listen on " + config_.listen + ":" + std::to_string(config_.gamePort) + ": " +
+                                 e.what());
+    }
+    http_ = std::make_unique<ContentService>(config_.contentDir, *storage_);
+    httpPort_ = http_->start(config_.listen, config_.httpPort);
+    if (httpPort_ < 0) {
+        stop();
+        throw std::runtime_error("cannot listen on " + config_.listen + ":" + std::to_string(config_.httpPort));
+    }
+}
+
+void ServerApp::runOnGameLoop(const std::function<void()>& task) {
+    std::promise<void> done;
+    asio::post(*gameLoop_, [&] {
+        task();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void ServerApp::stop() {
+    if (!running_) return;
+    running_ = false;
+    if (tcp_) tcp_->stopAccepting();
+    // Running duels and missions end first, so their final messages are queued before the close.
+    runOnGameLoop([this] { service_->shutdown(); });
+    if (tcp_) tcp_->closeAll(std::chrono::seconds(2));
+    runOnGameLoop([] {});  // the closes posted by the connections are handled
+    gameWork_.reset();
+    gameLoop_->stop();
+    gameThread_.join();
+    // The rules and the game loop's pending work hold connections: they go while the event loops
+    // that own the sockets still exist.
+    timers_->cancelAll();
+    service_.reset();
+    timers_.reset();
+    gameLoop_.reset();
+    if (tcp_) tcp_->stop();
+    tcp_.reset();
+    if (http_) http_->stop();
+    http_.reset();
+    engine::log("server: stopped");
+}
+
+}  // namespace server

@@ -1,0 +1,56 @@
+// The whole game server in one object: storage, questions, the game loop, the game protocol's
+// listener and the content web service, started and stopped in a fixed order. main() runs one;
+// the integration tests run one in-process on free ports.
+#pragma once
+
+#include <asio.hpp>
+
+#include <memory>
+#include <thread>
+
+#include "server/config/ServerConfig.h"
+
+namespace server {
+
+class SqliteStorage;
+class QuestionBank;
+class AsioTimerService;
+class GameService;
+class GameTcpServer;
+class ContentService;
+
+class ServerApp {
+public:
+    explicit ServerApp(ServerConfig config);
+    ~ServerApp();
+    ServerApp(const ServerApp&) = delete;
+    ServerApp& operator=(const ServerApp&) = delete;
+
+    // Opens the database and binds both ports; throws std::exception with a readable message.
+    void start();
+    // Ends running games with their bookkeeping, closes every connection and joins every thread.
+    void stop();
+
+    int gamePort() const { return gamePort_; }
+    int httpPort() const { return httpPort_; }
+    SqliteStorage& storage() { return *storage_; }
+    // Runs `task` on the game loop and waits for it (tests look at the rules' state this way).
+    void runOnGameLoop(const std::function<void()>& task);
+
+private:
+    ServerConfig config_;
+    std::unique_ptr<SqliteStorage> storage_;
+    std::unique_ptr<QuestionBank> questions_;
+    std::unique_ptr<asio::io_context> gameLoop_;
+    std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> gameWork_;
+    std::thread gameThread_;
+    std::unique_ptr<AsioTimerService> timers_;
+    std::unique_ptr<GameService> service_;
+    std::unique_ptr<GameTcpServer> tcp_;
+    std::unique_ptr<ContentService> http_;
+    int gamePort_ = 0;
+    int httpPort_ = 0;
+    bool running_ = false;
+};
+
+}  // namespace server

@@ -1,0 +1,208 @@
+#include "server/config/ServerConfig.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace server {
+namespace {
+
+// Strict number parsing for settings: a typo must stop the server, not become 0.
+bool parseLong(const std::string& text, long low, long high, long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+bool parseBool(const std::string& text, bool& out) {
+    if (text == "1" || text == "true" || text == "on" || text == "yes") { out = true; return true; }
+    if (text == "0" || text == "false" || text == "off" || text == "no") { out = false; return true; }
+    return false;
+}
+
+struct Setting {
+    const char* key;
+    const char* help;
+    std::function<bool(ServerConfig&, const std::string&)> set;
+    std::function<std::string(const ServerConfig&)> show;
+};
+
+template <typename T>
+Setting number(const char* key, const char* help, T ServerConfig::*field, long low, long high) {
+    return {key, help,
+            [field, low, high](ServerConfig& c, const std::string& v) {
+                long parsed = 0;
+                if (!parseLong(v, low, high, parsed)) return false;
+                c.*field = static_cast<T>(parsed);
+                return true;
+            },
+            [field](const ServerConfig& c) { return std::to_string(c.*field); }};
+}
+
+Setting text(const char* key, const char* help, std::string ServerConfig::*field) {
+    return {key, help,
+            [field](ServerConfig& c, const std::string& v) { c.*field = v; return true; },
+            [field](const ServerConfig& c) { return c.*field; }};
+}
+
+Setting flag(const char* key, const char* help, bool ServerConfig::*field) {
+    return {key, help,
+            [field](ServerConfig& c, const std::string& v) { return parseBool(v, c.*field); },
+            [field](const ServerConfig& c) { return std::string(c.*field ? "on" : "off"); }};
+}
+
+const std::vector<Setting>& settings() {
+    static const std::vector<Setting> table = {
+        text("listen", "address both services listen on", &ServerConfig::listen),
+        number("game-port", "TCP port of the game protocol (0: any free port)", &ServerConfig::gamePort, 0, 65535),
+        number("http-port", "TCP port of the content web service (0: any free port)", &ServerConfig::httpPort, 0, 65535),
+        text("data-dir", "folder of the SQLite database", &ServerConfig::dataDir),
+        text("content-dir", "folder of the served content tree", &ServerConfig::contentDir),
+        number("io-threads", "network event loops (0: one per core)", &ServerConfig::ioThreads, 0, 256),
+        number("starting-coins", "coins of a new player", &ServerConfig::startingCoins, 0, LONG_MAX),
+        number("stake", "coins each player puts into a duel", &ServerConfig::stake, 0, 1000000000L),
+        number("duel-questions", "questions per duel", &ServerConfig::duelQuestions, 1, 50),
+        number("question-seconds", "answer clock of a question", &ServerConfig::questionSeconds, 1, 600),
+        number("question-lead-ms", "time the client shows a question before its clock runs", &ServerConfig::questionLeadMs, 0, 60000),
+        number("result-display-ms", "time the client shows a closed question's results", &ServerConfig::resultDisplayMs, 0, 60000),
+        number("start-timeout", "seconds a duel waits for both StartGameRequests", &ServerConfig::startTimeoutSeconds, 0, 600),
+        number("bot-after", "seconds a lone player waits before a bot joins (0: no bots)", &ServerConfig::botAfterSeconds, 0, 3600),
+        number("grace-seconds", "seconds a player may be away before losing the duel", &ServerConfig::graceSeconds, 0, 3600),
+        number("resume-window", "seconds a dropped session can be resumed by reconnection", &ServerConfig::resumeWindowSeconds, 0, 86400),
+        number("mission-id", "id of the day's mission", &ServerConfig::missionId, 1, INT_MAX),
+        number("mission-target", "correct answers the mission asks for", &ServerConfig::missionTarget, 1, 1000),
+        number("mission-seconds", "time limit of the mission", &ServerConfig::missionSeconds, 1, 3600),
+        number("mission-fee", "coins the mission costs", &ServerConfig::missionFee, 0, 1000000000L),
+        number("mission-reward", "coins a won mission pays", &ServerConfig::missionReward, 0, 1000000000L),
+        number("reward-like-offers", "like rewards offered per day", &ServerConfig::rewardLikeOffers, 0, 100),
+        number("reward-like-coins", "coins of the like reward", &ServerConfig::rewardLikeCoins, 0, 1000000000L),
+        number("reward-share-offers", "share rewards offered per day", &ServerConfig::rewardShareOffers, 0, 100),
+        number("reward-share-coins", "coins of the share reward", &ServerConfig::rewardShareCoins, 0, 1000000000L),
+        number("reward-video-offers", "video rewards offered per day", &ServerConfig::rewardVideoOffers, 0, 100),
+        number("reward-video-coins", "coins of the video reward", &ServerConfig::rewardVideoCoins, 0, 1000000000L),
+        number("practice-fee", "coins to continue an offline practice game", &ServerConfig::practiceFee, 0, 1000000000L),
+        number("invite-reward", "coins per newly invited friend", &ServerConfig::inviteRewardCoins, 0, 1000000000L),
+        number("invite-daily-cap", "invited friends rewarded per day", &ServerConfig::inviteDailyCap, 0, 10000),
+        flag("sandbox-charges", "grant coins for time rewards and store purchases without checks (testing only)", &ServerConfig::sandboxCharges),
+        number("sandbox-charge-coins", "coins a sandbox charge grants", &ServerConfig::sandboxChargeCoins, 0, 1000000000L),
+        text("ad-id-1", "first advertising unit id", &ServerConfig::adId1),
+        text("ad-id-2", "second advertising unit id", &ServerConfig::adId2),
+        text("ad-id-3", "third advertising unit id", &ServerConfig::adId3),
+        number("requests-per-second", "sustained requests a connection may send", &ServerConfig::requestsPerSecond, 1, 1000000),
+        number("request-burst", "requests a connection may send at once", &ServerConfig::requestBurst, 1, 1000000),
+        number("max-outgoing-bytes", "queued outgoing bytes after which a connection is closed", &ServerConfig::maxOutgoingBytes, 1024, 1L << 30),
+        number("max-connections", "connections held at once", &ServerConfig::maxConnections, 1, 10000000),
+    };
+    return table;
+}
+
+const Setting* findSetting(const std::string& key) {
+    for (const Setting& s : settings())
+        if (key == s.key) return &s;
+    return nullptr;
+}
+
+std::string envName(const std::string& key) {
+    std::string name = "QUORVANTA_";
+    for (char c : key) name += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+bool readConfigFile(ServerConfig& config, const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) { error = "cannot read config file " + path; return false; }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        auto trim = [](std::string s) {
+            size_t b = s.find_first_not_of(" \t\r");
+            size_t e = s.find_last_not_of(" \t\r");
+            return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+        };
+        line = trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            error = path + ":" + std::to_string(number) + ": expected key=value";
+            return false;
+        }
+        if (!applySetting(config, trim(line.substr(0, eq)), trim(line.substr(eq + 1)), error)) {
+            error = path + ":" + std::to_string(number) + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool applySetting(ServerConfig& config, const std::string& key, const std::string& value, std::string& error) {
+    const Setting* s = findSetting(key);
+    if (!s) { error = "unknown setting '" + key + "'"; return false; }
+    if (!s->set(config, value)) { error = "bad value '" + value + "' for " + key; return false; }
+    return true;
+}
+
+ConfigResult loadServerConfig(const std::vector<std::string>& arguments,
+                              const std::map<std::string, std::string>& environment) {
+    ConfigResult result;
+    // Flags are collected first so that --config is read before the environment and the flags.
+    std::vector<std::pair<std::string, std::string>> flags;
+    std::string configFile;
+    if (auto it = environment.find("QUORVANTA_CONFIG"); it != environment.end()) configFile = it->second;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (arg == "--help" || arg == "-h") { result.helpRequested = true; return result; }
+        if (arg.rfind("--", 0) != 0) { result.error = "unexpected argument '" + arg + "'"; return result; }
+        std::string key = arg.substr(2), value;
+        size_t eq = key.find('=');
+        if (eq != std::string::npos) {
+            value = key.substr(eq + 1);
+            key = key.substr(0, eq);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            result.error = "missing value for --" + key;
+            return result;
+        }
+        if (key == "config") configFile = value;
+        else flags.emplace_back(key, value);
+    }
+    if (!configFile.empty() && !readConfigFile(result.config, configFile, result.error)) return result;
+    for (const Setting& s : settings()) {
+        auto it = environment.find(envName(s.key));
+        if (it != environment.end() && !applySetting(result.config, s.key, it->second, result.error)) {
+            result.error = envName(s.key) + ": " + result.error;
+            return result;
+        }
+    }
+    for (const auto& [key, value] : flags)
+        if (!applySetting(result.config, key, value, result.error)) return result;
+    return result;
+}
+
+std::string helpText() {
+    std::ostringstream out;
+    ServerConfig defaults;
+    out << "Usage: quorvanta-server [--config FILE] [--SETTING VALUE]...\n"
+           "Settings come from FILE (key=value lines), then QUORVANTA_<SETTING> environment\n"
+           "variables, then flags; flags win.\n\n";
+    for (const Setting& s : settings()) {
+        std::string left = std::string("  --") + s.key + " (" + s.show(defaults) + ")";
+        out << left;
+        for (size_t n = left.size(); n < 40; ++n) out << ' ';
+        out << ' ' << s.help << '\n';
+    }
+    return out.str();
+}
+
+}  // namespace server

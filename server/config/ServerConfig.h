@@ -1,0 +1,82 @@
+// Every setting of the game server, read from a key=value file, QUORVANTA_* environment variables
+// and command-line flags, in that order of precedence from weakest to strongest.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct ServerConfig {
+    std::string listen = "127.0.0.1";
+    int gamePort = 6868;
+    int httpPort = 8080;
+    std::string dataDir = "quorvanta-data";
+    std::string contentDir = "content/www";
+    int ioThreads = 0;  // 0: one event loop per core
+
+    // Accounts and coins.
+    long startingCoins = 5000;
+    long stake = 1000;
+
+    // Duels.
+    int duelQuestions = 5;
+    int questionSeconds = 10;
+    int questionLeadMs = 1200;     // the client shows a question this long before its clock runs
+    int resultDisplayMs = 1500;    // and the closed question's results this long before that
+    int startTimeoutSeconds = 5;   // a duel starts without the second StartGameRequest after this
+    int botAfterSeconds = 0;       // a lone player waiting this long gets a bot; 0: no bots
+    int graceSeconds = 30;         // a player away longer than this loses the running duel
+    int resumeWindowSeconds = 300; // a dropped session can be resumed by reconnection this long
+
+    // The day's mission.
+    int missionId = 1;
+    int missionTarget = 10;
+    int missionSeconds = 90;
+    long missionFee = 500;
+    long missionReward = 2000;
+
+    // Rewards.
+    int rewardLikeOffers = 1;
+    long rewardLikeCoins = 500;
+    int rewardShareOffers = 1;
+    long rewardShareCoins = 300;
+    int rewardVideoOffers = 3;
+    long rewardVideoCoins = 200;
+    long practiceFee = 200;
+    long inviteRewardCoins = 100;
+    int inviteDailyCap = 20;
+    bool sandboxCharges = false;
+    long sandboxChargeCoins = 10000;
+    std::string adId1 = "ad-unit-banner";
+    std::string adId2 = "ad-unit-interstitial";
+    std::string adId3 = "ad-unit-video";
+
+    // Protection of the server against one connection.
+    int requestsPerSecond = 50;
+    int requestBurst = 100;
+    std::size_t maxOutgoingBytes = 1 << 20;
+    int maxConnections = 50000;
+};
+
+// The outcome of reading the settings: a config, or an error text for the user; `helpRequested`
+// when --help was given (the caller prints helpText() and exits).
+struct ConfigResult {
+    ServerConfig config;
+    std::string error;
+    bool helpRequested = false;
+};
+
+// Reads --config FILE (if given), then the environment, then the flags.
+ConfigResult loadServerConfig(const std::vector<std::string>& arguments,
+                              const std::map<std::string, std::string>& environment);
+
+// Applies one key=value setting (keys as the flags without "--"); false with an error otherwise.
+bool applySetting(ServerConfig& config, const std::string& key, const std::string& value, std::string& error);
+
+std::string helpText();
+
+}  // namespace server

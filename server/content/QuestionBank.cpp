@@ -1,0 +1,107 @@
+#include "server/content/QuestionBank.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/base/Log.h"
+#include "server/content/Base64.h"
+
+namespace server {
+namespace {
+
+// Message texts use the bytes 0x01-0x04 as separators; a question must never carry them.
+std::string withoutSeparators(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c >= '\x01' && c <= '\x04'; }), text.end());
+    return text;
+}
+
+bool parseRecord(const std::string& record, Question& out) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        size_t bar = record.find('|', start);
+        fields.push_back(record.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    if (fields.size() < 7) return false;
+    out.id = fields[0];
+    out.content = withoutSeparators(fields[1]);
+    out.level = std::atoi(fields[2].c_str());
+    out.answers.clear();
+    for (int i = 3; i < 7; ++i) out.answers.push_back(withoutSeparators(fields[i]));
+    return !out.content.empty();
+}
+
+}  // namespace
+
+QuestionBank::QuestionBank(std::string contentDir) : contentDir_(std::move(contentDir)) {}
+
+std::vector<Question> QuestionBank::parseQuestionFile(std::string xml) {
+    std::vector<Question> questions;
+    xml.push_back('\0');  // RapidXML parses a zero-terminated copy in place
+    rapidxml::xml_document<> document;
+    try {
+        document.parse<0>(xml.data());
+    } catch (const rapidxml::parse_error& error) {
+        engine::log("questions: not a question file (%s)", error.what());
+        return questions;
+    }
+    rapidxml::xml_node<>* root = document.first_node();
+    if (!root) {
+        engine::log("questions: the question file has no root element");
+        return questions;
+    }
+    int skipped = 0;
+    for (rapidxml::xml_node<>* item = root->first_node(); item; item = item->next_sibling()) {
+        std::optional<std::string> record = base64Decode(std::string_view(item->value(), item->value_size()));
+        Question q;
+        if (record && parseRecord(*record, q)) questions.push_back(std::move(q));
+        else ++skipped;
+    }
+    if (skipped) engine::log("questions: skipped %d unreadable records", skipped);
+    return questions;
+}
+
+const std::vector<Question>& QuestionBank::questionsFor(int langId) {
+    auto it = byLanguage_.find(langId);
+    if (it != byLanguage_.end()) return it->second;
+    std::vector<Question> loaded;
+    if (langId > 0) {
+        std::string path = contentDir_ + "/question/" + std::to_string(langId) + ".db";
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            loaded = parseQuestionFile(text.str());
+            engine::log("questions: %zu questions for language %d from %s", loaded.size(), langId, path.c_str());
+        } else {
+            engine::log("questions: no question file %s", path.c_str());
+        }
+    }
+    return byLanguage_.emplace(langId, std::move(loaded)).first->second;
+}
+
+size_t QuestionBank::questionCount(int langId) {
+    std::lock_guard lock(mutex_);
+    return questionsFor(langId).size();
+}
+
+std::vector<Question> QuestionBank::draw(int langId, int count, std::mt19937& random) {
+    std::lock_guard lock(mutex_);
+    const std::vector<Question>* pool = &questionsFor(langId);
+    for (int fallback : {2, 1})
+        if (pool->empty()) pool = &questionsFor(fallback);
+    std::vector<Question> drawn;
+    if (pool->empty() || count <= 0) return drawn;
+    std::vector<size_t> order(pool->size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    for (int i = 0; i < count; ++i) drawn.push_back((*pool)[order[i % order.size()]]);
+    return drawn;
+}
+
+}  // namespace server

@@ -1,0 +1,34 @@
+#include "server/game/AsioTimerService.h"
+
+namespace server {
+
+int64_t AsioTimerService::nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+TimerService::TimerId AsioTimerService::after(int64_t delayMs, std::function<void()> callback) {
+    TimerId id = next_++;
+    auto timer = std::make_shared<asio::steady_timer>(context_, std::chrono::milliseconds(delayMs < 0 ? 0 : delayMs));
+    timers_[id] = timer;
+    timer->async_wait([this, id, timer, callback = std::move(callback)](const asio::error_code& error) {
+        if (error) return;  // cancelled: the entry is already gone
+        timers_.erase(id);
+        callback();
+    });
+    return id;
+}
+
+void AsioTimerService::cancel(TimerId id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    it->second->cancel();
+    timers_.erase(it);
+}
+
+void AsioTimerService::cancelAll() {
+    for (auto& [id, timer] : timers_) timer->cancel();
+    timers_.clear();
+}
+
+}  // namespace server

@@ -1,0 +1,723 @@
+#include "server/game/GameService.h"
+
+#include <chrono>
+
+#include "engine/base/Log.h"
+#include "msocket/MessageText.h"
+#include "server/content/Base64.h"
+#include "server/game/MessageCodes.h"
+#include "server/game/ResponseText.h"
+
+namespace server {
+namespace {
+
+std::string num(int64_t value) { return std::to_string(value); }
+
+// A numeric request field: optional minus and decimal digits only. The client always writes
+// numbers this way, so anything else is a damaged or forged request.
+bool numberAt(const std::vector<std::string>& args, size_t index, int64_t& out) {
+    if (index >= args.size()) return false;
+    const std::string& text = args[index];
+    size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() == start || text.size() - start > 10) return false;
+    for (size_t i = start; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    out = msocket::toLong(text);
+    return true;
+}
+
+// Requests that need no login: the keep-alive, the login itself and the resumption of a session.
+bool needsLogin(int code) { return code != code::PING && code != code::LOGIN && code != code::RECONNECTION; }
+
+// Codes whose reply class keeps a failure text; other failures are only logged.
+bool hasReply(int code) {
+    switch (code) {
+        case code::RECONNECTION: case code::QUESTION: case code::ANSWER: case code::READY:
+        case code::LOGIN: case code::FREE_CHARGE: case code::GET_MISSION: case code::NEW_MISSION:
+        case code::USER_INFO: case code::RANKING: case code::IAP_CHARGE: case code::FINDING:
+        case code::STATISTIC: case code::CHANGE_AVATAR: case code::CANCEL_GAME:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+GameService::GameService(const ServerConfig& config, Storage& storage, QuestionBank& questions, TimerService& timers,
+                         uint32_t seed)
+    : config_(config), storage_(storage), questions_(questions), timers_(timers), random_(seed) {}
+
+GameService::~GameService() {
+    if (!shuttingDown_) shutdown();
+    for (auto& [id, player] : players_) {
+        timers_.cancel(player.botTimer);
+        timers_.cancel(player.forgetTimer);
+    }
+}
+
+size_t GameService::playersOnline() const {
+    size_t count = 0;
+    for (const auto& [id, player] : players_) count += player.session ? 1 : 0;
+    return count;
+}
+
+size_t GameService::runningDuels() const {
+    size_t count = 0;
+    for (const auto& [id, duel] : duels_) count += duel->running() ? 1 : 0;
+    return count;
+}
+
+int64_t GameService::today() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() /
+           86400;
+}
+
+void GameService::onOpen(const std::shared_ptr<Session>& session) {
+    connections_[session.get()] = Connection{session, 0, false};
+}
+
+void GameService::onClose(const std::shared_ptr<Session>& session) {
+    auto it = connections_.find(session.get());
+    if (it == connections_.end()) return;
+    Connection connection = it->second;
+    connections_.erase(it);
+    if (connection.invalidated || connection.playerId == 0) return;
+    auto player = players_.find(connection.playerId);
+    if (player != players_.end() && player->second.session == session) playerGone(player->second);
+}
+
+void GameService::send(Connection& connection, const std::string& text) { connection.session->send(text); }
+
+void GameService::sendToPlayer(int64_t playerId, const std::string& text) {
+    auto it = players_.find(playerId);
+    if (it != players_.end() && it->second.session) it->second.session->send(text);
+}
+
+bool GameService::isPresent(int64_t playerId) {
+    auto it = players_.find(playerId);
+    return it != players_.end() && it->second.session != nullptr;
+}
+
+GameService::Player* GameService::loggedIn(Connection& connection) {
+    if (connection.playerId == 0 || connection.invalidated) return nullptr;
+    auto it = players_.find(connection.playerId);
+    return it == players_.end() ? nullptr : &it->second;
+}
+
+void GameService::onRequest(const std::shared_ptr<Session>& session, const std::string& messageText) {
+    auto it = connections_.find(session.get());
+    if (it == connections_.end()) onOpen(session), it = connections_.find(session.get());
+    Connection& connection = it->second;
+    std::vector<std::string> parts = msocket::split(messageText, msocket::SEP_BODY);
+    std::vector<std::string> head = parts.empty() ? std::vector<std::string>{} : msocket::split(parts[0], msocket::SEP_FIELD);
+    int64_t code = 0;
+    if (!numberAt(head, 0, code) || code <= 0) {
+        engine::log("request: no message code in %zu bytes from %s", messageText.size(), session->peerAddress().c_str());
+        return;
+    }
+    Fields args = parts.size() > 1 ? msocket::split(parts[1], msocket::SEP_FIELD) : Fields{};
+    try {
+        dispatch(connection, static_cast<int>(code), args);
+    } catch (const std::exception& error) {
+        engine::log("request %lld failed: %s", static_cast<long long>(code), error.what());
+        if (hasReply(static_cast<int>(code))) send(connection, failedResponse(static_cast<int>(code), "server error"));
+    }
+}
+
+void GameService::dispatch(Connection& connection, int code, const Fields& args) {
+    if (code == code::PING) {
+        send(connection, okResponse(code::PING));
+        return;
+    }
+    if (code == code::LOGIN) return handleLogin(connection, args);
+    if (code == code::RECONNECTION) return handleReconnection(connection, args);
+    Player* player = loggedIn(connection);
+    if (!player) {
+        if (!needsLogin(code)) return;
+        engine::log("request %d without a valid session from %s", code, connection.session->peerAddress().c_str());
+        send(connection, failedResponse(code::SESSION_INVALID, "session invalid"));
+        return;
+    }
+    // Numeric args are checked once here, by the number each request must carry.
+    static const std::map<int, size_t> numericFields = {
+        {code::ANSWER, 3}, {code::INVITE, 1}, {code::ANSWER_INVITING, 2}, {code::CANCEL_GAME, 1},
+        {code::START_GAME, 1}, {code::READY, 1}, {code::CHANGE_AVATAR, 1}, {code::CHAT, 1},
+        {code::FREE_CHARGE, 1}, {code::NEW_MISSION, 1}, {code::STATISTIC, 1}, {code::USER_INFO, 1},
+        {code::RANKING, 1}, {code::IAP_CHARGE, 1}};
+    if (auto rule = numericFields.find(code); rule != numericFields.end()) {
+        int64_t unused = 0;
+        for (size_t i = 0; i < rule->second; ++i)
+            if (!numberAt(args, i, unused)) {
+                engine::log("request %d from player %lld: field %zu is not a number", code,
+                            static_cast<long long>(player->record.id), i + 1);
+                if (hasReply(code)) send(connection, failedResponse(code, "malformed request"));
+                return;
+            }
+    }
+    switch (code) {
+        case code::LOGOUT: return handleLogout(connection, *player);
+        case code::USER_INFO: return handleUserInfo(connection, args);
+        case code::CHANGE_AVATAR: return handleChangeAvatar(connection, *player, args);
+        case code::STATISTIC: return handleStatistic(connection, args);
+        case code::RANKING: return handleRanking(connection, *player, args);
+        case code::GET_MISSION: return handleGetMission(connection);
+        case code::NEW_MISSION: return handleNewMission(connection, *player, args);
+        case code::FINDING: return handleFinding(connection, *player);
+        case code::START_GAME: return handleStartGame(connection, *player, args);
+        case code::ANSWER: return handleAnswer(connection, *player, args);
+        case code::CANCEL_GAME: return handleCancel(connection, *player, args);
+        case code::READY: return handleReady(*player, args);
+        case code::CHAT: return handleChat(*player, args);
+        case code::FREE_CHARGE: return handleFreeCharge(connection, *player, args);
+        case code::IAP_CHARGE: return handleIAPCharge(connection, *player);
+        case code::INVITE: return handleInvite(*player, args);
+        case code::ANSWER_INVITING: return handleAnswerInviting(*player, args);
+        case code::ONLINE_LIST: return handleOnlineList(connection, *player);
+        default:
+            engine::log("request: unknown message code %d from player %lld", code, static_cast<long long>(player->record.id));
+            return;
+    }
+}
+
+// ---- accounts ----
+
+void GameService::attach(Connection& connection, Player& player) {
+    if (player.session && player.session != connection.session) {
+        // A second login of the account: the older connection's next request gets 9999.
+        auto older = connections_.find(player.session.get());
+        if (older != connections_.end()) older->second.invalidated = true;
+        engine::log("session: player %lld logged in again; the older connection is invalidated",
+                    static_cast<long long>(player.record.id));
+    }
+    if (connection.playerId != 0 && connection.playerId != player.record.id) {
+        auto previous = players_.find(connection.playerId);
+        if (previous != players_.end() && previous->second.session == connection.session) playerGone(previous->second);
+    }
+    connection.playerId = player.record.id;
+    connection.invalidated = false;
+    player.session = connection.session;
+    player.lastPeer = connection.session->peerAddress();
+    timers_.cancel(player.forgetTimer);
+    player.forgetTimer = 0;
+    if (Duel* duel = duelOf(player)) duel->playerBack(player.record.id);
+}
+
+void GameService::playerGone(Player& player) {
+    player.session = nullptr;
+    player.awaySinceMs = timers_.nowMs();
+    leaveQueue(player);
+    if (Duel* duel = duelOf(player)) {
+        duel->playerAway(player.record.id);
+        if (!duel->has(player.record.id)) player.duelId = 0;
+    }
+    // The record stays while a session may still be resumed or a game still runs.
+    int64_t id = player.record.id;
+    timers_.cancel(player.forgetTimer);
+    player.forgetTimer = timers_.after(config_.resumeWindowSeconds * 1000LL, [this, id] {
+        auto it = players_.find(id);
+        if (it == players_.end()) return;
+        it->second.forgetTimer = 0;
+        if (!it->second.session && it->second.duelId == 0 && it->second.missionId == 0) {
+            timers_.cancel(it->second.botTimer);
+            players_.erase(it);
+        }
+    });
+}
+
+std::string GameService::loginBody(const Player& player) {
+    int64_t day = today();
+    auto offered = [&](int kind, int offers) {
+        return num(std::max(0, offers - storage_.rewardClaims(player.record.id, kind, day)));
+    };
+    int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const PlayerRecord& r = player.record;
+    return joinFields({num(r.id), r.name, num(r.coin), num(r.level), num(r.experience), r.avatar, num(r.loginType),
+                   offered(2, config_.rewardLikeOffers), num(config_.rewardLikeCoins),
+                   offered(3, config_.rewardShareOffers), num(config_.rewardShareCoins),
+                   offered(4, config_.rewardVideoOffers), num(config_.rewardVideoCoins), num(config_.practiceFee),
+                   config_.adId1, config_.adId2, num(runningGameOf(player)), num(now), "0", config_.adId3});
+}
+
+void GameService::handleLogin(Connection& connection, const Fields& args) {
+    int64_t type = 0;
+    if (!numberAt(args, 0, type) || (type != 1 && type != 2) || args.size() < (type == 2 ? 8u : 7u)) {
+        engine::log("login: malformed request (%zu args) from %s", args.size(),
+                    connection.session->peerAddress().c_str());
+        send(connection, failedResponse(code::LOGIN, "malformed login"));
+        return;
+    }
+    std::string account = cleanText(args[1], 128);
+    std::string name = type == 2 ? cleanText(args[6], 64) : "";
+    if (account.empty()) {
+        send(connection, failedResponse(code::LOGIN, "missing account"));
+        return;
+    }
+    int langId = msocket::toInt(args.back());
+    std::uniform_int_distribution<int> avatar(1, 12);
+    // A social account shows its network photo: its avatar text is the social id.
+    std::string startAvatar = type == 2 ? account : std::to_string(avatar(random_));
+    PlayerRecord record = storage_.loginPlayer(static_cast<int>(type), account, name, config_.startingCoins, startAvatar);
+    Player& player = players_[record.id];
+    player.record = record;
+    player.langId = langId > 0 ? langId : 2;
+    attach(connection, player);
+    engine::log("login: player %lld (%s) from %s, %s account, language %d", static_cast<long long>(record.id),
+                record.name.c_str(), player.lastPeer.c_str(), type == 2 ? "social" : "device", player.langId);
+    send(connection, okResponse(code::LOGIN, loginBody(player)));
+}
+
+void GameService::handleReconnection(Connection& connection, const Fields& args) {
+    int64_t userId = 0;
+    if (!numberAt(args, 0, userId)) {
+        send(connection, failedResponse(code::RECONNECTION, "malformed request"));
+        return;
+    }
+    Player* player = loggedIn(connection);
+    if (!player || player->record.id != userId) {
+        // The request names an account but proves nothing; a dropped session is resumed only from
+        // the address that logged in, within the resume window.
+        auto it = players_.find(userId);
+        if (it == players_.end() || it->second.lastPeer != connection.session->peerAddress()) {
+            engine::log("reconnection: refused for player %lld from %s", static_cast<long long>(userId),
+                        connection.session->peerAddress().c_str());
+            send(connection, failedResponse(code::SESSION_INVALID, "session invalid"));
+            return;
+        }
+        player = &it->second;
+        attach(connection, *player);
+        engine::log("reconnection: player %lld resumed from %s", static_cast<long long>(userId), player->lastPeer.c_str());
+    }
+    int64_t langId = 0;
+    if (numberAt(args, 2, langId) && langId > 0) player->langId = static_cast<int>(langId);
+    if (Mission* mission = missionOf(*player)) {
+        send(connection, okResponse(code::RECONNECTION, mission->reconnectionBody()));
+        send(connection, mission->syncTimeText());
+    } else if (Duel* duel = duelOf(*player); duel && duel->running()) {
+        send(connection, okResponse(code::RECONNECTION, duel->reconnectionBody(player->record.id)));
+        send(connection, duel->syncTimeText());
+    } else {
+        send(connection, okResponse(code::RECONNECTION, "-1"));
+    }
+}
+
+void GameService::handleLogout(Connection& connection, Player& player) {
+    engine::log("logout: player %lld", static_cast<long long>(player.record.id));
+    playerGone(player);
+    connection.playerId = 0;
+}
+
+void GameService::handleUserInfo(Connection& connection, const Fields& args) {
+    auto record = storage_.player(msocket::toLong(args[0]));
+    if (!record) {
+        send(connection, failedResponse(code::USER_INFO, "unknown player"));
+        return;
+    }
+    if (auto it = players_.find(record->id); it != players_.end()) it->second.record = *record;
+    send(connection, okResponse(code::USER_INFO, joinFields({num(record->id), num(record->coin), num(record->level)})));
+}
+
+void GameService::handleChangeAvatar(Connection& connection, Player& player, const Fields& args) {
+    int avatar = msocket::toInt(args[0]);
+    if (avatar < 1 || avatar > 12) {
+        send(connection, failedResponse(code::CHANGE_AVATAR, "no such avatar"));
+        return;
+    }
+    storage_.setAvatar(player.record.id, std::to_string(avatar));
+    player.record.avatar = std::to_string(avatar);
+    send(connection, okResponse(code::CHANGE_AVATAR));
+}
+
+void GameService::handleStatistic(Connection& connection, const Fields& args) {
+    auto record = storage_.player(msocket::toLong(args[0]));
+    if (!record) {
+        send(connection, failedResponse(code::STATISTIC, "unknown player"));
+        return;
+    }
+    std::vector<std::string> rows;
+    for (const StatisticRow& row : storage_.statistics(record->id))
+        rows.push_back(joinFields({num(row.mode), num(row.wins), num(row.losses)}));
+    send(connection, okResponse(code::STATISTIC, joinSections({joinFields({num(record->id), record->name, num(record->coin),
+                                                                   num(record->level)}),
+                                                           joinRecords(rows)})));
+}
+
+void GameService::handleRanking(Connection& connection, Player& player, const Fields& args) {
+    int kind = msocket::toInt(args[0]);
+    if (kind != 1 && kind != 3) {
+        send(connection, failedResponse(code::RANKING, "no such ranking"));
+        return;
+    }
+    int64_t day = today();
+    // Kind 1 ranks today, kind 3 this week (weeks start on Monday; day 0 was a Thursday).
+    int64_t since = kind == 1 ? day * 86400 : (day - (day + 3) % 7) * 86400;
+    RankRow mine = storage_.rankOf(player.record.id, kind, since);
+    std::vector<std::string> rows;
+    for (const RankRow& r : storage_.ranking(kind, since, 50))
+        rows.push_back(joinFields({num(r.userId), num(r.rank), r.name, num(r.level), num(r.score), num(r.playCount)}));
+    std::vector<std::string> body = {
+        joinFields({num(kind), num(mine.rank), mine.name, num(mine.level), num(mine.score), num(mine.playCount)})};
+    if (!rows.empty()) body.push_back(joinRecords(rows));
+    send(connection, okResponse(code::RANKING, joinSections(body)));
+}
+
+// ---- missions ----
+
+void GameService::handleGetMission(Connection& connection) {
+    send(connection, okResponse(code::GET_MISSION,
+                                joinFields({num(config_.missionId), "Mission " + num(config_.missionId),
+                                        "Answer " + num(config_.missionTarget) + " questions right",
+                                        num(config_.missionReward), num(config_.missionFee),
+                                        num(config_.missionTarget), num(config_.missionSeconds)})));
+}
+
+void GameService::handleNewMission(Connection& connection, Player& player, const Fields& args) {
+    if (msocket::toInt(args[0]) != config_.missionId) {
+        send(connection, failedResponse(code::NEW_MISSION, "no such mission"));
+        return;
+    }
+    if (runningGameOf(player) != 0 || player.queued) {
+        send(connection, failedResponse(code::NEW_MISSION, "already in a game"));
+        return;
+    }
+    if (Duel* duel = duelOf(player)) {
+        duel->leave(player.record.id);
+        player.duelId = 0;
+    }
+    int64_t gameId = storage_.newGameId(2);
+    CoinChange fee = storage_.changeCoins(player.record.id, -config_.missionFee, "mission-fee", gameId);
+    if (!fee.ok) {
+        send(connection, failedResponse(code::NEW_MISSION, "not enough coins"));
+        return;
+    }
+    player.record.coin = fee.balance;
+    missions_[gameId] = std::make_unique<Mission>(*this, gameId, player.record.id, player.langId);
+    player.missionId = gameId;
+    engine::log("mission: %lld started for player %lld", static_cast<long long>(gameId),
+                static_cast<long long>(player.record.id));
+    send(connection, okResponse(code::NEW_MISSION, num(gameId)));
+}
+
+Mission* GameService::missionOf(const Player& player) {
+    auto it = missions_.find(player.missionId);
+    return it == missions_.end() ? nullptr : it->second.get();
+}
+
+void GameService::missionClosed(Mission& mission) {
+    auto it = players_.find(mission.playerId());
+    if (it != players_.end() && it->second.missionId == mission.gameId()) it->second.missionId = 0;
+    destroyLater(0, mission.gameId());
+}
+
+// ---- duels ----
+
+Duel* GameService::duelOf(const Player& player) {
+    auto it = duels_.find(player.duelId);
+    return it == duels_.end() ? nullptr : it->second.get();
+}
+
+int64_t GameService::runningGameOf(const Player& player) {
+    if (player.missionId) return player.missionId;
+    Duel* duel = duelOf(player);
+    return duel && duel->running() ? duel->gameId() : 0;
+}
+
+void GameService::duelClosed(Duel& duel) {
+    for (auto& [id, player] : players_)
+        if (player.duelId == duel.gameId()) player.duelId = 0;
+    destroyLater(duel.gameId(), 0);
+}
+
+void GameService::destroyLater(int64_t duelId, int64_t missionId) {
+    if (shuttingDown_) return;  // shutdown() clears everything once it is done
+    // Never inside the object's own call: it is still on the stack.
+    timers_.after(0, [this, duelId, missionId] {
+        if (duelId) duels_.erase(duelId);
+        if (missionId) missions_.erase(missionId);
+    });
+}
+
+DuelPlayerInfo GameService::infoOf(const Player& player) const {
+    DuelPlayerInfo info;
+    info.id = player.record.id;
+    info.name = player.record.name;
+    info.avatar = player.record.avatar;
+    info.level = player.record.level;
+    info.coin = player.record.coin;
+    return info;
+}
+
+void GameService::leaveQueue(Player& player) {
+    if (!player.queued) return;
+    player.queued = false;
+    timers_.cancel(player.botTimer);
+    player.botTimer = 0;
+    for (auto it = queue_.begin(); it != queue_.end(); ++it)
+        if (*it == player.record.id) {
+            queue_.erase(it);
+            break;
+        }
+}
+
+void GameService::handleFinding(Connection& connection, Player& player) {
+    if (runningGameOf(player) != 0) {
+        send(connection, failedResponse(code::FINDING, "already in a game"));
+        return;
+    }
+    if (Duel* duel = duelOf(player)) {
+        duel->leave(player.record.id);
+        player.duelId = 0;
+    }
+    if (auto record = storage_.player(player.record.id)) player.record = *record;
+    if (player.record.coin < config_.stake) {
+        send(connection, failedResponse(code::FINDING, "not enough coins"));
+        return;
+    }
+    if (player.queued) return;
+    player.queued = true;
+    queue_.push_back(player.record.id);
+    if (config_.botAfterSeconds > 0) {
+        int64_t id = player.record.id;
+        player.botTimer = timers_.after(config_.botAfterSeconds * 1000LL, [this, id] { matchWithBot(id); });
+    }
+    tryMatch();
+}
+
+void GameService::tryMatch() {
+    while (queue_.size() >= 2) {
+        int64_t firstId = queue_.front();
+        queue_.pop_front();
+        int64_t secondId = queue_.front();
+        queue_.pop_front();
+        Player& first = players_.at(firstId);
+        Player& second = players_.at(secondId);
+        first.queued = second.queued = false;
+        timers_.cancel(first.botTimer);
+        timers_.cancel(second.botTimer);
+        first.botTimer = second.botTimer = 0;
+        if (!startDuel(first, &second)) {
+            // Whoever could not pay has been told; the other keeps their place.
+            for (Player* p : {&first, &second}) {
+                if (auto record = storage_.player(p->record.id)) p->record = *record;
+                if (p->record.coin >= config_.stake && p->session) {
+                    p->queued = true;
+                    queue_.push_front(p->record.id);
+                } else {
+                    sendToPlayer(p->record.id, failedResponse(code::FINDING, "not enough coins"));
+                }
+            }
+            break;
+        }
+    }
+}
+
+void GameService::matchWithBot(int64_t playerId) {
+    auto it = players_.find(playerId);
+    if (it == players_.end()) return;
+    Player& player = it->second;
+    player.botTimer = 0;
+    if (!player.queued) return;
+    leaveQueue(player);
+    if (!startDuel(player, nullptr)) sendToPlayer(playerId, failedResponse(code::FINDING, "not enough coins"));
+}
+
+bool GameService::startDuel(Player& a, Player* b) {
+    if (auto record = storage_.player(a.record.id)) a.record = *record;
+    if (b)
+        if (auto record = storage_.player(b->record.id)) b->record = *record;
+    DuelPlayerInfo second;
+    if (b) {
+        second = infoOf(*b);
+    } else {
+        std::uniform_int_distribution<int> avatar(1, 12), level(1, 10);
+        second.id = nextBotId_--;
+        second.bot = true;
+        second.name = "Bot " + std::to_string(-second.id);
+        second.avatar = std::to_string(avatar(random_));
+        second.level = level(random_);
+        second.coin = config_.startingCoins;
+    }
+    int64_t gameId = storage_.newGameId(1);
+    auto duel = std::make_unique<Duel>(*this, gameId, infoOf(a), second, a.langId);
+    if (!duel->beginRound()) return false;
+    a.duelId = gameId;
+    if (b) b->duelId = gameId;
+    duels_[gameId] = std::move(duel);
+    return true;
+}
+
+void GameService::handleStartGame(Connection& connection, Player& player, const Fields& args) {
+    int64_t gameId = msocket::toLong(args[0]);
+    if (Mission* mission = missionOf(player); mission && mission->gameId() == gameId) return mission->start();
+    if (Duel* duel = duelOf(player); duel && duel->gameId() == gameId) return duel->startGame(player.record.id);
+    engine::log("start: player %lld has no game %lld", static_cast<long long>(player.record.id),
+                static_cast<long long>(gameId));
+    send(connection, failedResponse(code::QUESTION, "no such game"));
+}
+
+void GameService::handleAnswer(Connection& connection, Player& player, const Fields& args) {
+    int64_t gameId = msocket::toLong(args[0]);
+    int answer = msocket::toInt(args[1]);
+    int questionNumber = msocket::toInt(args[2]);
+    if (Mission* mission = missionOf(player); mission && mission->gameId() == gameId)
+        return mission->answer(answer, questionNumber);
+    if (Duel* duel = duelOf(player); duel && duel->gameId() == gameId)
+        return duel->answer(player.record.id, answer, questionNumber);
+    send(connection, failedResponse(code::ANSWER, "no such game"));
+}
+
+void GameService::handleCancel(Connection& connection, Player& player, const Fields& args) {
+    int64_t gameId = msocket::toLong(args[0]);
+    if (player.queued) {
+        leaveQueue(player);
+        send(connection, okResponse(code::CANCEL_GAME));
+        return;
+    }
+    if (Mission* mission = missionOf(player); mission && (gameId == 0 || gameId == mission->gameId())) {
+        mission->cancel();
+        send(connection, okResponse(code::CANCEL_GAME));
+        return;
+    }
+    if (Duel* duel = duelOf(player)) {
+        duel->leave(player.record.id);
+        player.duelId = 0;
+    }
+    // Leaving a duel is not confirmed: the client goes on to matchmaking, which a confirmation
+    // would close. Leaving matchmaking (game id 0) is.
+    if (gameId == 0) send(connection, okResponse(code::CANCEL_GAME));
+}
+
+void GameService::handleReady(Player& player, const Fields& args) {
+    Duel* duel = duelOf(player);
+    if (duel && duel->gameId() == msocket::toLong(args[0])) duel->ready(player.record.id);
+}
+
+void GameService::handleChat(Player& player, const Fields& args) {
+    Duel* duel = duelOf(player);
+    if (!duel || duel->gameId() != msocket::toLong(args[0]) || args.size() < 2) return;
+    // The chat line is the last field: separator bytes typed into it only split it further.
+    duel->chat(player.record.id, msocket::join(Fields(args.begin() + 1, args.end()), msocket::SEP_FIELD));
+}
+
+// ---- rewards ----
+
+void GameService::handleFreeCharge(Connection& connection, Player& player, const Fields& args) {
+    int kind = msocket::toInt(args[0]);
+    int64_t id = player.record.id;
+    auto granted = [&](int64_t coins, int64_t balance) {
+        player.record.coin = balance;
+        engine::log("reward: player %lld kind %d, %lld coins", static_cast<long long>(id), kind,
+                    static_cast<long long>(coins));
+        send(connection, okResponse(code::FREE_CHARGE, num(coins)));
+    };
+    switch (kind) {
+        case 2: case 3: case 4: {
+            // The amount is the server's offer; the client's value is ignored.
+            int offers = kind == 2 ? config_.rewardLikeOffers : kind == 3 ? config_.rewardShareOffers : config_.rewardVideoOffers;
+            int64_t coins = kind == 2 ? config_.rewardLikeCoins : kind == 3 ? config_.rewardShareCoins : config_.rewardVideoCoins;
+            CoinChange change = storage_.claimReward(id, kind, today(), offers, coins);
+            if (!change.ok) return send(connection, failedResponse(code::FREE_CHARGE, "reward not offered"));
+            return granted(coins, change.balance);
+        }
+        case 5: {
+            CoinChange change = storage_.changeCoins(id, -config_.practiceFee, "practice-fee", 0);
+            if (!change.ok) return send(connection, failedResponse(code::FREE_CHARGE, "not enough coins"));
+            return granted(-config_.practiceFee, change.balance);
+        }
+        case 6: {
+            std::optional<std::string> decoded = base64Decode(args.size() > 1 ? args[1] : "");
+            if (!decoded || decoded->size() > 256 * 1024) return send(connection, failedResponse(code::FREE_CHARGE, "bad name list"));
+            std::vector<std::string> names;
+            for (const std::string& name : msocket::split(*decoded, ','))
+                if (std::string clean = cleanText(name, 100); !clean.empty()) names.push_back(clean);
+            int64_t coins = storage_.rewardInvitedFriends(id, names, today(), config_.inviteDailyCap, config_.inviteRewardCoins);
+            auto record = storage_.player(id);
+            return granted(coins, record ? record->coin : player.record.coin);
+        }
+        case 1: {
+            if (!config_.sandboxCharges) return send(connection, failedResponse(code::FREE_CHARGE, "not available"));
+            CoinChange change = storage_.changeCoins(id, config_.sandboxChargeCoins, "sandbox-charge", 0);
+            return granted(config_.sandboxChargeCoins, change.balance);
+        }
+        default:
+            send(connection, failedResponse(code::FREE_CHARGE, "no such reward"));
+    }
+}
+
+void GameService::handleIAPCharge(Connection& connection, Player& player) {
+    if (!config_.sandboxCharges) {
+        // Store receipts are not part of the request, so nothing can be verified and nothing is granted.
+        send(connection, failedResponse(code::IAP_CHARGE, "purchase not verified"));
+        return;
+    }
+    CoinChange change = storage_.changeCoins(player.record.id, config_.sandboxChargeCoins, "sandbox-purchase", 0);
+    player.record.coin = change.balance;
+    send(connection, okResponse(code::IAP_CHARGE, num(config_.sandboxChargeCoins)));
+}
+
+// ---- between players online ----
+
+void GameService::handleInvite(Player& player, const Fields& args) {
+    auto it = players_.find(msocket::toLong(args[0]));
+    if (it == players_.end() || &it->second == &player || !it->second.session || runningGameOf(it->second) != 0) {
+        engine::log("invite: player %lld cannot be invited now", static_cast<long long>(msocket::toLong(args[0])));
+        return;
+    }
+    it->second.invitedBy = player.record.id;
+    it->second.session->send(okResponse(code::INVITE, joinFields({num(player.record.id), player.record.name})));
+}
+
+void GameService::handleAnswerInviting(Player& player, const Fields& args) {
+    bool accept = msocket::toFlag(args[0]);
+    int64_t inviterId = msocket::toLong(args[1]);
+    if (player.invitedBy != inviterId || inviterId == 0) return;
+    player.invitedBy = 0;
+    auto it = players_.find(inviterId);
+    if (it == players_.end() || !it->second.session) return;
+    Player& inviter = it->second;
+    if (!accept) {
+        inviter.session->send(failedResponse(code::ANSWER_INVITING, "declined"));
+        return;
+    }
+    if (runningGameOf(inviter) || runningGameOf(player)) return;
+    for (Player* p : {&inviter, &player}) {
+        leaveQueue(*p);
+        if (Duel* duel = duelOf(*p)) {
+            duel->leave(p->record.id);
+            p->duelId = 0;
+        }
+    }
+    inviter.session->send(okResponse(code::ANSWER_INVITING));
+    if (!startDuel(inviter, &player)) {
+        sendToPlayer(inviter.record.id, failedResponse(code::FINDING, "not enough coins"));
+        sendToPlayer(player.record.id, failedResponse(code::FINDING, "not enough coins"));
+    }
+}
+
+void GameService::handleOnlineList(Connection& connection, Player& player) {
+    std::vector<std::string> rows;
+    for (auto& [id, other] : players_) {
+        if (rows.size() >= 30) break;  // keeps the reply inside one client frame
+        if (&other == &player || !other.session || runningGameOf(other) != 0) continue;
+        rows.push_back(joinFields({num(id), other.record.name, other.record.avatar}));
+    }
+    send(connection, okResponse(code::ONLINE_LIST, joinRecords(rows)));
+}
+
+// ---- shutdown ----
+
+void GameService::shutdown() {
+    shuttingDown_ = true;
+    for (auto& [id, duel] : duels_) duel->shutdown();
+    for (auto it = missions_.begin(); it != missions_.end();) {
+        Mission& mission = *it->second;
+        ++it;  // finishing reports back through missionClosed
+        mission.shutdown();
+    }
+    duels_.clear();
+    missions_.clear();
+    queue_.clear();
+}
+
+}  // namespace server

@@ -1,0 +1,73 @@
+// quorvanta-server: the game protocol on --game-port and the content web service on
+// --http-port until SIGINT or SIGTERM.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "server/ServerApp.h"
+
+extern char** environ;
+
+namespace {
+
+// Each player holds a descriptor; the soft limit is often far below what the machine allows.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::map<std::string, std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        size_t eq = text.find('=');
+        if (eq != std::string::npos && text.rfind("QUORVANTA_", 0) == 0) environment[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    server::ConfigResult settings = server::loadServerConfig(arguments, environment);
+    if (settings.helpRequested) {
+        std::fputs(server::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (!settings.error.empty()) {
+        std::fprintf(stderr, "quorvanta-server: %s (see --help)\n", settings.error.c_str());
+        return 2;
+    }
+    raiseDescriptorLimit();
+
+    // The signals are taken on this thread only, so no other thread is interrupted by them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    server::ServerApp app(settings.config);
+    try {
+        app.start();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quorvanta-server: %s\n", error.what());
+        return 1;
+    }
+    std::printf("listening game=%d http=%d\n", app.gamePort(), app.httpPort());
+    std::fflush(stdout);
+    engine::log("server: game protocol on %s:%d, content on http://%s:%d/", settings.config.listen.c_str(),
+                app.gamePort(), settings.config.listen.c_str(), app.httpPort());
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    engine::log("server: %s received, stopping", received == SIGINT ? "SIGINT" : "SIGTERM");
+    app.stop();
+    return 0;
+}

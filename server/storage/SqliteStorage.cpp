@@ -1,0 +1,433 @@
+#include "server/storage/SqliteStorage.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "engine/base/Log.h"
+
+namespace server {
+namespace {
+
+// Numbered schema migrations; each runs once, in its own transaction, and is recorded.
+const char* const MIGRATIONS[] = {
+    // 1: accounts, the coin ledger, game ids, results
+    "CREATE TABLE players(id INTEGER PRIMARY KEY AUTOINCREMENT, login_type INTEGER NOT NULL,"
+    " account TEXT NOT NULL, name TEXT NOT NULL, avatar TEXT NOT NULL,"
+    " coin INTEGER NOT NULL CHECK(coin >= 0), level INTEGER NOT NULL DEFAULT 1,"
+    " experience INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL, UNIQUE(login_type, account));"
+    "CREATE TABLE ledger(id INTEGER PRIMARY KEY AUTOINCREMENT, player_id INTEGER NOT NULL REFERENCES players(id),"
+    " delta INTEGER NOT NULL, balance INTEGER NOT NULL, reason TEXT NOT NULL, game_id INTEGER NOT NULL,"
+    " at INTEGER NOT NULL);"
+    "CREATE INDEX ledger_player_at ON ledger(player_id, at);"
+    "CREATE TABLE games(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL, created_at INTEGER NOT NULL);"
+    "CREATE TABLE statistics(player_id INTEGER NOT NULL, mode INTEGER NOT NULL, wins INTEGER NOT NULL DEFAULT 0,"
+    " losses INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(player_id, mode));"
+    "CREATE TABLE duels(game_id INTEGER NOT NULL, player_id INTEGER NOT NULL, points INTEGER NOT NULL,"
+    " coin_change INTEGER NOT NULL, ended_at INTEGER NOT NULL);"
+    "CREATE INDEX duels_ended ON duels(ended_at, player_id);",
+    // 2: reward offers and invited friends
+    "CREATE TABLE reward_claims(player_id INTEGER NOT NULL, kind INTEGER NOT NULL, day INTEGER NOT NULL,"
+    " claims INTEGER NOT NULL, PRIMARY KEY(player_id, kind, day));"
+    "CREATE TABLE invited_friends(player_id INTEGER NOT NULL, name TEXT NOT NULL, day INTEGER NOT NULL,"
+    " PRIMARY KEY(player_id, name));",
+    // 3: push registrations
+    "CREATE TABLE push_tokens(reg_id TEXT PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL,"
+    " updated_at INTEGER NOT NULL);",
+};
+
+int64_t unixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A prepared statement with bound parameters; every query goes through it.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); return *this; }
+    Statement& bind(int index, const std::string& value) {
+        sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // True while a row is available.
+    bool step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db_));
+    }
+    void run() { while (step()) {} }
+    int64_t integer(int column) { return sqlite3_column_int64(stmt_, column); }
+    std::string text(int column) {
+        const unsigned char* t = sqlite3_column_text(stmt_, column);
+        return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(stmt_, column)) : std::string();
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error("sqlite: " + message);
+    }
+}
+
+// Rolls back unless committed, so that an exception or an early refusal writes nothing.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) { exec(db_, "BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() { exec(db_, "COMMIT"); done_ = true; }
+
+private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+PlayerRecord readPlayer(Statement& s) {
+    PlayerRecord p;
+    p.id = s.integer(0);
+    p.loginType = static_cast<int>(s.integer(1));
+    p.account = s.text(2);
+    p.name = s.text(3);
+    p.avatar = s.text(4);
+    p.coin = s.integer(5);
+    p.level = static_cast<int>(s.integer(6));
+    p.experience = s.integer(7);
+    return p;
+}
+
+const char* const PLAYER_COLUMNS = "id, login_type, account, name, avatar, coin, level, experience";
+
+}  // namespace
+
+int levelForExperience(int64_t experience) {
+    if (experience < 0) return 1;
+    int64_t level = 1 + experience / 100;
+    return static_cast<int>(level > 99 ? 99 : level);
+}
+
+SqliteStorage::SqliteStorage(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw std::runtime_error("cannot open database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    exec(db_, "PRAGMA journal_mode=WAL");
+    exec(db_, "PRAGMA synchronous=NORMAL");
+    exec(db_, "PRAGMA foreign_keys=ON");
+    migrate();
+}
+
+SqliteStorage::~SqliteStorage() { sqlite3_close(db_); }
+
+void SqliteStorage::migrate() {
+    std::lock_guard lock(mutex_);
+    exec(db_, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER PRIMARY KEY, applied_at INTEGER NOT NULL)");
+    int current = schemaVersion();
+    const int count = static_cast<int>(sizeof(MIGRATIONS) / sizeof(MIGRATIONS[0]));
+    for (int version = current + 1; version <= count; ++version) {
+        Transaction tx(db_);
+        exec(db_, MIGRATIONS[version - 1]);
+        Statement(db_, "INSERT INTO schema_version(version, applied_at) VALUES(?, ?)")
+            .bind(1, version).bind(2, unixNow()).run();
+        tx.commit();
+        engine::log("storage: applied schema migration %d", version);
+    }
+}
+
+int SqliteStorage::schemaVersion() {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+    return s.step() ? static_cast<int>(s.integer(0)) : 0;
+}
+
+int64_t SqliteStorage::ledgerSum(int64_t playerId) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = ?");
+    s.bind(1, playerId);
+    return s.step() ? s.integer(0) : 0;
+}
+
+std::optional<std::string> SqliteStorage::pushTokenOwner(const std::string& regId) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT name FROM push_tokens WHERE reg_id = ?");
+    s.bind(1, regId);
+    if (!s.step()) return std::nullopt;
+    return s.text(0);
+}
+
+PlayerRecord SqliteStorage::loginPlayer(int loginType, const std::string& account, const std::string& name,
+                                        int64_t startingCoins, const std::string& avatar) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    std::string select = std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE login_type = ? AND account = ?";
+    {
+        Statement s(db_, select.c_str());
+        s.bind(1, loginType).bind(2, account);
+        if (s.step()) {
+            PlayerRecord p = readPlayer(s);
+            // A social account's display name follows the social network.
+            if (loginType == 2 && !name.empty() && name != p.name) {
+                Statement(db_, "UPDATE players SET name = ? WHERE id = ?").bind(1, name).bind(2, p.id).run();
+                p.name = name;
+            }
+            tx.commit();
+            return p;
+        }
+    }
+    int64_t now = unixNow();
+    Statement(db_, "INSERT INTO players(login_type, account, name, avatar, coin, created_at) VALUES(?, ?, ?, ?, 0, ?)")
+        .bind(1, loginType).bind(2, account).bind(3, name).bind(4, avatar).bind(5, now).run();
+    int64_t id = sqlite3_last_insert_rowid(db_);
+    if (name.empty())
+        Statement(db_, "UPDATE players SET name = ? WHERE id = ?").bind(1, "Player" + std::to_string(id)).bind(2, id).run();
+    if (startingCoins > 0) applyCoinChange(id, startingCoins, "welcome", 0, now);
+    Statement s(db_, (std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?").c_str());
+    s.bind(1, id);
+    s.step();
+    PlayerRecord p = readPlayer(s);
+    tx.commit();
+    return p;
+}
+
+std::optional<PlayerRecord> SqliteStorage::player(int64_t id) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, (std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?").c_str());
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return readPlayer(s);
+}
+
+bool SqliteStorage::setAvatar(int64_t id, const std::string& avatar) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "UPDATE players SET avatar = ? WHERE id = ?").bind(1, avatar).bind(2, id).run();
+    return sqlite3_changes(db_) == 1;
+}
+
+CoinChange SqliteStorage::applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId,
+                                          int64_t now) {
+    Statement read(db_, "SELECT coin FROM players WHERE id = ?");
+    read.bind(1, playerId);
+    if (!read.step()) return {};
+    int64_t balance = read.integer(0) + delta;
+    if (balance < 0) return {false, read.integer(0)};
+    Statement(db_, "UPDATE players SET coin = ? WHERE id = ?").bind(1, balance).bind(2, playerId).run();
+    Statement(db_, "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at) VALUES(?, ?, ?, ?, ?, ?)")
+        .bind(1, playerId).bind(2, delta).bind(3, balance).bind(4, reason).bind(5, gameId).bind(6, now).run();
+    return {true, balance};
+}
+
+CoinChange SqliteStorage::changeCoins(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    CoinChange change = applyCoinChange(playerId, delta, reason, gameId, unixNow());
+    if (change.ok) tx.commit();
+    return change;
+}
+
+void SqliteStorage::addResult(int64_t playerId, GameMode mode, bool won, bool lost) {
+    Statement(db_,
+              "INSERT INTO statistics(player_id, mode, wins, losses) VALUES(?, ?, ?, ?)"
+              " ON CONFLICT(player_id, mode) DO UPDATE SET wins = wins + excluded.wins, losses = losses + excluded.losses")
+        .bind(1, playerId).bind(2, static_cast<int64_t>(mode)).bind(3, won ? 1 : 0).bind(4, lost ? 1 : 0).run();
+}
+
+void SqliteStorage::addExperience(int64_t playerId, int64_t experience) {
+    Statement read(db_, "SELECT experience FROM players WHERE id = ?");
+    read.bind(1, playerId);
+    if (!read.step()) return;
+    int64_t total = read.integer(0) + experience;
+    Statement(db_, "UPDATE players SET experience = ?, level = ? WHERE id = ?")
+        .bind(1, total).bind(2, levelForExperience(total)).bind(3, playerId).run();
+}
+
+bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    int64_t now = settlement.endedAt ? settlement.endedAt : unixNow();
+    for (const DuelSide* side : {&settlement.a, &settlement.b}) {
+        if (side->bot) continue;
+        if (side->payout != 0 &&
+            !applyCoinChange(side->playerId, side->payout, "duel-payout", settlement.gameId, now).ok) {
+            engine::log("storage: duel %lld refused: payout to unknown player %lld",
+                        static_cast<long long>(settlement.gameId), static_cast<long long>(side->playerId));
+            return false;
+        }
+        addExperience(side->playerId, side->experience);
+        addResult(side->playerId, GameMode::Challenge, side->won, side->lost);
+        Statement(db_, "INSERT INTO duels(game_id, player_id, points, coin_change, ended_at) VALUES(?, ?, ?, ?, ?)")
+            .bind(1, settlement.gameId).bind(2, side->playerId).bind(3, side->points).bind(4, side->coinChange)
+            .bind(5, now).run();
+    }
+    tx.commit();
+    return true;
+}
+
+CoinChange SqliteStorage::finishMission(int64_t playerId, int64_t gameId, bool won, int64_t reward) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    CoinChange change;
+    if (won && reward > 0) {
+        change = applyCoinChange(playerId, reward, "mission", gameId, unixNow());
+        if (!change.ok) return change;
+    } else {
+        Statement read(db_, "SELECT coin FROM players WHERE id = ?");
+        read.bind(1, playerId);
+        if (!read.step()) return {};
+        change = {true, read.integer(0)};
+    }
+    addResult(playerId, GameMode::Mission, won, !won);
+    tx.commit();
+    return change;
+}
+
+int64_t SqliteStorage::newGameId(int kind) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "INSERT INTO games(kind, created_at) VALUES(?, ?)").bind(1, kind).bind(2, unixNow()).run();
+    return sqlite3_last_insert_rowid(db_);
+}
+
+std::vector<StatisticRow> SqliteStorage::statistics(int64_t playerId) {
+    std::lock_guard lock(mutex_);
+    std::vector<StatisticRow> rows;
+    for (int mode = 1; mode <= 3; ++mode) rows.push_back({mode, 0, 0});
+    Statement s(db_, "SELECT mode, wins, losses FROM statistics WHERE player_id = ? ORDER BY mode");
+    s.bind(1, playerId);
+    while (s.step()) {
+        int mode = static_cast<int>(s.integer(0));
+        if (mode >= 1 && mode <= 3) rows[mode - 1] = {mode, static_cast<int>(s.integer(1)), static_cast<int>(s.integer(2))};
+    }
+    return rows;
+}
+
+namespace {
+// The ranked amount per player: coins won by duels, or duels completed, since a time.
+const char* rankingQuery(int kind) {
+    if (kind == 1)
+        return "WITH scores AS (SELECT d.player_id AS pid, SUM(CASE WHEN d.coin_change > 0 THEN d.coin_change ELSE 0 END)"
+               " AS score, COUNT(*) AS plays FROM duels d WHERE d.ended_at >= ?1 GROUP BY d.player_id)"
+               " SELECT p.id, p.name, p.level, s.score, s.plays FROM scores s JOIN players p ON p.id = s.pid"
+               " ORDER BY s.score DESC, s.plays DESC, p.id ASC";
+    return "WITH scores AS (SELECT d.player_id AS pid, COUNT(*) AS score, COUNT(*) AS plays FROM duels d"
+           " WHERE d.ended_at >= ?1 GROUP BY d.player_id)"
+           " SELECT p.id, p.name, p.level, s.score, s.plays FROM scores s JOIN players p ON p.id = s.pid"
+           " ORDER BY s.score DESC, p.id ASC";
+}
+}  // namespace
+
+std::vector<RankRow> SqliteStorage::ranking(int kind, int64_t since, int limit) {
+    std::lock_guard lock(mutex_);
+    std::vector<RankRow> rows;
+    std::string sql = std::string(rankingQuery(kind)) + " LIMIT ?2";
+    Statement s(db_, sql.c_str());
+    s.bind(1, since).bind(2, limit);
+    while (s.step()) {
+        RankRow r;
+        r.userId = s.integer(0);
+        r.rank = static_cast<int>(rows.size()) + 1;
+        r.name = s.text(1);
+        r.level = static_cast<int>(s.integer(2));
+        r.score = s.integer(3);
+        r.playCount = static_cast<int>(s.integer(4));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+RankRow SqliteStorage::rankOf(int64_t playerId, int kind, int64_t since) {
+    std::lock_guard lock(mutex_);
+    RankRow row;
+    row.userId = playerId;
+    if (auto p = player(playerId)) {
+        row.name = p->name;
+        row.level = p->level;
+    }
+    Statement s(db_, rankingQuery(kind));
+    s.bind(1, since);
+    int rank = 0;
+    while (s.step()) {
+        ++rank;
+        if (s.integer(0) == playerId) {
+            row.rank = rank;
+            row.score = s.integer(3);
+            row.playCount = static_cast<int>(s.integer(4));
+            break;
+        }
+    }
+    return row;
+}
+
+int SqliteStorage::rewardClaims(int64_t playerId, int kind, int64_t day) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT claims FROM reward_claims WHERE player_id = ? AND kind = ? AND day = ?");
+    s.bind(1, playerId).bind(2, kind).bind(3, day);
+    return s.step() ? static_cast<int>(s.integer(0)) : 0;
+}
+
+CoinChange SqliteStorage::claimReward(int64_t playerId, int kind, int64_t day, int maxClaims, int64_t coins) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    Statement s(db_, "SELECT claims FROM reward_claims WHERE player_id = ? AND kind = ? AND day = ?");
+    s.bind(1, playerId).bind(2, kind).bind(3, day);
+    int claims = s.step() ? static_cast<int>(s.integer(0)) : 0;
+    if (claims >= maxClaims) return {};
+    Statement(db_,
+              "INSERT INTO reward_claims(player_id, kind, day, claims) VALUES(?, ?, ?, 1)"
+              " ON CONFLICT(player_id, kind, day) DO UPDATE SET claims = claims + 1")
+        .bind(1, playerId).bind(2, kind).bind(3, day).run();
+    CoinChange change = applyCoinChange(playerId, coins, "reward-" + std::to_string(kind), 0, unixNow());
+    if (change.ok) tx.commit();
+    return change;
+}
+
+int64_t SqliteStorage::rewardInvitedFriends(int64_t playerId, const std::vector<std::string>& names, int64_t day,
+                                            int dailyCap, int64_t coinsPerFriend) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    Statement count(db_, "SELECT COUNT(*) FROM invited_friends WHERE player_id = ? AND day = ?");
+    count.bind(1, playerId).bind(2, day);
+    int today = count.step() ? static_cast<int>(count.integer(0)) : 0;
+    int fresh = 0;
+    for (const std::string& name : names) {
+        if (today + fresh >= dailyCap) break;
+        if (name.empty()) continue;
+        Statement(db_, "INSERT OR IGNORE INTO invited_friends(player_id, name, day) VALUES(?, ?, ?)")
+            .bind(1, playerId).bind(2, name).bind(3, day).run();
+        if (sqlite3_changes(db_) == 1) ++fresh;
+    }
+    int64_t granted = fresh * coinsPerFriend;
+    if (granted > 0 && !applyCoinChange(playerId, granted, "invite", 0, unixNow()).ok) return 0;
+    tx.commit();
+    return granted;
+}
+
+bool SqliteStorage::storePushToken(const std::string& name, const std::string& regId, const std::string& type) {
+    std::lock_guard lock(mutex_);
+    Statement(db_,
+              "INSERT INTO push_tokens(reg_id, name, type, updated_at) VALUES(?, ?, ?, ?)"
+              " ON CONFLICT(reg_id) DO UPDATE SET name = excluded.name, type = excluded.type,"
+              " updated_at = excluded.updated_at")
+        .bind(1, regId).bind(2, name).bind(3, type).bind(4, unixNow()).run();
+    return true;
+}
+
+}  // namespace server

@@ -1,0 +1,61 @@
+// The SQLite backend of Storage: one database file in the data folder, WAL journal, numbered
+// schema migrations recorded in schema_version. One connection guarded by a mutex, because the
+// game loop and the web service's push registration both write.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "server/storage/Storage.h"
+
+struct sqlite3;
+
+namespace server {
+
+class SqliteStorage : public Storage {
+public:
+    // Opens (creating when missing) the database at `path` (":memory:" works) and migrates it.
+    // Throws std::runtime_error when the file cannot be opened or migrated.
+    explicit SqliteStorage(const std::string& path);
+    ~SqliteStorage() override;
+    SqliteStorage(const SqliteStorage&) = delete;
+    SqliteStorage& operator=(const SqliteStorage&) = delete;
+
+    int schemaVersion();
+    // The sum of every ledger row of a player; equals the balance when the ledger is whole.
+    int64_t ledgerSum(int64_t playerId);
+    // The user name a push token was registered for.
+    std::optional<std::string> pushTokenOwner(const std::string& regId);
+
+    PlayerRecord loginPlayer(int loginType, const std::string& account, const std::string& name,
+                             int64_t startingCoins, const std::string& avatar) override;
+    std::optional<PlayerRecord> player(int64_t id) override;
+    bool setAvatar(int64_t id, const std::string& avatar) override;
+    CoinChange changeCoins(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId) override;
+    bool settleDuel(const DuelSettlement& settlement) override;
+    CoinChange finishMission(int64_t playerId, int64_t gameId, bool won, int64_t reward) override;
+    int64_t newGameId(int kind) override;
+    std::vector<StatisticRow> statistics(int64_t playerId) override;
+    std::vector<RankRow> ranking(int kind, int64_t since, int limit) override;
+    RankRow rankOf(int64_t playerId, int kind, int64_t since) override;
+    int rewardClaims(int64_t playerId, int kind, int64_t day) override;
+    CoinChange claimReward(int64_t playerId, int kind, int64_t day, int maxClaims, int64_t coins) override;
+    int64_t rewardInvitedFriends(int64_t playerId, const std::vector<std::string>& names, int64_t day,
+                                 int dailyCap, int64_t coinsPerFriend) override;
+    bool storePushToken(const std::string& name, const std::string& regId, const std::string& type) override;
+
+private:
+    void migrate();
+    // Inside an open transaction: applies one coin change with its ledger row.
+    CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now);
+    void addResult(int64_t playerId, GameMode mode, bool won, bool lost);
+    void addExperience(int64_t playerId, int64_t experience);
+
+    sqlite3* db_ = nullptr;
+    std::recursive_mutex mutex_;
+};
+
+// Level of an account from its experience points.
+int levelForExperience(int64_t experience);
+
+}  // namespace server

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "server/QuestionFiles.h"
+#include "server/content/Base64.h"
+#include "server/content/QuestionBank.h"
+
+using namespace server;
+
+TEST(Base64, RoundTripsAndRejectsStrayBytes) {
+    struct Case {
+        const char* plain;
+        const char* encoded;
+    } cases[] = {{"", ""}, {"A", "QQ=="}, {"An", "QW4="}, {"Ann,Bo", "QW5uLEJv"}, {"q1|What?|3|A|B|C|D", "cTF8V2hhdD98M3xBfEJ8Q3xE"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(base64Encode(c.plain), c.encoded);
+        EXPECT_EQ(base64Decode(c.encoded).value_or("<none>"), c.plain);
+    }
+    EXPECT_EQ(base64Decode("QW5u\nLEJv").value_or(""), "Ann,Bo");  // wrapped lines
+    EXPECT_FALSE(base64Decode("QW5u*EJv"));
+    EXPECT_FALSE(base64Decode("QQ==QQ"));
+}
+
+TEST(QuestionBank, ParsesRecordsAndSkipsBadOnes) {
+    std::string xml = "<db>"
+                      "<i>" + base64Encode("q1|What?|3|A|B|C|D") + "</i>"
+                      "<i>" + base64Encode("q2|Too short|3|A|B") + "</i>"
+                      "<i>not base64 at all!</i>"
+                      "<i>" + base64Encode("q3|Sep\x01" "arated\x04?|2|R\x02ight|B||D|extra") + "</i>"
+                      "</db>";
+    std::vector<Question> questions = QuestionBank::parseQuestionFile(xml);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].content, "What?");
+    EXPECT_EQ(questions[0].answers, (std::vector<std::string>{"A", "B", "C", "D"}));
+    // Separator bytes would split the fields of a reply: they never reach one.
+    EXPECT_EQ(questions[1].content, "Separated?");
+    EXPECT_EQ(questions[1].answers, (std::vector<std::string>{"Right", "B", "", "D"}));
+}
+
+TEST(QuestionBank, BadDocumentsGiveNoQuestions) {
+    for (const char* xml : {"", "<unclosed>", "plain text", "<a></b>"})
+        EXPECT_TRUE(QuestionBank::parseQuestionFile(xml).empty()) << xml;
+}
+
+TEST(QuestionBank, DrawsDistinctQuestionsAndFallsBackToAKnownLanguage) {
+    QuestionBank bank(servertest::makeContentDir("qv-bank", 8).string());
+    std::mt19937 random(5);
+    std::vector<Question> drawn = bank.draw(2, 5, random);
+    ASSERT_EQ(drawn.size(), 5u);
+    std::set<std::string> ids;
+    for (const Question& q : drawn) ids.insert(q.id);
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_EQ(bank.draw(77, 3, random).size(), 3u);   // no file for 77: language 2 serves
+    EXPECT_EQ(bank.draw(2, 20, random).size(), 20u);  // more than the bank holds: repeats
+    QuestionBank empty("/nonexistent");
+    EXPECT_TRUE(empty.draw(2, 3, random).empty());
+}
+
+TEST(QuestionBank, ReadsTheBuiltContentTreeWhenPresent) {
+    // The content target builds the served tree next to the tests; every record there must parse.
+    std::string built = std::string(QV_BUILT_CONTENT_DIR);
+    if (!std::filesystem::exists(built + "/question/2.db")) GTEST_SKIP() << "content tree not built";
+    QuestionBank bank(built);
+    EXPECT_GT(bank.questionCount(1), 100u);
+    EXPECT_GT(bank.questionCount(2), 100u);
+}
