@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "ProtocolClient.h"
+#include "server/tools/ProtocolClient.h"
 #include "msocket/MessageText.h"
 
 using namespace server;

@@ -1,4 +1,4 @@
-#include "ProtocolClient.h"
+#include "server/tools/ProtocolClient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
