@@ -1,0 +1,85 @@
+#include "msocket/SendingThread.h"
+
+#include <chrono>
+
+#include "engine/base/Log.h"
+#include "msocket/FrameWriter.h"
+#include "msocket/SocketController.h"
+#include "msocket/requests/PingRequest.h"
+#include "network/SocketException.h"
+#include "network/TCPSocket.h"
+
+namespace msocket {
+
+SendingThread::SendingThread(SocketController* owner) : StreamThread(owner) {}
+
+void SendingThread::loop() {
+    using Clock = std::chrono::steady_clock;
+    SocketController& c = *controller;
+    const auto pass = std::chrono::milliseconds(c.settings.pollIntervalMillis);
+    int keepAliveCounter = 0;
+    auto nextPass = Clock::now() + pass;
+
+    std::unique_lock<std::mutex> lock(c.mutex);
+    while (running) {
+        if (!c.sendQueue.empty() && c.socketImpl) {
+            // One frame carries everything queued now; the write itself runs without the mutex
+            // so that send() never waits for the network.
+            const std::string frame = packBatch(c.sendQueue);
+            const std::shared_ptr<TCPSocket> socket = c.socketImpl;
+            c.batchInFlight = true;
+            lock.unlock();
+            std::string error;
+            bool failed = false;
+            try {
+                if (!frame.empty()) {
+                    socket->send(frame.data(), static_cast<int>(frame.size()));
+                }
+            } catch (const SocketException& exception) {
+                failed = true;
+                error = exception.what();
+            }
+            lock.lock();
+            c.batchInFlight = false;
+            if (failed) {
+                // A write cut short by our own close or by a newer connection is no failure of
+                // the current connection.
+                if (socket == c.socketImpl && c.state == SocketController::STATE_CONNECTED) {
+                    c.state = SocketController::STATE_FAILED;
+                }
+                engine::log("Sending Thread: %s", error.c_str());
+                if (!c.forceClose) {
+                    running = false;
+                    break;
+                }
+            }
+        }
+
+        if (c.closePendingLocked() && c.sendQueue.empty()) {
+            engine::log("Socket force close");
+            lock.unlock();
+            c.close();
+            lock.lock();
+            keepAliveCounter = 0;
+        }
+
+        c.sendWake.wait_until(lock, nextPass, [&] {
+            return !running || (!c.sendQueue.empty() && c.socketImpl) || (c.closePendingLocked() && c.sendQueue.empty());
+        });
+        // The keep-alive counts whole passes of connected time, however often requests woke
+        // the loop in between.
+        const auto now = Clock::now();
+        if (now >= nextPass) {
+            nextPass += pass;
+            if (nextPass < now) {
+                nextPass = now + pass;
+            }
+            if (c.state == SocketController::STATE_CONNECTED && ++keepAliveCounter > c.settings.keepAliveThreshold) {
+                c.sendQueue.push_back(PingRequest::create());
+                keepAliveCounter = 0;
+            }
+        }
+    }
+}
+
+}  // namespace msocket
