@@ -1,0 +1,355 @@
+// Generates the client's placeholder art: flat pictures with a label, sprite sheets with their
+// property lists, a bitmap font of digits, particle files and short sound tones. The output is
+// committed under content/client; run again after changing this file:
+//     quorvanta-artgen content/client
+// Sounds are 16-bit PCM WAV data under the names the game plays (the mixer reads the data's
+// own header, not the extension).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/image/Image.h"
+#include "engine/text/TextRenderer.h"
+
+using engine::Color4B;
+using engine::Image;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void blend(Image& image, int x, int y, const Color4B& c, float coverage = 1.f) {
+    if (x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight()) return;
+    uint8_t* p = image.pixelAt(x, y);
+    float a = c.a / 255.f * coverage, below = p[3] / 255.f * (1 - a), out = a + below;
+    if (out <= 0) return;
+    p[0] = uint8_t(std::lround((c.r * a + p[0] * below) / out));
+    p[1] = uint8_t(std::lround((c.g * a + p[1] * below) / out));
+    p[2] = uint8_t(std::lround((c.b * a + p[2] * below) / out));
+    p[3] = uint8_t(std::lround(out * 255));
+}
+
+// A rounded rectangle with a darker border, anti-aliased corners.
+Image panel(int w, int h, const Color4B& fill, int radius, int border = 2) {
+    Image image(w, h);
+    Color4B edge(uint8_t(fill.r * 0.6), uint8_t(fill.g * 0.6), uint8_t(fill.b * 0.6), fill.a);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float cx = std::clamp(x + 0.5f, float(radius), float(w - radius));
+            float cy = std::clamp(y + 0.5f, float(radius), float(h - radius));
+            float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+            float coverage = std::clamp(radius - d + 0.5f, 0.f, 1.f);
+            if (radius == 0) coverage = 1.f;
+            bool onBorder = x < border || y < border || x >= w - border || y >= h - border || d > radius - border;
+            blend(image, x, y, onBorder ? edge : fill, coverage);
+        }
+    return image;
+}
+
+Image disc(int size, const Color4B& fill) { return panel(size, size, fill, size / 2); }
+
+void stamp(Image& dst, const Image& src, int dx, int dy) {
+    for (int y = 0; y < src.getHeight(); ++y)
+        for (int x = 0; x < src.getWidth(); ++x) {
+            const uint8_t* p = src.pixelAt(x, y);
+            blend(dst, dx + x, dy + y, Color4B(p[0], p[1], p[2], p[3]));
+        }
+}
+
+void label(Image& image, const std::string& text, int size, const Color4B& color) {
+    engine::TextStyle style;
+    style.fontFile = "DejaVuSans-Bold.ttf";
+    style.fontSize = float(size);
+    style.color = color;
+    Image glyphs;
+    if (!engine::TextRenderer::render(text, style, glyphs) || glyphs.isEmpty()) return;
+    stamp(image, glyphs, (image.getWidth() - glyphs.getWidth()) / 2, (image.getHeight() - glyphs.getHeight()) / 2);
+}
+
+Image button(int w, int h, const Color4B& fill, const std::string& text = "") {
+    Image image = panel(w, h, fill, std::min(w, h) / 4);
+    if (!text.empty()) label(image, text, std::max(8, h / 3), Color4B(255, 255, 255, 255));
+    return image;
+}
+
+struct Frame {
+    std::string name;
+    Image image;
+};
+
+// Shelf-packs the frames into one sheet and writes NAME.png and NAME.plist (frames with rect,
+// offset, rotation and source size).
+void writeSheet(const fs::path& dir, const std::string& name, const std::vector<Frame>& frames) {
+    const int width = 512;
+    int x = 0, y = 0, shelf = 0;
+    std::vector<std::pair<int, int>> at;
+    for (const Frame& f : frames) {
+        if (x + f.image.getWidth() + 2 > width) {
+            x = 0;
+            y += shelf + 2;
+            shelf = 0;
+        }
+        at.emplace_back(x, y);
+        x += f.image.getWidth() + 2;
+        shelf = std::max(shelf, f.image.getHeight());
+    }
+    int height = 1;
+    while (height < y + shelf) height *= 2;
+    Image sheet(width, height);
+    for (size_t i = 0; i < frames.size(); ++i) stamp(sheet, frames[i].image, at[i].first, at[i].second);
+    sheet.saveToFile((dir / (name + ".png")).string());
+    std::ofstream plist(dir / (name + ".plist"));
+    plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
+    for (size_t i = 0; i < frames.size(); ++i) {
+        int w = frames[i].image.getWidth(), h = frames[i].image.getHeight();
+        plist << "<key>" << frames[i].name << "</key>\n<dict>\n"
+              << "<key>frame</key><string>{{" << at[i].first << "," << at[i].second << "},{" << w << "," << h << "}}</string>\n"
+              << "<key>offset</key><string>{0,0}</string>\n<key>rotated</key><false/>\n"
+              << "<key>sourceSize</key><string>{" << w << "," << h << "}</string>\n</dict>\n";
+    }
+    plist << "</dict>\n<key>metadata</key>\n<dict>\n<key>format</key><integer>2</integer>\n"
+          << "<key>textureFileName</key><string>" << name << ".png</string>\n"
+          << "<key>size</key><string>{" << width << "," << height << "}</string>\n</dict>\n</dict>\n</plist>\n";
+}
+
+void writePicture(const fs::path& dir, const std::string& name, const Image& image) {
+    fs::create_directories((dir / name).parent_path());
+    image.saveToFile((dir / name).string());
+}
+
+Image background(int w, int h, const Color4B& top, const Color4B& bottom) {
+    Image image(w, h);
+    for (int y = 0; y < h; ++y) {
+        float t = float(y) / float(h - 1);
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = image.pixelAt(x, y);
+            p[0] = uint8_t(top.r + (bottom.r - top.r) * t);
+            p[1] = uint8_t(top.g + (bottom.g - top.g) * t);
+            p[2] = uint8_t(top.b + (bottom.b - top.b) * t);
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+// Digits, sign, dot and slash rendered with DejaVu into a bitmap font.
+void writeBitmapFont(const fs::path& dir) {
+    const std::string chars = "0123456789+-./:";
+    const int cell = 32, size = 26;
+    Image page(256, 64);
+    std::ofstream fnt(dir / "score.fnt");
+    fnt << "info face=\"score\" size=" << size << " bold=1 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=0,0\n"
+        << "common lineHeight=" << cell << " base=" << size << " scaleW=256 scaleH=64 pages=1 packed=0\n"
+        << "page id=0 file=\"score.png\"\nchars count=" << chars.size() + 1 << "\n";
+    for (size_t i = 0; i < chars.size(); ++i) {
+        engine::TextStyle style;
+        style.fontFile = "DejaVuSans-Bold.ttf";
+        style.fontSize = float(size);
+        style.color = Color4B(255, 220, 80, 255);
+        style.outlineSize = 2;
+        style.outlineColor = Color4B(90, 40, 0, 255);
+        Image glyph;
+        engine::TextRenderer::render(std::string(1, chars[i]), style, glyph);
+        int gx = int(i % 8) * cell, gy = int(i / 8) * cell;
+        int w = std::min(glyph.getWidth(), cell), h = std::min(glyph.getHeight(), cell);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) std::copy(glyph.pixelAt(x, y), glyph.pixelAt(x, y) + 4, page.pixelAt(gx + x, gy + y));
+        fnt << "char id=" << int(chars[i]) << " x=" << gx << " y=" << gy << " width=" << w << " height=" << h
+            << " xoffset=0 yoffset=0 xadvance=" << w - 3 << " page=0 chnl=15\n";
+    }
+    fnt << "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=10 page=0 chnl=15\n";
+    page.saveToFile((dir / "score.png").string());
+}
+
+void writeParticles(const fs::path& dir, const std::string& name, float duration, int count, float life, float speed,
+                    float angleVariance, const Color4B& start, const Color4B& end, float size) {
+    std::ofstream out(dir / name);
+    auto real = [&](const char* key, float v) { out << "<key>" << key << "</key><real>" << v << "</real>\n"; };
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    real("maxParticles", float(count));
+    real("duration", duration);
+    real("emitterType", 0);
+    real("angle", 90);
+    real("angleVariance", angleVariance);
+    real("speed", speed);
+    real("speedVariance", speed / 3);
+    real("particleLifespan", life);
+    real("particleLifespanVariance", life / 4);
+    real("startParticleSize", size);
+    real("startParticleSizeVariance", size / 4);
+    real("finishParticleSize", size / 4);
+    real("sourcePositionVariancex", 6);
+    real("sourcePositionVariancey", 6);
+    real("gravityy", -40);
+    real("rotationEnd", 180);
+    const char* channels[] = {"Red", "Green", "Blue", "Alpha"};
+    const uint8_t s[] = {start.r, start.g, start.b, start.a}, e[] = {end.r, end.g, end.b, end.a};
+    for (int c = 0; c < 4; ++c) {
+        real((std::string("startColor") + channels[c]).c_str(), s[c] / 255.f);
+        real((std::string("finishColor") + channels[c]).c_str(), e[c] / 255.f);
+    }
+    out << "<key>textureFileName</key><string>particle_star.png</string>\n</dict>\n</plist>\n";
+}
+
+// A sine tone with a short fade in and out; notes are frequencies in hertz played one after another.
+void writeTone(const fs::path& file, const std::vector<float>& notes, float noteSeconds, float volume) {
+    const uint32_t rate = 22050;
+    std::vector<int16_t> samples;
+    for (float f : notes) {
+        uint32_t n = uint32_t(rate * noteSeconds);
+        for (uint32_t i = 0; i < n; ++i) {
+            float envelope = std::min({1.f, i / 200.f, (n - i) / 400.f});
+            samples.push_back(int16_t(volume * 12000 * envelope * std::sin(6.2831853f * f * float(i) / rate)));
+        }
+    }
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    uint32_t bytes = uint32_t(samples.size() * 2);
+    out.write("RIFF", 4); u32(36 + bytes); out.write("WAVE", 4);
+    out.write("fmt ", 4); u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+    out.write("data", 4); u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quorvanta-artgen OUT_DIR\n");
+        return 2;
+    }
+    fs::path root = argv[1];
+    fs::path res = root / "res", sound = root / "sound";
+    fs::create_directories(res);
+    fs::create_directories(sound);
+
+    const Color4B blue(40, 110, 200, 255), green(40, 170, 80, 255), red(200, 60, 50, 255), gold(240, 190, 40, 255),
+        grey(120, 120, 130, 255), white(245, 245, 245, 255), dark(30, 40, 60, 235), purple(120, 70, 170, 255);
+
+    Image bg = background(480, 800, Color4B(20, 60, 120, 255), Color4B(10, 20, 50, 255));
+    writePicture(res, "game_bg.jpg", bg);
+    writePicture(res, "game_bg.png", bg);
+
+    // Single pictures.
+    struct Single { const char* name; Image image; } singles[] = {
+        {"bg_avt.png", disc(96, white)},
+        {"bg_dialog.png", panel(96, 96, dark, 16, 3)},
+        {"btn_cancel.png", button(48, 48, red, "X")},
+        {"btn_cancel_select.png", button(48, 48, Color4B(150, 40, 30, 255), "X")},
+        {"seperator.png", panel(200, 4, grey, 0, 0)},
+        {"c_btn_select.png", button(120, 44, gold)},
+        {"c_bar.png", panel(240, 24, grey, 10)},
+        {"c_btn_tab_normal.png", button(120, 44, grey)},
+        {"coin_progress_active.png", panel(240, 24, gold, 10)},
+        {"exp_progress.png", panel(240, 18, grey, 8)},
+        {"exp_full_active.png", panel(240, 18, green, 8)},
+        {"exp.png", button(40, 24, purple, "EXP")},
+        {"ic_coin1.png", disc(32, gold)},
+        {"level.png", disc(40, purple)},
+        {"c_btn_normal_2.png", button(120, 44, blue)},
+        {"light_1.png", disc(160, Color4B(255, 240, 150, 120))},
+        {"light_2.png", disc(200, Color4B(255, 255, 200, 80))},
+        {"particle_star.png", disc(16, Color4B(255, 255, 255, 255))},
+        {"btn_cauhoi.png", button(200, 56, blue)},
+        {"btn_dung.png", button(200, 56, green)},
+        {"btn_sai.png", button(200, 56, red)},
+        {"btn_on.png", button(80, 36, green, "ON")},
+        {"btn_off.png", button(80, 36, grey, "OFF")},
+        {"fb-default.png", disc(96, Color4B(60, 90, 160, 255))},
+        {"slider_back.png", panel(200, 16, grey, 8)},
+        {"textfield_bg.png", panel(200, 40, white, 8)},
+    };
+    for (const Single& s : singles) writePicture(res, s.name, s.image);
+
+    // Sheets. Each frame is also what the screens ask for by name.
+    std::vector<Frame> avatars;
+    for (int i = 1; i <= 12; ++i) {
+        Image avatar = disc(64, Color4B(uint8_t(60 + 15 * i), uint8_t(200 - 10 * i), uint8_t(120 + 9 * i), 255));
+        label(avatar, std::to_string(i), 24, white);
+        avatars.push_back({"avt" + std::to_string(i) + ".png", avatar});
+    }
+    avatars.push_back({"bg_avt.png", disc(96, white)});
+    avatars.push_back({"fb-default.png", disc(96, Color4B(60, 90, 160, 255))});
+    avatars.push_back({"btn_logout.png", button(120, 44, red, "Logout")});
+    writeSheet(res, "profile", avatars);
+
+    writeSheet(res, "splash", {{"logo.png", button(300, 120, gold, "Quorvanta")},
+                               {"loading_bg.png", panel(300, 20, grey, 8)},
+                               {"loading_bar.png", panel(300, 20, green, 8)}});
+    writeSheet(res, "ranking", {{"bg_ranking.png", panel(440, 80, dark, 12)},
+                                {"c_btn_select.png", button(120, 44, gold)},
+                                {"c_btn_tab_normal.png", button(120, 44, grey)}});
+    std::vector<Frame> emoticons;
+    for (int i = 1; i <= 24; ++i) {
+        Image face = disc(40, Color4B(250, 210, 60, 255));
+        label(face, std::to_string(i), 14, Color4B(80, 40, 0, 255));
+        char name[16];
+        std::snprintf(name, sizeof name, "%02d.png", i);
+        emoticons.push_back({name, face});
+    }
+    emoticons.push_back({"chat_bubble.png", panel(120, 48, white, 12)});
+    writeSheet(res, "chat", emoticons);
+    writeSheet(res, "charging", {{"coin_pack.png", button(96, 96, gold, "$")}, {"ic_coin1.png", disc(32, gold)}});
+    writeSheet(res, "tablelist", {{"row_bg.png", panel(440, 64, Color4B(50, 70, 110, 230), 8)},
+                                  {"seperator.png", panel(200, 4, grey, 0, 0)}});
+    std::vector<Frame> coins;
+    for (int i = 1; i <= 6; ++i) {
+        int w = std::max(6, int(40 * std::fabs(std::cos((i - 1) * 3.14159f / 6))));
+        Image coin(40, 40);
+        stamp(coin, panel(w, 40, gold, w / 2), (40 - w) / 2, 0);
+        coins.push_back({"coin_r_0" + std::to_string(i) + ".png", coin});
+    }
+    std::vector<Frame> finding = coins;
+    finding.push_back({"vs.png", button(80, 80, red, "VS")});
+    writeSheet(res, "finding", finding);
+    writeSheet(res, "coin_anim", coins);
+    writeSheet(res, "invite", {{"invite/select_moichoi.png", button(40, 40, green, "+")},
+                               {"invite/unselect.png", button(40, 40, grey)}});
+    writeSheet(res, "guide", {{"guide_hand.png", disc(48, white)}, {"guide_arrow.png", button(64, 32, gold, ">")}});
+    std::vector<Frame> home = {
+        {"btn_cauhoi.png", button(200, 56, blue)},       {"btn_dung.png", button(200, 56, green)},
+        {"btn_sai.png", button(200, 56, red)},           {"ico_question.png", disc(28, grey)},
+        {"ic_true.png", disc(28, green)},                {"ic_false.png", disc(28, red)},
+        {"ic_dung.png", button(28, 28, green, "v")},     {"ic_sai.png", button(28, 28, red, "x")},
+        {"ic_true2.png", disc(24, green)},               {"ic_false2.png", disc(24, red)},
+        {"win_vn.png", button(240, 80, gold, "THẮNG")},  {"win_en.png", button(240, 80, gold, "WIN")},
+        {"lose_vn.png", button(240, 80, grey, "THUA")},  {"lose_en.png", button(240, 80, grey, "LOSE")},
+        {"hoa.png", button(240, 80, blue, "HÒA")},       {"draw.png", button(240, 80, blue, "DRAW")},
+        {"btn_on.png", button(80, 36, green, "ON")},     {"btn_off.png", button(80, 36, grey, "OFF")},
+        {"right_ans_bg.png", panel(220, 64, green, 12)}, {"result_vn.png", button(240, 60, purple, "KẾT QUẢ")},
+        {"btn_play.png", button(200, 64, green, "Play")}, {"btn_play_select.png", button(200, 64, Color4B(30, 120, 60, 255), "Play")},
+        {"btn_disabled.png", button(200, 64, grey, "Play")},
+    };
+    for (int i = 1; i <= 4; ++i) {
+        Image dots(48, 16);
+        for (int d = 0; d < i && d < 3; ++d) stamp(dots, disc(12, white), 2 + d * 16, 2);
+        home.push_back({"think" + std::to_string(i) + ".png", dots});
+    }
+    writeSheet(res, "home", home);
+
+    writeBitmapFont(res);
+    writeParticles(res, "star_streak.plist", 0.5f, 60, 0.5f, 60, 30, Color4B(255, 240, 120, 255), Color4B(255, 120, 0, 0), 18);
+    writeParticles(res, "star_light_explore.plist", 0.3f, 80, 0.8f, 160, 180, Color4B(255, 255, 200, 255), Color4B(255, 200, 80, 0), 22);
+
+    // Sounds: short effects and a few seconds of looping music each.
+    struct Tone { const char* name; std::vector<float> notes; float seconds; float volume; } tones[] = {
+        {"click.mp3", {880}, 0.05f, 0.6f},          {"hit.mp3", {160, 120}, 0.08f, 0.8f},
+        {"coin.wav", {1320, 1760}, 0.06f, 0.5f},    {"drop.mp3", {600, 400, 250}, 0.07f, 0.6f},
+        {"start.mp3", {523, 659, 784}, 0.1f, 0.6f}, {"levelup.mp3", {523, 659, 784, 1046}, 0.12f, 0.6f},
+        {"user_correct.mp3", {660, 990}, 0.1f, 0.6f}, {"user_wrong.mp3", {220, 180}, 0.15f, 0.6f},
+        {"report_win.mp3", {523, 659, 784, 1046, 784, 1046}, 0.25f, 0.5f},
+        {"report_lose.mp3", {392, 349, 311, 262}, 0.35f, 0.5f},
+        {"home.mp3", {262, 330, 392, 330, 294, 349, 440, 349}, 0.4f, 0.3f},
+        {"finding.mp3", {330, 392, 330, 440}, 0.3f, 0.3f},
+        {"play.mp3", {392, 494, 587, 494}, 0.3f, 0.3f},
+        {"offline.mp3", {294, 370, 440, 370}, 0.4f, 0.3f},
+    };
+    for (const Tone& t : tones) writeTone(sound / t.name, t.notes, t.seconds, t.volume);
+    std::printf("artgen: wrote %s and %s\n", res.c_str(), sound.c_str());
+    return 0;
+}
