@@ -13,28 +13,34 @@ namespace {
 // Numbered schema migrations; each runs once, in its own transaction, and is recorded.
 const char* const MIGRATIONS[] = {
     // 1: accounts, the coin ledger, game ids, results
-    "CREATE TABLE players(id INTEGER PRIMARY KEY AUTOINCREMENT, login_type INTEGER NOT NULL,"
-    " account TEXT NOT NULL, name TEXT NOT NULL, avatar TEXT NOT NULL,"
-    " coin INTEGER NOT NULL CHECK(coin >= 0), level INTEGER NOT NULL DEFAULT 1,"
-    " experience INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL, UNIQUE(login_type, account));"
-    "CREATE TABLE ledger(id INTEGER PRIMARY KEY AUTOINCREMENT, player_id INTEGER NOT NULL REFERENCES players(id),"
-    " delta INTEGER NOT NULL, balance INTEGER NOT NULL, reason TEXT NOT NULL, game_id INTEGER NOT NULL,"
-    " at INTEGER NOT NULL);"
-    "CREATE INDEX ledger_player_at ON ledger(player_id, at);"
-    "CREATE TABLE games(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL, created_at INTEGER NOT NULL);"
-    "CREATE TABLE statistics(player_id INTEGER NOT NULL, mode INTEGER NOT NULL, wins INTEGER NOT NULL DEFAULT 0,"
-    " losses INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(player_id, mode));"
-    "CREATE TABLE duels(game_id INTEGER NOT NULL, player_id INTEGER NOT NULL, points INTEGER NOT NULL,"
-    " coin_change INTEGER NOT NULL, ended_at INTEGER NOT NULL);"
-    "CREATE INDEX duels_ended ON duels(ended_at, player_id);",
+    R"sql(
+    CREATE TABLE players(id INTEGER PRIMARY KEY AUTOINCREMENT, login_type INTEGER NOT NULL,
+        account TEXT NOT NULL, name TEXT NOT NULL, avatar TEXT NOT NULL,
+        coin INTEGER NOT NULL CHECK(coin >= 0), level INTEGER NOT NULL DEFAULT 1,
+        experience INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL, UNIQUE(login_type, account));
+    CREATE TABLE ledger(id INTEGER PRIMARY KEY AUTOINCREMENT, player_id INTEGER NOT NULL REFERENCES players(id),
+        delta INTEGER NOT NULL, balance INTEGER NOT NULL, reason TEXT NOT NULL, game_id INTEGER NOT NULL,
+        at INTEGER NOT NULL);
+    CREATE INDEX ledger_player_at ON ledger(player_id, at);
+    CREATE TABLE games(id INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL, created_at INTEGER NOT NULL);
+    CREATE TABLE statistics(player_id INTEGER NOT NULL, mode INTEGER NOT NULL, wins INTEGER NOT NULL DEFAULT 0,
+        losses INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(player_id, mode));
+    CREATE TABLE duels(game_id INTEGER NOT NULL, player_id INTEGER NOT NULL, points INTEGER NOT NULL,
+        coin_change INTEGER NOT NULL, ended_at INTEGER NOT NULL);
+    CREATE INDEX duels_ended ON duels(ended_at, player_id);
+    )sql",
     // 2: reward offers and invited friends
-    "CREATE TABLE reward_claims(player_id INTEGER NOT NULL, kind INTEGER NOT NULL, day INTEGER NOT NULL,"
-    " claims INTEGER NOT NULL, PRIMARY KEY(player_id, kind, day));"
-    "CREATE TABLE invited_friends(player_id INTEGER NOT NULL, name TEXT NOT NULL, day INTEGER NOT NULL,"
-    " PRIMARY KEY(player_id, name));",
+    R"sql(
+    CREATE TABLE reward_claims(player_id INTEGER NOT NULL, kind INTEGER NOT NULL, day INTEGER NOT NULL,
+        claims INTEGER NOT NULL, PRIMARY KEY(player_id, kind, day));
+    CREATE TABLE invited_friends(player_id INTEGER NOT NULL, name TEXT NOT NULL, day INTEGER NOT NULL,
+        PRIMARY KEY(player_id, name));
+    )sql",
     // 3: push registrations
-    "CREATE TABLE push_tokens(reg_id TEXT PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL,"
-    " updated_at INTEGER NOT NULL);",
+    R"sql(
+    CREATE TABLE push_tokens(reg_id TEXT PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL,
+        updated_at INTEGER NOT NULL);
+    )sql",
 };
 
 int64_t unixNow() {
