@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/PlayerData.h"
+#include "engine/actions/Animation.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
 #include "engine/image/SpriteFrame.h"
@@ -149,4 +150,15 @@ engine::Node* AssetHelper::showAvatarFacebook(engine::Texture2D* photo, engine::
         holder->addChild(clip);
     }
     return clip;
+}
+
+engine::Animation* AssetHelper::getFrameAnimation(const std::string& prefix, int count, float delay) {
+    std::vector<engine::SpriteFrame*> frames;
+    for (int i = 1; i <= count; ++i) {
+        std::string name = prefix + std::to_string(i) + ".png";
+        if (engine::SpriteFrame* frame = engine::SpriteFrameCache::shared().getSpriteFrameByName(name)) {
+            frames.push_back(frame);
+        }
+    }
+    return engine::Animation::createWithSpriteFrames(frames, delay, 1);
 }

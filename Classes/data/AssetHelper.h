@@ -6,6 +6,7 @@
 #include <string>
 
 namespace engine {
+class Animation;
 class Node;
 class Texture2D;
 }  // namespace engine
@@ -33,6 +34,9 @@ public:
     engine::Node* showAvatar(qozuser::PlayerData* player, engine::Node* holder);
     // A photo clipped to the avatar frame "bg_avt.png", covering it, centred in holder.
     engine::Node* showAvatarFacebook(engine::Texture2D* photo, engine::Node* holder);
+    // The frames prefix1.png … prefix<count>.png (1.png … when the prefix is empty), each shown
+    // for delay seconds, played once. Frames that are not loaded are left out, with a log line.
+    engine::Animation* getFrameAnimation(const std::string& prefix, int count, float delay);
 
     // The key of encrypted texture files as 32 hexadecimal digits; a setting of the content
     // build, read from QUORVANTA_TEXTURE_KEY. Empty: the content is not encrypted.

@@ -11,6 +11,7 @@
 
 #include "data/AssetHelper.h"
 #include "data/PlayerData.h"
+#include "engine/actions/Animation.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
@@ -222,4 +223,25 @@ TEST_F(AssetHelperTest, LoadSplashAddsTheSplashFramesBeforeDone) {
     runFramesUntil(done);
     ASSERT_TRUE(done);
     EXPECT_TRUE(framesThere);
+}
+
+TEST_F(AssetHelperTest, FrameAnimationTakesTheNumberedFramesInOrder) {
+    writeSheet(dir_, "anim", {"coin_r_01.png", "coin_r_02.png", "coin_r_03.png", "1.png", "2.png"});
+    ASSERT_TRUE(engine::SpriteFrameCache::shared().addSpriteFramesWithFile("anim.plist"));
+    engine::SpriteFrameCache& frames = engine::SpriteFrameCache::shared();
+    struct Case { const char* prefix; int count; std::vector<std::string> expected; } cases[] = {
+        {"coin_r_0", 3, {"coin_r_01.png", "coin_r_02.png", "coin_r_03.png"}},
+        {"", 2, {"1.png", "2.png"}},
+        {"coin_r_0", 4, {"coin_r_01.png", "coin_r_02.png", "coin_r_03.png"}},  // the fourth is missing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " x" + std::to_string(c.count));
+        engine::Animation* animation = AssetHelper::shared()->getFrameAnimation(c.prefix, c.count, 0.03f);
+        ASSERT_NE(animation, nullptr);
+        EXPECT_FLOAT_EQ(animation->getDelayPerUnit(), 0.03f);
+        EXPECT_EQ(animation->getLoops(), 1u) << "played once";
+        ASSERT_EQ(animation->getFrames().size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(animation->getFrames()[i]->getSpriteFrame(), frames.getSpriteFrameByName(c.expected[i]));
+    }
 }
