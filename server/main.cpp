@@ -27,6 +27,15 @@ void raiseDescriptorLimit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The signals are taken on this thread only, so no other thread is interrupted by
+    // them; blocked first, before any thread exists.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::map<std::string, std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -45,14 +54,6 @@ int main(int argc, char** argv) {
     }
     raiseDescriptorLimit();
 
-    // The signals are taken on this thread only, so no other thread is interrupted by them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
     server::ServerApp app(settings.config);
     try {
         app.start();
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
                 app.gamePort(), settings.config.listen.c_str(), app.httpPort());
 
     int received = 0;
-    sigwait(&stopSignals, &received);
+    while (sigwait(&stopSignals, &received) != 0) {}
     engine::log("server: %s received, stopping", received == SIGINT ? "SIGINT" : "SIGTERM");
     app.stop();
     return 0;

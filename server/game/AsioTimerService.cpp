@@ -12,8 +12,9 @@ TimerService::TimerId AsioTimerService::after(int64_t delayMs, std::function<voi
     auto timer = std::make_shared<asio::steady_timer>(context_, std::chrono::milliseconds(delayMs < 0 ? 0 : delayMs));
     timers_[id] = timer;
     timer->async_wait([this, id, timer, callback = std::move(callback)](const asio::error_code& error) {
-        if (error) return;  // cancelled: the entry is already gone
-        timers_.erase(id);
+        // A timer cancelled after it expired still completes without an error: the entry,
+        // removed by cancel(), is what says whether it may run.
+        if (error || timers_.erase(id) == 0) return;
         callback();
     });
     return id;

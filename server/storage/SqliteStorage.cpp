@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "engine/base/Log.h"
 
@@ -47,14 +48,41 @@ int64_t unixNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+}  // namespace
+
+// Prepared statements are kept for the connection's life: preparing costs more than running.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : db_(db) {}
+    ~StatementCache() {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    }
+    sqlite3_stmt* get(const char* sql) {
+        auto it = statements_.find(sql);
+        if (it != statements_.end()) return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
+        statements_.emplace(sql, stmt);
+        return stmt;
+    }
+
+private:
+    sqlite3* db_;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+namespace {
+
 // A prepared statement with bound parameters; every query goes through it.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+    Statement(sqlite3* db, StatementCache& cache, const char* sql) : db_(db), stmt_(cache.get(sql)) {}
+    Statement(sqlite3* db, StatementCache& cache, const std::string& sql) : Statement(db, cache, sql.c_str()) {}
+    ~Statement() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -79,7 +107,7 @@ public:
 
 private:
     sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    sqlite3_stmt* stmt_;
 };
 
 void exec(sqlite3* db, const char* sql) {
@@ -137,13 +165,50 @@ SqliteStorage::SqliteStorage(const std::string& path) {
         throw std::runtime_error("cannot open database " + path + ": " + message);
     }
     sqlite3_busy_timeout(db_, 5000);
+    cache_ = std::make_unique<StatementCache>(db_);
     exec(db_, "PRAGMA journal_mode=WAL");
     exec(db_, "PRAGMA synchronous=NORMAL");
     exec(db_, "PRAGMA foreign_keys=ON");
     migrate();
+    if (path != ":memory:" && !path.empty()) {
+        exec(db_, "PRAGMA wal_autocheckpoint=0");
+        checkpointer_ = std::thread([this, path] { checkpointLoop(path); });
+    }
 }
 
-SqliteStorage::~SqliteStorage() { sqlite3_close(db_); }
+SqliteStorage::~SqliteStorage() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+    cache_.reset();
+    sqlite3_close(db_);
+}
+
+void SqliteStorage::checkpointLoop(std::string path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        engine::log("storage: checkpoint connection failed: %s", db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 1000);
+    std::unique_lock lock(checkpointMutex_);
+    while (!stopping_) {
+        checkpointWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+        lock.unlock();
+        int logFrames = 0, done = 0;
+        if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done) != SQLITE_OK)
+            engine::log("storage: checkpoint failed: %s", sqlite3_errmsg(db));
+        lock.lock();
+    }
+    lock.unlock();
+    // A last full checkpoint leaves the database file whole at exit.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_close(db);
+}
 
 void SqliteStorage::migrate() {
     std::lock_guard lock(mutex_);
@@ -153,7 +218,7 @@ void SqliteStorage::migrate() {
     for (int version = current + 1; version <= count; ++version) {
         Transaction tx(db_);
         exec(db_, MIGRATIONS[version - 1]);
-        Statement(db_, "INSERT INTO schema_version(version, applied_at) VALUES(?, ?)")
+        Statement(db_, *cache_, "INSERT INTO schema_version(version, applied_at) VALUES(?, ?)")
             .bind(1, version).bind(2, unixNow()).run();
         tx.commit();
         engine::log("storage: applied schema migration %d", version);
@@ -162,20 +227,20 @@ void SqliteStorage::migrate() {
 
 int SqliteStorage::schemaVersion() {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+    Statement s(db_, *cache_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
     return s.step() ? static_cast<int>(s.integer(0)) : 0;
 }
 
 int64_t SqliteStorage::ledgerSum(int64_t playerId) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = ?");
+    Statement s(db_, *cache_, "SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE player_id = ?");
     s.bind(1, playerId);
     return s.step() ? s.integer(0) : 0;
 }
 
 std::optional<std::string> SqliteStorage::pushTokenOwner(const std::string& regId) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT name FROM push_tokens WHERE reg_id = ?");
+    Statement s(db_, *cache_, "SELECT name FROM push_tokens WHERE reg_id = ?");
     s.bind(1, regId);
     if (!s.step()) return std::nullopt;
     return s.text(0);
@@ -187,13 +252,13 @@ PlayerRecord SqliteStorage::loginPlayer(int loginType, const std::string& accoun
     Transaction tx(db_);
     std::string select = std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE login_type = ? AND account = ?";
     {
-        Statement s(db_, select.c_str());
+        Statement s(db_, *cache_, select.c_str());
         s.bind(1, loginType).bind(2, account);
         if (s.step()) {
             PlayerRecord p = readPlayer(s);
             // A social account's display name follows the social network.
             if (loginType == 2 && !name.empty() && name != p.name) {
-                Statement(db_, "UPDATE players SET name = ? WHERE id = ?").bind(1, name).bind(2, p.id).run();
+                Statement(db_, *cache_, "UPDATE players SET name = ? WHERE id = ?").bind(1, name).bind(2, p.id).run();
                 p.name = name;
             }
             tx.commit();
@@ -201,13 +266,13 @@ PlayerRecord SqliteStorage::loginPlayer(int loginType, const std::string& accoun
         }
     }
     int64_t now = unixNow();
-    Statement(db_, "INSERT INTO players(login_type, account, name, avatar, coin, created_at) VALUES(?, ?, ?, ?, 0, ?)")
+    Statement(db_, *cache_, "INSERT INTO players(login_type, account, name, avatar, coin, created_at) VALUES(?, ?, ?, ?, 0, ?)")
         .bind(1, loginType).bind(2, account).bind(3, name).bind(4, avatar).bind(5, now).run();
     int64_t id = sqlite3_last_insert_rowid(db_);
     if (name.empty())
-        Statement(db_, "UPDATE players SET name = ? WHERE id = ?").bind(1, "Player" + std::to_string(id)).bind(2, id).run();
+        Statement(db_, *cache_, "UPDATE players SET name = ? WHERE id = ?").bind(1, "Player" + std::to_string(id)).bind(2, id).run();
     if (startingCoins > 0) applyCoinChange(id, startingCoins, "welcome", 0, now);
-    Statement s(db_, (std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?").c_str());
+    Statement s(db_, *cache_, (std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?").c_str());
     s.bind(1, id);
     s.step();
     PlayerRecord p = readPlayer(s);
@@ -217,7 +282,7 @@ PlayerRecord SqliteStorage::loginPlayer(int loginType, const std::string& accoun
 
 std::optional<PlayerRecord> SqliteStorage::player(int64_t id) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, (std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?").c_str());
+    Statement s(db_, *cache_, (std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?").c_str());
     s.bind(1, id);
     if (!s.step()) return std::nullopt;
     return readPlayer(s);
@@ -225,19 +290,19 @@ std::optional<PlayerRecord> SqliteStorage::player(int64_t id) {
 
 bool SqliteStorage::setAvatar(int64_t id, const std::string& avatar) {
     std::lock_guard lock(mutex_);
-    Statement(db_, "UPDATE players SET avatar = ? WHERE id = ?").bind(1, avatar).bind(2, id).run();
+    Statement(db_, *cache_, "UPDATE players SET avatar = ? WHERE id = ?").bind(1, avatar).bind(2, id).run();
     return sqlite3_changes(db_) == 1;
 }
 
 CoinChange SqliteStorage::applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId,
                                           int64_t now) {
-    Statement read(db_, "SELECT coin FROM players WHERE id = ?");
+    Statement read(db_, *cache_, "SELECT coin FROM players WHERE id = ?");
     read.bind(1, playerId);
     if (!read.step()) return {};
     int64_t balance = read.integer(0) + delta;
     if (balance < 0) return {false, read.integer(0)};
-    Statement(db_, "UPDATE players SET coin = ? WHERE id = ?").bind(1, balance).bind(2, playerId).run();
-    Statement(db_, "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at) VALUES(?, ?, ?, ?, ?, ?)")
+    Statement(db_, *cache_, "UPDATE players SET coin = ? WHERE id = ?").bind(1, balance).bind(2, playerId).run();
+    Statement(db_, *cache_, "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at) VALUES(?, ?, ?, ?, ?, ?)")
         .bind(1, playerId).bind(2, delta).bind(3, balance).bind(4, reason).bind(5, gameId).bind(6, now).run();
     return {true, balance};
 }
@@ -251,18 +316,18 @@ CoinChange SqliteStorage::changeCoins(int64_t playerId, int64_t delta, const std
 }
 
 void SqliteStorage::addResult(int64_t playerId, GameMode mode, bool won, bool lost) {
-    Statement(db_,
+    Statement(db_, *cache_,
               "INSERT INTO statistics(player_id, mode, wins, losses) VALUES(?, ?, ?, ?)"
               " ON CONFLICT(player_id, mode) DO UPDATE SET wins = wins + excluded.wins, losses = losses + excluded.losses")
         .bind(1, playerId).bind(2, static_cast<int64_t>(mode)).bind(3, won ? 1 : 0).bind(4, lost ? 1 : 0).run();
 }
 
 void SqliteStorage::addExperience(int64_t playerId, int64_t experience) {
-    Statement read(db_, "SELECT experience FROM players WHERE id = ?");
+    Statement read(db_, *cache_, "SELECT experience FROM players WHERE id = ?");
     read.bind(1, playerId);
     if (!read.step()) return;
     int64_t total = read.integer(0) + experience;
-    Statement(db_, "UPDATE players SET experience = ?, level = ? WHERE id = ?")
+    Statement(db_, *cache_, "UPDATE players SET experience = ?, level = ? WHERE id = ?")
         .bind(1, total).bind(2, levelForExperience(total)).bind(3, playerId).run();
 }
 
@@ -280,7 +345,7 @@ bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
         }
         addExperience(side->playerId, side->experience);
         addResult(side->playerId, GameMode::Challenge, side->won, side->lost);
-        Statement(db_, "INSERT INTO duels(game_id, player_id, points, coin_change, ended_at) VALUES(?, ?, ?, ?, ?)")
+        Statement(db_, *cache_, "INSERT INTO duels(game_id, player_id, points, coin_change, ended_at) VALUES(?, ?, ?, ?, ?)")
             .bind(1, settlement.gameId).bind(2, side->playerId).bind(3, side->points).bind(4, side->coinChange)
             .bind(5, now).run();
     }
@@ -296,7 +361,7 @@ CoinChange SqliteStorage::finishMission(int64_t playerId, int64_t gameId, bool w
         change = applyCoinChange(playerId, reward, "mission", gameId, unixNow());
         if (!change.ok) return change;
     } else {
-        Statement read(db_, "SELECT coin FROM players WHERE id = ?");
+        Statement read(db_, *cache_, "SELECT coin FROM players WHERE id = ?");
         read.bind(1, playerId);
         if (!read.step()) return {};
         change = {true, read.integer(0)};
@@ -308,7 +373,7 @@ CoinChange SqliteStorage::finishMission(int64_t playerId, int64_t gameId, bool w
 
 int64_t SqliteStorage::newGameId(int kind) {
     std::lock_guard lock(mutex_);
-    Statement(db_, "INSERT INTO games(kind, created_at) VALUES(?, ?)").bind(1, kind).bind(2, unixNow()).run();
+    Statement(db_, *cache_, "INSERT INTO games(kind, created_at) VALUES(?, ?)").bind(1, kind).bind(2, unixNow()).run();
     return sqlite3_last_insert_rowid(db_);
 }
 
@@ -316,7 +381,7 @@ std::vector<StatisticRow> SqliteStorage::statistics(int64_t playerId) {
     std::lock_guard lock(mutex_);
     std::vector<StatisticRow> rows;
     for (int mode = 1; mode <= 3; ++mode) rows.push_back({mode, 0, 0});
-    Statement s(db_, "SELECT mode, wins, losses FROM statistics WHERE player_id = ? ORDER BY mode");
+    Statement s(db_, *cache_, "SELECT mode, wins, losses FROM statistics WHERE player_id = ? ORDER BY mode");
     s.bind(1, playerId);
     while (s.step()) {
         int mode = static_cast<int>(s.integer(0));
@@ -344,7 +409,7 @@ std::vector<RankRow> SqliteStorage::ranking(int kind, int64_t since, int limit) 
     std::lock_guard lock(mutex_);
     std::vector<RankRow> rows;
     std::string sql = std::string(rankingQuery(kind)) + " LIMIT ?2";
-    Statement s(db_, sql.c_str());
+    Statement s(db_, *cache_, sql.c_str());
     s.bind(1, since).bind(2, limit);
     while (s.step()) {
         RankRow r;
@@ -367,7 +432,7 @@ RankRow SqliteStorage::rankOf(int64_t playerId, int kind, int64_t since) {
         row.name = p->name;
         row.level = p->level;
     }
-    Statement s(db_, rankingQuery(kind));
+    Statement s(db_, *cache_, rankingQuery(kind));
     s.bind(1, since);
     int rank = 0;
     while (s.step()) {
@@ -384,7 +449,7 @@ RankRow SqliteStorage::rankOf(int64_t playerId, int kind, int64_t since) {
 
 int SqliteStorage::rewardClaims(int64_t playerId, int kind, int64_t day) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT claims FROM reward_claims WHERE player_id = ? AND kind = ? AND day = ?");
+    Statement s(db_, *cache_, "SELECT claims FROM reward_claims WHERE player_id = ? AND kind = ? AND day = ?");
     s.bind(1, playerId).bind(2, kind).bind(3, day);
     return s.step() ? static_cast<int>(s.integer(0)) : 0;
 }
@@ -392,11 +457,11 @@ int SqliteStorage::rewardClaims(int64_t playerId, int kind, int64_t day) {
 CoinChange SqliteStorage::claimReward(int64_t playerId, int kind, int64_t day, int maxClaims, int64_t coins) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
-    Statement s(db_, "SELECT claims FROM reward_claims WHERE player_id = ? AND kind = ? AND day = ?");
+    Statement s(db_, *cache_, "SELECT claims FROM reward_claims WHERE player_id = ? AND kind = ? AND day = ?");
     s.bind(1, playerId).bind(2, kind).bind(3, day);
     int claims = s.step() ? static_cast<int>(s.integer(0)) : 0;
     if (claims >= maxClaims) return {};
-    Statement(db_,
+    Statement(db_, *cache_,
               "INSERT INTO reward_claims(player_id, kind, day, claims) VALUES(?, ?, ?, 1)"
               " ON CONFLICT(player_id, kind, day) DO UPDATE SET claims = claims + 1")
         .bind(1, playerId).bind(2, kind).bind(3, day).run();
@@ -409,14 +474,14 @@ int64_t SqliteStorage::rewardInvitedFriends(int64_t playerId, const std::vector<
                                             int dailyCap, int64_t coinsPerFriend) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
-    Statement count(db_, "SELECT COUNT(*) FROM invited_friends WHERE player_id = ? AND day = ?");
+    Statement count(db_, *cache_, "SELECT COUNT(*) FROM invited_friends WHERE player_id = ? AND day = ?");
     count.bind(1, playerId).bind(2, day);
     int today = count.step() ? static_cast<int>(count.integer(0)) : 0;
     int fresh = 0;
     for (const std::string& name : names) {
         if (today + fresh >= dailyCap) break;
         if (name.empty()) continue;
-        Statement(db_, "INSERT OR IGNORE INTO invited_friends(player_id, name, day) VALUES(?, ?, ?)")
+        Statement(db_, *cache_, "INSERT OR IGNORE INTO invited_friends(player_id, name, day) VALUES(?, ?, ?)")
             .bind(1, playerId).bind(2, name).bind(3, day).run();
         if (sqlite3_changes(db_) == 1) ++fresh;
     }
@@ -428,7 +493,7 @@ int64_t SqliteStorage::rewardInvitedFriends(int64_t playerId, const std::vector<
 
 bool SqliteStorage::storePushToken(const std::string& name, const std::string& regId, const std::string& type) {
     std::lock_guard lock(mutex_);
-    Statement(db_,
+    Statement(db_, *cache_,
               "INSERT INTO push_tokens(reg_id, name, type, updated_at) VALUES(?, ?, ?, ?)"
               " ON CONFLICT(reg_id) DO UPDATE SET name = excluded.name, type = excluded.type,"
               " updated_at = excluded.updated_at")

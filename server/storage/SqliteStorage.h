@@ -3,14 +3,19 @@
 // game loop and the web service's push registration both write.
 #pragma once
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "server/storage/Storage.h"
 
 struct sqlite3;
 
 namespace server {
+
+class StatementCache;
 
 class SqliteStorage : public Storage {
 public:
@@ -46,13 +51,21 @@ public:
 
 private:
     void migrate();
+    void checkpointLoop(std::string path);
     // Inside an open transaction: applies one coin change with its ledger row.
     CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now);
     void addResult(int64_t playerId, GameMode mode, bool won, bool lost);
     void addExperience(int64_t playerId, int64_t experience);
 
     sqlite3* db_ = nullptr;
+    std::unique_ptr<StatementCache> cache_;
     std::recursive_mutex mutex_;
+    // WAL checkpoints (the only writes that wait for the disk) run on their own thread and
+    // connection, so that a commit on the game loop never waits for an fsync.
+    std::thread checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool stopping_ = false;
 };
 
 // Level of an account from its experience points.
