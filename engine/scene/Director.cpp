@@ -258,4 +258,11 @@ Vec2 Director::getDesignScale() const {
     return designScale_;
 }
 
+Vec2 Director::convertFramePointToDesign(const Vec2& pixel) const {
+    // The scene is centred in the frame: letterboxed (SHOW_ALL) or cropped (NO_BORDER).
+    const float offsetX = (frameSize_.width - winSize_.width * designScale_.x) / 2.f;
+    const float offsetY = (frameSize_.height - winSize_.height * designScale_.y) / 2.f;
+    return {(pixel.x - offsetX) / designScale_.x, (frameSize_.height - pixel.y - offsetY) / designScale_.y};
+}
+
 }  // namespace engine

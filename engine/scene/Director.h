@@ -84,6 +84,8 @@ public:
     Vec2 getVisibleOrigin() const;
     // Frame pixels per design point, for the renderer.
     Vec2 getDesignScale() const;
+    // A window point (pixels, y downwards) in design points (y upwards), for input.
+    Vec2 convertFramePointToDesign(const Vec2& pixel) const;
 
 private:
     Director();
