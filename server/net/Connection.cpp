@@ -140,6 +140,8 @@ void Connection::writeNext() {
     asio::async_write(socket_, asio::buffer(writeQueue_.front()),
                       [self = shared_from_this()](const asio::error_code& error, size_t) {
                           if (error) return self->fail(error.message());
+                          // A read error may have torn the connection down while this write was done.
+                          if (self->closed_) return;
                           self->queuedBytes_ -= self->writeQueue_.front().size();
                           self->writeQueue_.pop_front();
                           self->writeNext();
