@@ -21,12 +21,7 @@ Widget* Widget::create() {
     return widget;
 }
 
-Widget::~Widget() {
-    if (touchListener_ != nullptr) {
-        Director::shared().getEventDispatcher()->removeEventListener(touchListener_);
-        safeRelease(touchListener_);
-    }
-}
+Widget::~Widget() { unregisterTouchListener(); }
 
 bool Widget::init() {
     if (!Node::init()) return false;
@@ -39,21 +34,37 @@ bool Widget::init() {
 void Widget::setTouchEnabled(bool enabled) {
     if (enabled == touchEnabled_) return;
     touchEnabled_ = enabled;
-    auto* dispatcher = Director::shared().getEventDispatcher();
     if (enabled) {
-        touchListener_ = EventListenerTouchOneByOne::create();
-        touchListener_->retain();
-        touchListener_->setSwallowTouches(swallowTouches_);
-        touchListener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        touchListener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        touchListener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        touchListener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
-        dispatcher->addEventListenerWithSceneGraphPriority(touchListener_, this);
-    } else if (touchListener_ != nullptr) {
-        dispatcher->removeEventListener(touchListener_);
-        safeRelease(touchListener_);
+        registerTouchListener();
+    } else {
+        unregisterTouchListener();
         highlighted_ = false;
     }
+}
+
+void Widget::registerTouchListener() {
+    unregisterTouchListener();
+    touchListener_ = EventListenerTouchOneByOne::create();
+    touchListener_->retain();
+    touchListener_->setSwallowTouches(swallowTouches_);
+    touchListener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+    touchListener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+    touchListener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+    touchListener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+    Director::shared().getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener_, this);
+}
+
+void Widget::unregisterTouchListener() {
+    if (touchListener_ == nullptr) return;
+    if (touchListener_->isRegistered()) Director::shared().getEventDispatcher()->removeEventListener(touchListener_);
+    safeRelease(touchListener_);
+}
+
+// Removing a node with cleanup drops its listeners; a window shown again (a dialog kept by its
+// screen) must take touches again, so the listener comes back when the widget re-enters.
+void Widget::onEnter() {
+    if (touchEnabled_ && (touchListener_ == nullptr || !touchListener_->isRegistered())) registerTouchListener();
+    Node::onEnter();
 }
 
 void Widget::setEnabled(bool enabled) {

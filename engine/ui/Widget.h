@@ -30,6 +30,7 @@ public:
     static Widget* create();
     ~Widget() override;
     bool init() override;
+    void onEnter() override;
 
     // Touches: off by default; an enabled widget claims a touch that starts inside it.
     void setTouchEnabled(bool enabled);
@@ -112,6 +113,8 @@ protected:
 
 private:
     void copyProperties(const Widget* model);
+    void registerTouchListener();
+    void unregisterTouchListener();
     static void cloneChildren(const Node* from, Node* to, const Widget* owner);
 
     EventListenerTouchOneByOne* touchListener_ = nullptr;

@@ -1,0 +1,68 @@
+#include "base/widget/BusyDialog.h"
+
+#include "base/widget/Spinner.h"
+#include "engine/base/EventDispatcher.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/LayoutLoader.h"
+#include "engine/ui/Text.h"
+
+using namespace engine;
+
+BusyDialog* BusyDialog::shared() {
+    // Kept for the whole run: the one reference is never released.
+    static BusyDialog* instance = [] {
+        auto* dialog = new BusyDialog();
+        dialog->init();
+        return dialog;
+    }();
+    return instance;
+}
+
+void BusyDialog::show(const std::string& text) { shared()->showWith(text); }
+
+void BusyDialog::hide() { shared()->hideNow(); }
+
+bool BusyDialog::init() {
+    if (!Layer::init()) return false;
+    setVisible(false);
+    Node* root = ui::LayoutLoader::createNode(LAYOUT);
+    if (root == nullptr) return true;
+    _background = ui::Helper::child<Node>(root, "toplo");
+    if (_background == nullptr) return true;
+    _background->retain();
+    _background->removeFromParentAndCleanup(false);
+    _background->setContentSize(Director::shared().getVisibleSize());
+    ui::Helper::doLayout(_background);
+    addChild(_background);
+    _background->release();
+    _text = ui::Helper::find<ui::Text>(_background, "loadingtxt");
+    _iconGroup = ui::Helper::find<Node>(_background, "loadingiconnode");
+    _largeIcon = ui::Helper::find<Node>(_background, "loadinglargeiconsp");
+    _smallIcon = ui::Helper::find<Node>(_background, "loadingsmalliconsp");
+    spinner::restart(_largeIcon, _smallIcon);
+    return true;
+}
+
+void BusyDialog::showWith(const std::string& text) {
+    if (_text != nullptr) _text->setString(text);
+    if (_shown) return;
+    _shown = true;
+    Director& director = Director::shared();
+    // Becoming the notification node starts the overlay, so its spinning runs.
+    director.setNotificationNode(this);
+    if (Scene* running = director.getRunningScene())
+        director.getEventDispatcher()->pauseEventListenersForTarget(running, true);
+    setVisible(true);
+}
+
+void BusyDialog::hideNow() {
+    if (!_shown) return;
+    _shown = false;
+    Director& director = Director::shared();
+    setVisible(false);
+    director.setNotificationNode(nullptr);
+    if (Scene* running = director.getRunningScene())
+        director.getEventDispatcher()->resumeEventListenersForTarget(running, true);
+}
