@@ -1,6 +1,7 @@
 #include "engine/text/TextRenderer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -40,15 +41,23 @@ struct FontKey {
     bool operator<(const FontKey& o) const { return std::tie(file, size, outline) < std::tie(o.file, o.size, o.outline); }
 };
 
+// Never destroyed, so that the exit handler that closes the fonts can still reach it.
 std::map<FontKey, TTF_Font*>& openFonts() {
-    static std::map<FontKey, TTF_Font*> fonts;
-    return fonts;
+    static auto* fonts = new std::map<FontKey, TTF_Font*>();
+    return *fonts;
 }
 
 TTF_Font* openFont(const std::string& file, float size, int outline) {
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        log("TextRenderer: font library init failed: %s", TTF_GetError());
-        return nullptr;
+    if (!TTF_WasInit()) {
+        if (TTF_Init() != 0) {
+            log("TextRenderer: font library init failed: %s", TTF_GetError());
+            return nullptr;
+        }
+        // Fonts stay open for the program's life; close them when it ends.
+        std::atexit([] {
+            TextRenderer::closeAll();
+            TTF_Quit();
+        });
     }
     FontKey key{file, std::max(1, int(std::lround(size))), outline};
     auto it = openFonts().find(key);
