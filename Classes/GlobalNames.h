@@ -5,8 +5,9 @@
 
 namespace global {
 
-// Custom events and their payload texts. A payload text belongs to its sender until the
-// dispatch returns.
+// Custom events and their payload texts. A text payload travels as the event's user data, a
+// const char* to one of the constants below; it belongs to its sender until the dispatch
+// returns, and listeners compare it with strcmp.
 inline constexpr char EVENT_APP_STATUS[] = "n_app.status";
 inline constexpr char APP_BACKGROUND[] = "app.background";
 inline constexpr char APP_FOREGROUND[] = "app.foreground";

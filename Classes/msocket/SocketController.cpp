@@ -210,6 +210,11 @@ int8_t SocketController::open() {
     reapWorkers();
     std::unique_lock<std::mutex> lock(mutex);
     const int8_t current = state;
+    if (current == STATE_CLOSING && !stopping) {
+        // A request or a return to the foreground during the close must not be forgotten.
+        openAfterClose = true;
+        return current;
+    }
     const bool canOpen = current == STATE_INITIAL || current == STATE_FAILED || current == STATE_CLOSED;
     // A series still waiting between attempts (state 3) is already opening the connection.
     if (stopping || !canOpen || openThread) {
@@ -222,6 +227,7 @@ int8_t SocketController::open() {
     });
     state = STATE_OPENING;
     forceClose = false;
+    openAfterClose = false;
     openThread = true;
     const uint64_t series = ++openSeries;
     startWorker([this, series] { runOpenSeries(series); });
@@ -399,13 +405,19 @@ void SocketController::runClose() {
     sendWake.notify_all();
     joinStreamThreads();
     socket.reset();
+    bool reopen;
     {
         std::lock_guard<std::mutex> lock(mutex);
         state = STATE_CLOSED;
         engine::log("Close socket done");
+        reopen = openAfterClose && active && !stopping;
+        openAfterClose = false;
     }
     if (!isMainLoopPaused()) {
         dispatchNetworkEvent(global::SOCKET_DISCONNECT);
+    }
+    if (reopen) {
+        open();
     }
 }
 

@@ -149,6 +149,7 @@ private:
     bool firstConnect = true;
     bool active = true;
     bool batchInFlight = false;  // the sending thread is writing a batch taken from sendQueue
+    bool openAfterClose = false;  // open() was asked while closing: it runs once the close is done
     bool stopping = false;
     std::mutex mutex;
     std::condition_variable sendWake;  // the sending loop: a request, a close or a stop

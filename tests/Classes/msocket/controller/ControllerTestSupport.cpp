@@ -259,8 +259,13 @@ EventLog::EventLog() {
     });
     responseListener_ = dispatcher->addCustomEventListener(global::EVENT_RESPONSE, [this](engine::EventCustom* event) {
         auto* response = static_cast<msocket::IResponse*>(event->getUserData());
-        if (onResponse) {
-            onResponse(response);
+        std::function<void(void*)> callback;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            callback = onResponse_;
+        }
+        if (callback) {
+            callback(response);
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -275,6 +280,11 @@ EventLog::~EventLog() {
     auto* dispatcher = engine::Director::shared().getEventDispatcher();
     dispatcher->removeEventListener(static_cast<engine::EventListener*>(networkListener_));
     dispatcher->removeEventListener(static_cast<engine::EventListener*>(responseListener_));
+}
+
+void EventLog::setOnResponse(std::function<void(void*)> callback) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onResponse_ = std::move(callback);
 }
 
 std::vector<std::string> EventLog::network() {

@@ -110,7 +110,7 @@ public:
     bool waitForResponses(size_t count, std::chrono::milliseconds timeout = WAIT);
     bool allResponsesOffThread(std::thread::id thread);
     // Called on the receiving thread for every response, before the recorder looks at it.
-    std::function<void(void* response)> onResponse;
+    void setOnResponse(std::function<void(void* response)> callback);
 
 private:
     std::mutex mutex_;
@@ -118,6 +118,7 @@ private:
     std::vector<std::string> network_;
     std::vector<int> responses_;
     std::vector<std::thread::id> responseThreads_;
+    std::function<void(void* response)> onResponse_;
     void* networkListener_ = nullptr;
     void* responseListener_ = nullptr;
 };

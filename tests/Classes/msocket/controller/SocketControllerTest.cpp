@@ -2,7 +2,10 @@
 // retries, closing, keep-alive, the response event and the network and application events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -241,6 +244,42 @@ TEST_F(SocketControllerTest, OwnCloseIsNoConnectionFailure) {
     EXPECT_EQ(logs.count("Do not need close socket becase Socket is unavailable"), 1);
 }
 
+TEST_F(SocketControllerTest, RequestMadeWhileClosingOpensAgainOnceClosed) {
+    connect();
+    // A listener on the receiving thread holds the close thread in its wait for the reader, so
+    // the controller stays in the closing state until the test lets it go.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inListener = false;
+    bool release = false;
+    events.setOnResponse([&](void*) {
+        std::unique_lock<std::mutex> lock(mutex);
+        inListener = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    server->sendTexts({wire("300005,1|1001,1,1")});
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, WAIT, [&] { return inListener; }));
+    }
+    EXPECT_EQ(controller->close(), SocketController::STATE_CLOSING);
+    controller->send(RankingRequest::create(1));
+    EXPECT_EQ(controller->getState(), SocketController::STATE_CLOSING);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+
+    ASSERT_TRUE(events.waitForNetwork(global::SOCKET_RECONNECT));
+    const auto network = events.network();
+    EXPECT_EQ(std::count(network.begin(), network.end(), global::SOCKET_DISCONNECT), 1);
+    ASSERT_TRUE(server->waitForTexts(4));
+    EXPECT_EQ(server->frames().back().connection, 1);
+    EXPECT_EQ(server->frames().back().texts, (std::vector<std::string>{RECONNECTION, wire("300006|1")}));
+}
+
 TEST_F(SocketControllerTest, ServerClosingTheConnectionMarksItFailedAndTheNextSendReopens) {
     connect();
     server->closeConnection();
@@ -365,10 +404,10 @@ TEST_F(SocketControllerTest, IdleConnectionSendsKeepAlivePings) {
 TEST_F(SocketControllerTest, ResponsesAreDispatchedOnTheReceivingThreadAndReleasedAfterward) {
     connect();
     IResponse* kept = nullptr;
-    events.onResponse = [&kept](void* response) {
+    events.setOnResponse([&kept](void* response) {
         kept = static_cast<IResponse*>(response);
         kept->retain();
-    };
+    });
     // A ping reply and an unknown code deliver nothing; the user info arrives as a response.
     server->sendTexts({wire("1,1")});
     server->sendTexts({wire("777,1|x"), wire("300005,1|1001,7200,9")});
