@@ -21,6 +21,25 @@ void renderNode(Node* root, Image& out, int width, int height, float pixelsPerUn
     if (root) root->visit(renderer, AffineTransform::IDENTITY, 255);
 }
 
+namespace {
+
+// Design units to frame pixels (y up): scale, then centre a letterboxed design.
+AffineTransform designToFrame() {
+    Director& director = Director::shared();
+    Size frame = director.getFrameSize();
+    Vec2 scale = director.getDesignScale();
+    Size win = director.getWinSize();
+    return AffineTransform::translation((frame.width - win.width * scale.x) / 2, (frame.height - win.height * scale.y) / 2) *
+           AffineTransform::scaling(scale.x, scale.y);
+}
+
+}  // namespace
+
+Vec2 frameToDesign(float x, float y) {
+    Size frame = Director::shared().getFrameSize();
+    return designToFrame().inverse().apply(Vec2(x, frame.height - y));
+}
+
 void renderFrame(Image& out) {
     Director& director = Director::shared();
     Size frame = director.getFrameSize();

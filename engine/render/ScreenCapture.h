@@ -18,6 +18,10 @@ namespace utils {
 // Draws the running scene and the notification node into `out`, resized to the director's
 // frame size, over an opaque black background.
 void renderFrame(Image& out);
+// A point of the frame (window pixels, y downwards, as backends report touches) in design
+// units (y upwards), the inverse of how renderFrame places the design.
+Vec2 frameToDesign(float x, float y);
+
 // Draws one node tree (a scene) into `out` sized width × height pixels, at `pixelsPerUnit`.
 void renderNode(Node* root, Image& out, int width, int height, float pixelsPerUnit, const Color4B& background);
 

@@ -136,6 +136,14 @@ TEST_F(LayerDraw, CaptureScreenSavesTheRunningSceneAtTheFrameSize) {
     EXPECT_EQ(shot.pixelAt(25, 10)[0], 255) << "the top half of the design is red";
     EXPECT_EQ(shot.pixelAt(25, 90)[0], 0);
 
+    // Touches come in window pixels from the top; the design has y going up.
+    engine::Vec2 corner = engine::utils::frameToDesign(0, 0);
+    EXPECT_FLOAT_EQ(corner.x, 0.f);
+    EXPECT_FLOAT_EQ(corner.y, 200.f);
+    engine::Vec2 middle = engine::utils::frameToDesign(25, 75);
+    EXPECT_FLOAT_EQ(middle.x, 50.f);
+    EXPECT_FLOAT_EQ(middle.y, 50.f);
+
     engine::utils::captureScreen([&](bool ok, const std::string&) { succeeded = ok; }, "no-such-dir/shot.png");
     director.mainLoop(1.f / 60);
     EXPECT_FALSE(succeeded) << "a failed save is reported as a failure";
