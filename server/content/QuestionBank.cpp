@@ -97,10 +97,18 @@ std::vector<Question> QuestionBank::draw(int langId, int count, std::mt19937& ra
         if (pool->empty()) pool = &questionsFor(fallback);
     std::vector<Question> drawn;
     if (pool->empty() || count <= 0) return drawn;
-    std::vector<size_t> order(pool->size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::shuffle(order.begin(), order.end(), random);
-    for (int i = 0; i < count; ++i) drawn.push_back((*pool)[order[i % order.size()]]);
+    // A game asks for a few questions out of thousands: distinct picks by drawing again on a
+    // repeat, without shuffling the whole bank each time.
+    std::uniform_int_distribution<size_t> pick(0, pool->size() - 1);
+    std::vector<size_t> chosen;
+    for (int i = 0; i < count; ++i) {
+        size_t index = pick(random);
+        bool fresh = chosen.size() < pool->size();
+        while (fresh && std::find(chosen.begin(), chosen.end(), index) != chosen.end()) index = pick(random);
+        if (chosen.size() >= pool->size()) chosen.clear();  // every question used: start over
+        chosen.push_back(index);
+        drawn.push_back((*pool)[index]);
+    }
     return drawn;
 }
 

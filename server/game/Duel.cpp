@@ -60,19 +60,18 @@ void Duel::sendBoth(const std::string& text) {
 bool Duel::beginRound() {
     const ServerConfig& config = context_.config();
     // The stakes are held by the server for the round, so that the settlement can always pay.
-    std::vector<Side*> paid;
-    for (Side& s : sides_) {
-        if (s.info.bot || config.stake == 0) continue;
-        CoinChange change = context_.storage().changeCoins(s.info.id, -config.stake, "duel-stake", gameId_);
-        if (!change.ok) {
-            for (Side* back : paid) context_.storage().changeCoins(back->info.id, config.stake, "duel-stake-back", gameId_);
-            engine::log("duel %lld: player %lld cannot pay the stake", static_cast<long long>(gameId_),
-                        static_cast<long long>(s.info.id));
-            return false;
+    std::vector<Side*> paying;
+    std::vector<int64_t> ids, balances;
+    for (Side& s : sides_)
+        if (!s.info.bot) {
+            paying.push_back(&s);
+            ids.push_back(s.info.id);
         }
-        s.info.coin = change.balance + config.stake;
-        paid.push_back(&s);
+    if (config.stake > 0 && !context_.storage().takeStakes(gameId_, ids, config.stake, balances)) {
+        engine::log("duel %lld: a player cannot pay the stake", static_cast<long long>(gameId_));
+        return false;
     }
+    for (size_t i = 0; i < balances.size(); ++i) paying[i]->info.coin = balances[i] + config.stake;
     ++rounds_;
     phase_ = Phase::WaitingStart;
     questions_.clear();

@@ -39,6 +39,7 @@ public:
     // The player still belongs to this duel (has not left it).
     bool has(int64_t playerId) const;
     int64_t opponentOf(int64_t playerId) const;
+    int64_t playerId(int side) const { return sides_[side].info.id; }
 
     // Takes both stakes and sends FindingResponse to both; false (nothing taken) when a stake
     // cannot be paid.

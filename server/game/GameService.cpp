@@ -424,8 +424,10 @@ int64_t GameService::runningGameOf(const Player& player) {
 }
 
 void GameService::duelClosed(Duel& duel) {
-    for (auto& [id, player] : players_)
-        if (player.duelId == duel.gameId()) player.duelId = 0;
+    for (int side = 0; side < 2; ++side) {
+        auto it = players_.find(duel.playerId(side));
+        if (it != players_.end() && it->second.duelId == duel.gameId()) it->second.duelId = 0;
+    }
     destroyLater(duel.gameId(), 0);
 }
 

@@ -331,6 +331,21 @@ void SqliteStorage::addExperience(int64_t playerId, int64_t experience) {
         .bind(1, total).bind(2, levelForExperience(total)).bind(3, playerId).run();
 }
 
+bool SqliteStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& playerIds, int64_t stake,
+                               std::vector<int64_t>& balances) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    int64_t now = unixNow();
+    balances.clear();
+    for (int64_t id : playerIds) {
+        CoinChange change = applyCoinChange(id, -stake, "duel-stake", gameId, now);
+        if (!change.ok) return false;
+        balances.push_back(change.balance);
+    }
+    tx.commit();
+    return true;
+}
+
 bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);

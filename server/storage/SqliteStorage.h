@@ -37,6 +37,8 @@ public:
     std::optional<PlayerRecord> player(int64_t id) override;
     bool setAvatar(int64_t id, const std::string& avatar) override;
     CoinChange changeCoins(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId) override;
+    bool takeStakes(int64_t gameId, const std::vector<int64_t>& playerIds, int64_t stake,
+                    std::vector<int64_t>& balances) override;
     bool settleDuel(const DuelSettlement& settlement) override;
     CoinChange finishMission(int64_t playerId, int64_t gameId, bool won, int64_t reward) override;
     int64_t newGameId(int kind) override;

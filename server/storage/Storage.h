@@ -75,6 +75,10 @@ public:
 
     // Every coin change: one transaction with its ledger row; refused when the balance would be negative.
     virtual CoinChange changeCoins(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId) = 0;
+    // Takes `stake` from every player for a duel, with a ledger row each, in one transaction:
+    // all or nothing. On success `balances` holds the new balances in order.
+    virtual bool takeStakes(int64_t gameId, const std::vector<int64_t>& playerIds, int64_t stake,
+                            std::vector<int64_t>& balances) = 0;
     // Both sides' payouts with their ledger rows, experience, statistics and the duel's record in
     // one transaction. False (and nothing written) on failure.
     virtual bool settleDuel(const DuelSettlement& settlement) = 0;

@@ -91,9 +91,13 @@ TEST_F(StorageTest, CoinChangesAreLedgeredAndNeverGoNegative) {
 
 TEST_F(StorageTest, DuelSettlementPaysOutRecordsAndRanks) {
     int64_t a = newPlayer("a"), b = newPlayer("b"), c = newPlayer("c");
-    // The duel took both stakes when it began.
-    storage.changeCoins(a, -1000, "duel-stake", 7);
-    storage.changeCoins(b, -1000, "duel-stake", 7);
+    // The duel took both stakes when it began, or none when one cannot pay.
+    std::vector<int64_t> balances;
+    storage.changeCoins(c, -4500, "test", 0);
+    EXPECT_FALSE(storage.takeStakes(7, {a, c}, 1000, balances));
+    EXPECT_EQ(storage.player(a)->coin, 5000);
+    ASSERT_TRUE(storage.takeStakes(7, {a, b}, 1000, balances));
+    EXPECT_EQ(balances, (std::vector<int64_t>{4000, 4000}));
     DuelSettlement s;
     s.gameId = 7;
     s.a = {a, 1000, 2000, 30, 25, true, false, false};
