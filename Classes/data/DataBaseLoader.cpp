@@ -1,0 +1,128 @@
+#include "data/DataBaseLoader.h"
+
+#include "data/Base64.h"
+#include "data/DataBaseHelper.h"
+#include "data/QuestionData.h"
+#include "data/UserData.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "msocket/MessageText.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace db {
+
+namespace {
+
+long long millisSince(std::chrono::steady_clock::time_point start)
+{
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000000;
+}
+
+} // namespace
+
+DataBaseLoader::DataBaseLoader(DataBaseHelper* helper) : helper(helper) {}
+
+std::string DataBaseLoader::filePath() const
+{
+    return engine::FileUtils::shared().getWritablePath() + std::to_string(qozuser::UserData::shared()->langId) + ".db";
+}
+
+std::string DataBaseLoader::__loadFile()
+{
+    std::string path = filePath();
+    engine::log("Load database file name: %s", path.c_str());
+    auto& files = engine::FileUtils::shared();
+    if (!files.isFileExist(path))
+        return "";
+    return files.getStringFromFile(path);
+}
+
+QuestionData* DataBaseLoader::__parseItem(std::string_view record)
+{
+    std::string_view fields[7];
+    size_t count = 0;
+    size_t start = 0;
+    while (count < 7) {
+        size_t end = record.find('|', start);
+        fields[count++] = record.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    if (count < 7)
+        return nullptr;
+    auto* question = new QuestionData();
+    question->questionId = fields[0];
+    question->content = fields[1];
+    // The C library's integer parse: leading digits, kept in 8 bits.
+    question->level = static_cast<uint8_t>(msocket::toInt(fields[2]));
+    question->answers.reserve(4);
+    for (size_t i = 3; i < 7; ++i)
+        question->answers.emplace_back(fields[i]);
+    return question;
+}
+
+void DataBaseLoader::parseDocument(std::string& document)
+{
+    rapidxml::xml_document<> doc;
+    try {
+        doc.parse<0>(document.data());
+    } catch (const rapidxml::parse_error& error) {
+        long offset = static_cast<long>(error.where<char>() - document.data());
+        engine::log("Question file is not well-formed XML: %s at offset %ld", error.what(), offset);
+        return;
+    }
+    rapidxml::xml_node<>* root = doc.first_node();
+    if (!root) {
+        engine::log("Question file has no root element");
+        return;
+    }
+    auto& lists = helper->questionsByLevel;
+    std::string record;
+    for (auto* item = root->first_node(); item; item = item->next_sibling()) {
+        decodeBase64(std::string_view(item->value(), item->value_size()), record);
+        QuestionData* question = __parseItem(record);
+        if (!question)
+            continue;
+        auto list = lists.find(question->level);
+        if (list == lists.end()) {
+            question->release();
+            continue;
+        }
+        list->second.push_back(question);
+    }
+    for (uint8_t grade = 1; grade <= DataBaseHelper::LEVEL_COUNT; ++grade) {
+        auto& list = lists[grade];
+        for (size_t i = 1; i < list.size(); ++i) {
+            size_t j = static_cast<size_t>(lrand48()) % (i + 1);
+            std::swap(list[i], list[j]);
+        }
+    }
+}
+
+void DataBaseLoader::parse()
+{
+    auto start = std::chrono::steady_clock::now();
+    std::string document = __loadFile();
+    parseDocument(document);
+    engine::log("Total time to parsing xml data: %lld millis", millisSince(start));
+}
+
+void DataBaseLoader::unloadSync()
+{
+    auto start = std::chrono::steady_clock::now();
+    for (uint8_t grade = 1; grade <= DataBaseHelper::LEVEL_COUNT; ++grade) {
+        auto& list = helper->questionsByLevel[grade];
+        for (QuestionData* question : list)
+            question->release();
+        list.clear();
+    }
+    engine::log("Total time to unload xml data: %lld millis", millisSince(start));
+}
+
+} // namespace db

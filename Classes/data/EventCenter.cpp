@@ -1,0 +1,16 @@
+#include "data/EventCenter.h"
+
+#include "engine/base/EventDispatcher.h"
+#include "engine/scene/Director.h"
+
+EventCenter* EventCenter::shared()
+{
+    static EventCenter* instance = new EventCenter();
+    return instance;
+}
+
+void EventCenter::dispatchEvent(const std::string& name)
+{
+    std::string payload = name;
+    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(EVENT_USER, &payload);
+}

@@ -1,0 +1,49 @@
+// One HTTP GET request of the engine's HTTP client: the address, a tag that the caller uses to
+// tell its requests apart, extra headers and the completion that the client calls on the main
+// thread.
+#pragma once
+
+#include "engine/base/Ref.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class HttpClient;
+class HttpResponse;
+
+using HttpResponseCallback = std::function<void(HttpClient* client, HttpResponse* response)>;
+
+class HttpRequest : public Ref {
+public:
+    enum class Type { GET, UNKNOWN };
+
+    HttpRequest() = default;
+
+    void setRequestType(Type type) { type_ = type; }
+    Type getRequestType() const { return type_; }
+    void setUrl(const std::string& url) { url_ = url; }
+    const std::string& getUrl() const { return url_; }
+    void setTag(const std::string& tag) { tag_ = tag; }
+    const std::string& getTag() const { return tag_; }
+    // Header lines as sent, for example "Accept: text/plain".
+    void setHeaders(const std::vector<std::string>& headers) { headers_ = headers; }
+    const std::vector<std::string>& getHeaders() const { return headers_; }
+    void setResponseCallback(HttpResponseCallback callback) { callback_ = std::move(callback); }
+    const HttpResponseCallback& getResponseCallback() const { return callback_; }
+    // Not owned; the caller keeps it alive until the completion has run.
+    void setUserData(void* userData) { userData_ = userData; }
+    void* getUserData() const { return userData_; }
+
+private:
+    Type type_ = Type::GET;
+    std::string url_;
+    std::string tag_;
+    std::vector<std::string> headers_;
+    HttpResponseCallback callback_;
+    void* userData_ = nullptr;
+};
+
+}  // namespace engine

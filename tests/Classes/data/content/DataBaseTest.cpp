@@ -1,0 +1,202 @@
+#include "ContentFixture.h"
+
+#include "data/Base64.h"
+#include "data/DataBaseHelper.h"
+#include "data/LevelHelper.h"
+#include "data/QuestionData.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <set>
+
+using content_test::ContentFixture;
+using content_test::writeFile;
+
+namespace {
+
+std::string questionFile(const std::vector<std::string>& records)
+{
+    std::string xml = "<?xml version=\"1.0\"?>\n<questions>\n";
+    for (const auto& record : records)
+        xml += "  <item>" + db::encodeBase64(record) + "</item>\n";
+    return xml + "</questions>\n";
+}
+
+class DataBaseTest : public ContentFixture {
+protected:
+    void SetUp() override
+    {
+        ContentFixture::SetUp();
+        helper::LevelHelper::shared()->reset();
+        srand48(7);
+    }
+
+    void writeQuestions(const std::vector<std::string>& records, int lang = 1)
+    {
+        writeFile(writable / (std::to_string(lang) + ".db"), questionFile(records));
+    }
+
+    size_t total(db::DataBaseHelper& database)
+    {
+        size_t n = 0;
+        for (uint8_t grade = 1; grade <= 15; ++grade)
+            n += database.questionsByLevel[grade].size();
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(DataBaseTest, RecordsAreFiledByGradeWithTheRightAnswerFirst)
+{
+    struct Case {
+        const char* record;
+        int grade;       // 0: dropped
+        const char* content;
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"q1|What?|3|A|B|C|D", 3, "What?", {"A", "B", "C", "D"}},
+        {"q2|Zero?|0|A|B|C|D", 0, nullptr, {}},
+        {"q3|Sixteen?|16|A|B|C|D", 0, nullptr, {}},
+        {"q4|Wraps?|258|A|B|C|D", 2, "Wraps?", {"A", "B", "C", "D"}},   // kept in 8 bits
+        {"q5|Empty?|5|A||C|D", 5, "Empty?", {"A", "", "C", "D"}},
+        {"q6|Short?|4|A|B|C", 0, nullptr, {}},                          // six fields: unused
+        {"q7|Extra?|6|A|B|C|D|E|F", 6, "Extra?", {"A", "B", "C", "D"}}, // the rest is ignored
+        {"q8|Digits?|7abc|A|B|C|D", 7, "Digits?", {"A", "B", "C", "D"}}, // leading digits count
+        {"q9|Việt?|9|Hà Nội|Huế|Đà Nẵng|Vinh", 9, "Việt?", {"Hà Nội", "Huế", "Đà Nẵng", "Vinh"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        db::DataBaseHelper database;
+        writeQuestions({c.record});
+        database.loadSync();
+        if (c.grade == 0) {
+            EXPECT_EQ(total(database), 0u);
+            continue;
+        }
+        ASSERT_EQ(total(database), 1u);
+        ASSERT_EQ(database.questionsByLevel[c.grade].size(), 1u);
+        auto* q = database.questionsByLevel[c.grade][0];
+        EXPECT_EQ(q->level, c.grade);
+        EXPECT_EQ(q->content, c.content);
+        EXPECT_EQ(q->answers, c.answers);
+    }
+}
+
+TEST_F(DataBaseTest, LoadAppendsAndUnloadReleasesEverything)
+{
+    writeQuestions({"a|A?|1|w|x|y|z", "b|B?|1|w|x|y|z", "c|C?|15|w|x|y|z"});
+    db::DataBaseHelper database;
+    database.loadSync();
+    database.loadSync();
+    EXPECT_EQ(database.questionsByLevel[1].size(), 4u);
+    EXPECT_EQ(database.questionsByLevel[15].size(), 2u);
+    EXPECT_TRUE(logged("Load database file name: " + (writable / "1.db").string()));
+    EXPECT_TRUE(logged("Total time to parsing xml data: "));
+
+    db::QuestionData* kept = database.questionsByLevel[1][0];
+    kept->retain(); // outlives the unload only through our own reference
+    database.unloadSync();
+    EXPECT_EQ(total(database), 0u);
+    EXPECT_EQ(database.questionsByLevel.size(), 15u);
+    EXPECT_EQ(kept->getReferenceCount(), 1u);
+    kept->release();
+    EXPECT_TRUE(logged("Total time to unload xml data: "));
+}
+
+TEST_F(DataBaseTest, TheShuffleKeepsEveryQuestionOfAGrade)
+{
+    std::vector<std::string> records;
+    std::set<std::string> ids;
+    for (int i = 0; i < 50; ++i) {
+        records.push_back("id" + std::to_string(i) + "|Q|4|a|b|c|d");
+        ids.insert("id" + std::to_string(i));
+    }
+    writeQuestions(records);
+    db::DataBaseHelper database;
+    database.loadSync();
+    std::vector<std::string> order;
+    for (auto* q : database.questionsByLevel[4])
+        order.push_back(q->questionId);
+    EXPECT_EQ(std::set<std::string>(order.begin(), order.end()), ids);
+    std::vector<std::string> fileOrder;
+    for (int i = 0; i < 50; ++i)
+        fileOrder.push_back("id" + std::to_string(i));
+    EXPECT_NE(order, fileOrder);
+}
+
+TEST_F(DataBaseTest, DamagedOrMissingFilesLeaveTheListsEmptyAndSayWhy)
+{
+    struct Case {
+        const char* name;
+        const char* content; // null: no file
+        const char* logLine;
+    } cases[] = {
+        {"missing", nullptr, "Load database file name:"},
+        {"not XML", "<questions><item>cTF8</questions>", "Question file is not well-formed XML: "},
+        {"no root", "   ", "Question file has no root element"},
+        {"text only", "just some words", "Question file is not well-formed XML: expected <"},
+        {"declaration only", "<?xml version=\"1.0\"?>", "Question file has no root element"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(writable / "1.db");
+        if (c.content)
+            writeFile(writable / "1.db", c.content);
+        clearLog();
+        db::DataBaseHelper database;
+        database.loadSync();
+        EXPECT_EQ(total(database), 0u);
+        EXPECT_TRUE(logged(c.logLine));
+        EXPECT_EQ(database.get(), nullptr);
+    }
+}
+
+TEST_F(DataBaseTest, GetDrawsFromTheCurrentGradeAndLogsThePosition)
+{
+    writeQuestions({"a|A?|1|w|x|y|z", "b|B?|1|w|x|y|z"});
+    db::DataBaseHelper database;
+    database.loadSync();
+    db::QuestionData* q = database.get();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->level, 1);
+    EXPECT_TRUE(logged("get Question at level: 1"));
+    EXPECT_TRUE(logged("num of question at level: 1 is 2"));
+    auto& list = database.questionsByLevel[1];
+    int position = static_cast<int>(std::find(list.begin(), list.end(), q) - list.begin());
+    EXPECT_TRUE(logged("Question at index " + std::to_string(position) + " in total: 2"));
+
+
+    // Grade 1 empty, grade 2 full: nothing comes out at the current grade 1.
+    db::DataBaseHelper other;
+    writeQuestions({"c|C?|2|w|x|y|z"});
+    other.loadSync();
+    clearLog();
+    EXPECT_EQ(other.get(), nullptr);
+    EXPECT_TRUE(logged("num of question at level: 1 is 0"));
+    EXPECT_TRUE(logged("Question at index -1 in total: 0"));
+}
+
+TEST_F(DataBaseTest, LoadRunsOnItsOwnThreadAndIsJoined)
+{
+    writeQuestions({"a|A?|3|w|x|y|z"});
+    db::DataBaseHelper database;
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    int doneCount = 0;
+    std::thread::id doneThread;
+    auto done = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++doneCount;
+        doneThread = std::this_thread::get_id();
+        doneSignal.notify_all();
+    };
+    database.load(done);
+    database.load(done); // joins the first load before starting the second
+    database.shutdown();
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(doneSignal.wait_for(lock, std::chrono::seconds(10), [&] { return doneCount == 2; }));
+    EXPECT_NE(doneThread, std::this_thread::get_id());
+    EXPECT_EQ(database.questionsByLevel[3].size(), 2u);
+}
