@@ -58,6 +58,18 @@ void Layout::draw(Renderer& renderer, const AffineTransform& transform, uint8_t 
     renderer.drawColor(quad, color);
 }
 
+void Layout::visit(Renderer& renderer, const AffineTransform& parentTransform, uint8_t parentOpacity) {
+    if (!clipping_ || !isVisible()) {
+        Widget::visit(renderer, parentTransform, parentOpacity);
+        return;
+    }
+    const Size size = getContentSize();
+    const AffineTransform world = parentTransform * getNodeToParentTransform();
+    renderer.pushClipRect(world.apply(Rect(0.f, 0.f, size.width, size.height)));
+    Widget::visit(renderer, parentTransform, parentOpacity);
+    renderer.popClipRect();
+}
+
 Widget* Layout::createCloneInstance() const { return Layout::create(); }
 
 void Layout::copySpecialProperties(const Widget* model) {

@@ -28,6 +28,8 @@ public:
     bool isClippingEnabled() const { return clipping_; }
 
     void draw(Renderer& renderer, const AffineTransform& transform, uint8_t parentOpacity) override;
+    // With clipping on, the children are drawn only inside the panel's box.
+    void visit(Renderer& renderer, const AffineTransform& parentTransform, uint8_t parentOpacity) override;
 
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
