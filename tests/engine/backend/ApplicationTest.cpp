@@ -1,5 +1,10 @@
 #include "engine/platform/Application.h"
 
+// The umbrella headers must stand on their own.
+#include "engine/EngineBase.h"
+#include "engine/EnginePlatform.h"
+#include "engine/EngineScene.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
