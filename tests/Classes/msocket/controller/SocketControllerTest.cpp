@@ -244,6 +244,20 @@ TEST_F(SocketControllerTest, OwnCloseIsNoConnectionFailure) {
     EXPECT_EQ(logs.count("Do not need close socket becase Socket is unavailable"), 1);
 }
 
+TEST_F(SocketControllerTest, CloseSyncClosesAtOnceWithoutEvents) {
+    connect();
+    EXPECT_EQ(controller->closeSync(), SocketController::STATE_CLOSED);
+    EXPECT_EQ(controller->getState(), SocketController::STATE_CLOSED);
+    EXPECT_EQ(controller->getSocketImpl(), nullptr);
+    EXPECT_EQ(logs.count("Close socket done"), 1);
+    EXPECT_EQ(events.countNetwork(global::SOCKET_DISCONNECT), 0);
+    // The connection can be opened again.
+    controller->send(RankingRequest::create(1));
+    ASSERT_TRUE(events.waitForNetwork(global::SOCKET_RECONNECT));
+    ASSERT_TRUE(server->waitForTexts(4));
+    EXPECT_EQ(server->frames().back().texts, (std::vector<std::string>{RECONNECTION, wire("300006|1")}));
+}
+
 TEST_F(SocketControllerTest, RequestMadeWhileClosingOpensAgainOnceClosed) {
     connect();
     // A listener on the receiving thread holds the close thread in its wait for the reader, so
