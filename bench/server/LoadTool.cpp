@@ -1,0 +1,368 @@
+// quorvanta-load: many simulated players against a running game server (or the echo server).
+//   --mode ping   players log in and ping every --interval-ms; latency = ping to reply
+//   --mode duel   players log in, find each other and play duels again and again (rematch);
+//                 latency = answer sent to its verdict received
+//   --mode echo   raw 30-byte frames against echo-server; latency = round trip
+// Reports connections held, requests per second, p50/p99 latency and CPU of this tool and,
+// given --server-pid, of the server. Loopback only; bounded by --players and --seconds.
+#include <asio.hpp>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "msocket/FrameEnvelope.h"
+#include "msocket/FrameFormat.h"
+#include "msocket/FrameSplitter.h"
+#include "msocket/MessageText.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::string mode = "duel";
+    int players = 1000;
+    int seconds = 20;
+    int threads = 2;
+    int sources = 1;          // local addresses 127.0.0.1 .. 127.0.0.N
+    int connectRate = 4000;   // new connections per second
+    int intervalMs = 1000;    // ping interval
+    int thinkMinMs = 200, thinkMaxMs = 1500;
+    int serverPid = 0;
+};
+
+struct Stats {
+    std::atomic<long> connected{0}, maxConnected{0}, failedConnects{0}, requests{0}, replies{0};
+    std::atomic<long> duelsStarted{0}, duelsEnded{0}, inDuel{0}, maxInDuel{0};
+    std::mutex mutex;
+    std::vector<uint32_t> latencyUs;
+    void latency(Clock::duration d) {
+        std::lock_guard lock(mutex);
+        latencyUs.push_back(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count()));
+    }
+    static void raise(std::atomic<long>& max, long value) {
+        long seen = max.load();
+        while (value > seen && !max.compare_exchange_weak(seen, value)) {}
+    }
+};
+
+std::string clientFrame(const std::string& text) { return msocket::encodeClientFrame("{\"r\":[{\"v\":\"" + text + "\"}]}"); }
+
+std::string requestText(int code, const std::vector<std::string>& fields = {}) {
+    std::string text = std::to_string(code);
+    if (!fields.empty()) text += msocket::SEP_BODY + msocket::join(fields, msocket::SEP_FIELD);
+    return text;
+}
+
+class Player : public std::enable_shared_from_this<Player> {
+public:
+    Player(asio::io_context& io, const Options& options, Stats& stats, int index, Clock::time_point end)
+        : io_(io), socket_(io), timer_(io), options_(options), stats_(stats), index_(index), end_(end),
+          splitter_(options.mode == "echo" ? msocket::CLIENT_FRAME_LAYOUT : msocket::SERVER_FRAME_LAYOUT, 65535),
+          random_(static_cast<uint32_t>(index * 7919 + 17)) {}
+
+    void start(Clock::duration delay) {
+        timer_.expires_after(delay);
+        timer_.async_wait([self = shared_from_this()](asio::error_code error) {
+            if (!error) self->connect();
+        });
+    }
+    void stop() {
+        asio::post(io_, [self = shared_from_this()] {
+            asio::error_code ignored;
+            self->timer_.cancel();
+            self->socket_.close(ignored);
+        });
+    }
+
+private:
+    void connect() {
+        asio::error_code error;
+        socket_.open(asio::ip::tcp::v4(), error);
+        if (options_.sources > 1) {
+            std::string source = "127.0.0." + std::to_string(1 + index_ % options_.sources);
+            socket_.bind({asio::ip::make_address(source), 0}, error);
+        }
+        socket_.async_connect({asio::ip::make_address(options_.host), static_cast<unsigned short>(options_.port)},
+                              [self = shared_from_this()](asio::error_code connectError) {
+                                  if (connectError) {
+                                      ++self->stats_.failedConnects;
+                                      return;
+                                  }
+                                  self->socket_.set_option(asio::ip::tcp::no_delay(true));
+                                  Stats::raise(self->stats_.maxConnected, ++self->stats_.connected);
+                                  self->read();
+                                  if (self->options_.mode == "echo") self->ping();
+                                  else
+                                      self->send(requestText(100001, {"1", "load-" + std::to_string(self->index_), "96", "8",
+                                                                      "load", "1", "2"}));
+                              });
+    }
+
+    void read() {
+        socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](asio::error_code error, size_t n) {
+            if (error) {
+                if (self->socket_.is_open()) --self->stats_.connected;
+                asio::error_code ignored;
+                self->socket_.close(ignored);
+                return;
+            }
+            self->splitter_.append(self->buffer_, n);
+            while (self->splitter_.next() == msocket::FrameSplitter::Result::Frame) {
+                std::string_view payload = self->splitter_.payload();
+                if (self->options_.mode == "echo") {
+                    self->reply(1, {});
+                    continue;
+                }
+                std::vector<std::string> texts;
+                if (msocket::readEnvelope(payload.data(), payload.size(), false, texts) != msocket::EnvelopeStatus::Ok)
+                    continue;
+                for (const std::string& text : texts) {
+                    std::vector<std::string> parts = msocket::split(text, msocket::SEP_BODY);
+                    int code = msocket::toInt(msocket::pieceAt(msocket::split(msocket::pieceAt(parts, 0), msocket::SEP_FIELD), 0));
+                    std::vector<std::string> body = msocket::split(msocket::pieceAt(parts, 1), msocket::SEP_SECTION);
+                    self->reply(code, body);
+                }
+            }
+            self->read();
+        });
+    }
+
+    void send(const std::string& text) {
+        ++stats_.requests;
+        bool idle = writes_.empty();
+        writes_.push_back(clientFrame(text));
+        if (idle) writeNext();
+    }
+    void sendRaw(std::string frame) {
+        ++stats_.requests;
+        bool idle = writes_.empty();
+        writes_.push_back(std::move(frame));
+        if (idle) writeNext();
+    }
+    void writeNext() {
+        asio::async_write(socket_, asio::buffer(writes_.front()), [self = shared_from_this()](asio::error_code error, size_t) {
+            if (error) return;
+            self->writes_.pop_front();
+            if (!self->writes_.empty()) self->writeNext();
+        });
+    }
+
+    void after(int ms, std::function<void()> task) {
+        timer_.expires_after(std::chrono::milliseconds(ms));
+        timer_.async_wait([self = shared_from_this(), task = std::move(task)](asio::error_code error) {
+            if (!error && self->socket_.is_open()) task();
+        });
+    }
+
+    void ping() {
+        if (Clock::now() >= end_) return;
+        sentAt_ = Clock::now();
+        if (options_.mode == "echo") sendRaw(clientFrame("1"));
+        else send("1");
+    }
+
+    static std::vector<std::string> fieldsOf(const std::vector<std::string>& body, size_t section) {
+        return section < body.size() ? msocket::split(body[section], msocket::SEP_FIELD) : std::vector<std::string>{};
+    }
+
+    void reply(int code, const std::vector<std::string>& body) {
+        ++stats_.replies;
+        switch (code) {
+            case 1:  // ping or echo
+                stats_.latency(Clock::now() - sentAt_);
+                after(options_.intervalMs, [this] { ping(); });
+                break;
+            case 100001:
+                id_ = msocket::toLong(msocket::pieceAt(fieldsOf(body, 0), 0));
+                if (options_.mode == "ping") after(std::uniform_int_distribution<int>(0, options_.intervalMs)(random_), [this] { ping(); });
+                else send(requestText(300003));
+                break;
+            case 300003: {
+                std::vector<std::string> head = fieldsOf(body, 0);
+                if (head.empty()) {  // refused: try again a little later
+                    after(1000, [this] { send(requestText(300003)); });
+                    break;
+                }
+                gameId_ = msocket::pieceAt(head, 0);
+                ++stats_.duelsStarted;
+                Stats::raise(stats_.maxInDuel, ++stats_.inDuel);
+                send(requestText(1108, {gameId_}));
+                break;
+            }
+            case 60: {
+                std::string number = msocket::pieceAt(fieldsOf(body, 1), 0);
+                int think = std::uniform_int_distribution<int>(options_.thinkMinMs, options_.thinkMaxMs)(random_);
+                after(think, [this, number] {
+                    sentAt_ = Clock::now();
+                    answered_ = true;
+                    send(requestText(62, {gameId_, std::to_string(std::uniform_int_distribution<int>(1, 4)(random_)), number}));
+                });
+                break;
+            }
+            case 62: {
+                std::vector<std::string> f = fieldsOf(body, 0);
+                if (answered_ && msocket::toLong(msocket::pieceAt(f, 0)) == id_) {
+                    answered_ = false;
+                    stats_.latency(Clock::now() - sentAt_);
+                }
+                break;
+            }
+            case 1114:
+                ++stats_.duelsEnded;
+                --stats_.inDuel;
+                if (Clock::now() < end_) after(300, [this] { send(requestText(1110, {gameId_, "1"})); });
+                break;
+            default:
+                break;
+        }
+    }
+
+    asio::io_context& io_;
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer timer_;
+    const Options& options_;
+    Stats& stats_;
+    int index_;
+    Clock::time_point end_;
+    msocket::FrameSplitter splitter_;
+    char buffer_[16384];
+    std::deque<std::string> writes_;
+    std::mt19937 random_;
+    long id_ = 0;
+    std::string gameId_;
+    bool answered_ = false;
+    Clock::time_point sentAt_;
+};
+
+double cpuSecondsOfSelf() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double cpuSecondsOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!pid || !std::getline(in, line)) return 0;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string value;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> value; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(value);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string key = argv[i], value = argv[i + 1];
+        if (key == "--host") o.host = value;
+        else if (key == "--port") o.port = std::atoi(value.c_str());
+        else if (key == "--mode") o.mode = value;
+        else if (key == "--players") o.players = std::atoi(value.c_str());
+        else if (key == "--seconds") o.seconds = std::atoi(value.c_str());
+        else if (key == "--threads") o.threads = std::atoi(value.c_str());
+        else if (key == "--sources") o.sources = std::atoi(value.c_str());
+        else if (key == "--connect-rate") o.connectRate = std::atoi(value.c_str());
+        else if (key == "--interval-ms") o.intervalMs = std::atoi(value.c_str());
+        else if (key == "--think-min-ms") o.thinkMinMs = std::atoi(value.c_str());
+        else if (key == "--think-max-ms") o.thinkMaxMs = std::atoi(value.c_str());
+        else if (key == "--server-pid") o.serverPid = std::atoi(value.c_str());
+        else {
+            std::fprintf(stderr, "quorvanta-load: unknown option %s\n", key.c_str());
+            return 2;
+        }
+    }
+    if (o.port <= 0 || o.players <= 0 || o.players > 100000 || o.seconds <= 0 || o.seconds > 600 ||
+        (o.mode != "ping" && o.mode != "duel" && o.mode != "echo") || o.host.rfind("127.", 0) != 0) {
+        std::fprintf(stderr, "usage: quorvanta-load --port P [--mode duel|ping|echo] [--players N<=100000] "
+                             "[--seconds S<=600] [--host 127.x.x.x] [--sources K] [--threads T] [--server-pid PID]\n");
+        return 2;
+    }
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+
+    Stats stats;
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    for (int i = 0; i < o.threads; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    for (auto& loop : loops) work.push_back(asio::make_work_guard(*loop));
+    auto begin = Clock::now();
+    auto rampUp = std::chrono::milliseconds(static_cast<long>(1000.0 * o.players / o.connectRate));
+    auto end = begin + rampUp + std::chrono::seconds(o.seconds);
+    std::vector<std::shared_ptr<Player>> players;
+    for (int i = 0; i < o.players; ++i) {
+        auto player = std::make_shared<Player>(*loops[i % loops.size()], o, stats, i, end);
+        player->start(std::chrono::microseconds(static_cast<long>(1e6 * i / o.connectRate)));
+        players.push_back(player);
+    }
+    std::vector<std::thread> threads;
+    for (auto& loop : loops) threads.emplace_back([&loop] { loop->run(); });
+
+    // Figures are taken over the steady part, after every connection was made.
+    std::this_thread::sleep_until(begin + rampUp + std::chrono::seconds(1));
+    long requests0 = stats.requests, replies0 = stats.replies;
+    {
+        std::lock_guard lock(stats.mutex);
+        stats.latencyUs.clear();
+    }
+    double cpu0 = cpuSecondsOfSelf(), server0 = cpuSecondsOf(o.serverPid);
+    auto steady0 = Clock::now();
+    long heldMin = stats.connected;
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        heldMin = std::min<long>(heldMin, stats.connected);
+    }
+    double elapsed = std::chrono::duration<double>(Clock::now() - steady0).count();
+    long requests = stats.requests - requests0, replies = stats.replies - replies0;
+    double cpu = cpuSecondsOfSelf() - cpu0, server = cpuSecondsOf(o.serverPid) - server0;
+    for (auto& player : players) player->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    work.clear();
+    for (auto& loop : loops) loop->stop();
+    for (auto& thread : threads) thread.join();
+
+    std::vector<uint32_t> latencies;
+    {
+        std::lock_guard lock(stats.mutex);
+        latencies = stats.latencyUs;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    auto percentile = [&](double p) {
+        return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<size_t>(p * latencies.size()))] / 1000.0;
+    };
+    std::printf("mode=%s players=%d connected_max=%ld connected_min_steady=%ld failed_connects=%ld\n", o.mode.c_str(),
+                o.players, stats.maxConnected.load(), heldMin, stats.failedConnects.load());
+    std::printf("steady %.1f s: requests/s=%.0f replies/s=%.0f samples=%zu p50=%.2f ms p99=%.2f ms max=%.2f ms\n", elapsed,
+                requests / elapsed, replies / elapsed, latencies.size(), percentile(0.5), percentile(0.99),
+                latencies.empty() ? 0.0 : latencies.back() / 1000.0);
+    if (o.mode == "duel")
+        std::printf("duels: started=%ld ended=%ld concurrent_max=%ld (players in a duel / 2)\n", stats.duelsStarted.load() / 2,
+                    stats.duelsEnded.load() / 2, stats.maxInDuel.load() / 2);
+    std::printf("cpu: load tool %.0f%%", 100.0 * cpu / elapsed);
+    if (o.serverPid) std::printf(", server %.0f%%", 100.0 * server / elapsed);
+    std::printf(" (of one core)\n");
+    return 0;
+}

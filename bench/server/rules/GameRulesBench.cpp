@@ -1,0 +1,113 @@
+// The game loop's own cost per duel, without sockets: a whole duel through the rules with the
+// hand-advanced clock, and the storage transactions a duel round makes, on a file database in
+// WAL mode (as the server runs it) and in memory.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/base/Log.h"
+#include "msocket/MessageText.h"
+#include "server/content/Base64.h"
+#include "server/content/QuestionBank.h"
+#include "server/game/GameService.h"
+#include "server/game/ManualTimerService.h"
+#include "server/storage/SqliteStorage.h"
+
+namespace {
+
+class NullSession : public server::Session {
+public:
+    void send(std::string text) override { last = std::move(text); }
+    void close() override {}
+    std::string peerAddress() const override { return "127.0.0.1"; }
+    std::string last;
+};
+
+std::string scratch(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("qv-bench-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "question");
+    std::ofstream file(dir / "question" / "2.db");
+    file << "<db>";
+    for (int k = 1; k <= 500; ++k) {
+        std::string number = std::to_string(k);
+        std::string record = "q";
+        record.append(number).append("|Question ").append(number).append("?|1|Right|A|B|C");
+        file << "<q>" << server::base64Encode(record) << "</q>";
+    }
+    file << "</db>";
+    return dir.string();
+}
+
+std::unique_ptr<server::SqliteStorage> openStorage(bool onDisk, const std::string& dir) {
+    return std::make_unique<server::SqliteStorage>(onDisk ? dir + "/bench.sqlite" : ":memory:");
+}
+
+// One duel round of two players through the rules: start, five questions answered by both, the
+// end with its settlement, and the rematch that takes the next stakes.
+void BM_DuelRound(benchmark::State& state) {
+    engine::setLogToStderr(false);
+    std::string dir = scratch("round");
+    auto storage = openStorage(state.range(0) == 1, dir);
+    server::ServerConfig config;
+    config.stake = 1;
+    config.questionLeadMs = 0;
+    config.resultDisplayMs = 0;
+    server::QuestionBank bank(dir);
+    server::ManualTimerService clock;
+    server::GameService game(config, *storage, bank, clock, 1);
+    auto a = std::make_shared<NullSession>(), b = std::make_shared<NullSession>();
+    game.onRequest(a, "100001\x04" "1\x01" "bench-a\x01" "96\x01" "8\x01" "x\x01" "1\x01" "2");
+    game.onRequest(b, "100001\x04" "1\x01" "bench-b\x01" "96\x01" "8\x01" "x\x01" "1\x01" "2");
+    game.onRequest(a, "300003");
+    game.onRequest(b, "300003");
+    // FindingResponse: the game id is the first field of the body's first section.
+    std::string body = msocket::pieceAt(msocket::split(a->last, msocket::SEP_BODY), 1);
+    std::string gameId = msocket::pieceAt(msocket::split(body, msocket::SEP_FIELD), 0);
+    for (auto _ : state) {
+        game.onRequest(a, "1108\x04" + gameId);
+        game.onRequest(b, "1108\x04" + gameId);
+        for (int q = 1; q <= config.duelQuestions; ++q) {
+            std::string n = std::to_string(q);
+            game.onRequest(a, "62\x04" + gameId + "\x01" "1\x01" + n);
+            game.onRequest(b, "62\x04" + gameId + "\x01" "2\x01" + n);
+        }
+        game.onRequest(a, "1110\x04" + gameId + "\x01" "1");
+        game.onRequest(b, "1110\x04" + gameId + "\x01" "1");
+        clock.advance(1);
+    }
+    state.SetItemsProcessed(state.iterations());
+    game.shutdown();
+    engine::setLogToStderr(true);
+}
+BENCHMARK(BM_DuelRound)->Arg(0)->Arg(1)->ArgName("on_disk")->Unit(benchmark::kMicrosecond);
+
+// The two transactions of a round: both stakes, then the settlement.
+void BM_StakeAndSettle(benchmark::State& state) {
+    engine::setLogToStderr(false);
+    std::string dir = scratch("settle");
+    auto storage = openStorage(state.range(0) == 1, dir);
+    int64_t a = storage->loginPlayer(1, "a", "", 1'000'000'000, "1").id;
+    int64_t b = storage->loginPlayer(1, "b", "", 1'000'000'000, "1").id;
+    std::vector<int64_t> balances;
+    int64_t gameId = 0;
+    for (auto _ : state) {
+        ++gameId;
+        storage->takeStakes(gameId, {a, b}, 10, balances);
+        server::DuelSettlement s;
+        s.gameId = gameId;
+        s.a = {a, 10, 20, 30, 40, true, false, false};
+        s.b = {b, -10, 0, 10, 20, false, true, false};
+        benchmark::DoNotOptimize(storage->settleDuel(s));
+    }
+    state.SetItemsProcessed(state.iterations());
+    engine::setLogToStderr(true);
+}
+BENCHMARK(BM_StakeAndSettle)->Arg(0)->Arg(1)->ArgName("on_disk")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
