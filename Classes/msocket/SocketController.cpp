@@ -195,6 +195,15 @@ void SocketController::send(IRequest* request) {
     open();
 }
 
+void SocketController::takePendingLocked() {
+    connectedInBackground = false;
+    addReconnectionToQueue();
+    while (!pendingQueue.empty()) {
+        sendQueue.push_back(pendingQueue.front());
+        pendingQueue.pop_front();
+    }
+}
+
 void SocketController::addReconnectionToQueue() {
     auto* userData = qozuser::UserData::shared();
     const int userId = userData->me->id;
@@ -282,11 +291,9 @@ void SocketController::runOpenSeries(uint64_t series) {
                 state = STATE_CONNECTED;
                 engine::log("Open socket successful");
                 if (active) {
-                    addReconnectionToQueue();
-                    while (!pendingQueue.empty()) {
-                        sendQueue.push_back(pendingQueue.front());
-                        pendingQueue.pop_front();
-                    }
+                    takePendingLocked();
+                } else {
+                    connectedInBackground = true;
                 }
                 openThread = false;
                 connected = true;
@@ -376,6 +383,7 @@ int8_t SocketController::close() {
 }
 
 std::shared_ptr<TCPSocket> SocketController::detachConnectionLocked() {
+    connectedInBackground = false;
     std::shared_ptr<TCPSocket> socket = std::move(socketImpl);
     socketImpl.reset();
     if (socket) {
@@ -591,11 +599,29 @@ void SocketController::__receiveAppIntoBackgroundEvent() {
 
 void SocketController::__receiveAppIntoForegroundEvent() {
     engine::log("Receive app become to active event. Socket will open again");
+    const char* report = nullptr;
     {
         auto lock = lockLogged("Wait to open socket thread...");
         active = true;
+        if (state == STATE_CONNECTED && connectedInBackground) {
+            // A request made in the background opened the connection silently; it gets what a
+            // foreground open gives it, so nothing stays pending on an open connection.
+            takePendingLocked();
+            report = firstConnect ? global::SOCKET_CONNECT : global::SOCKET_RECONNECT;
+            firstConnect = false;
+        }
     }
-    open();
+    if (!report) {
+        open();
+        return;
+    }
+    sendWake.notify_all();
+    // The engine resumes after this event, so the report goes out with the next frame.
+    postToMainThread([services = getScreenServices(), report] {
+        services->hideBusyIndicator();
+        engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_NETWORK,
+                                                                             const_cast<char*>(report));
+    });
 }
 
 }  // namespace msocket

@@ -125,6 +125,8 @@ private:
     // Stops both loops and takes the socket out; the caller joins the loops afterwards.
     std::shared_ptr<TCPSocket> detachConnectionLocked();
     void joinStreamThreads();
+    // Queues the reconnection request and the pending requests for the new connection.
+    void takePendingLocked();
 
     void deliver(IResponse* response);
     void postToMainThread(std::function<void()> work);
@@ -150,6 +152,9 @@ private:
     bool active = true;
     bool batchInFlight = false;  // the sending thread is writing a batch taken from sendQueue
     bool openAfterClose = false;  // open() was asked while closing: it runs once the close is done
+    // The connection was opened while in the background, so its reconnection request, the
+    // pending requests and its report wait for the foreground.
+    bool connectedInBackground = false;
     bool stopping = false;
     std::mutex mutex;
     std::condition_variable sendWake;  // the sending loop: a request, a close or a stop

@@ -131,7 +131,7 @@ TEST_F(SocketControllerTest, SendWhileClosedWritesReconnectionThenPendingInOrder
     EXPECT_TRUE(screens->allOnThread(std::this_thread::get_id()));
 
     // Closed, then a new request: a second connection, reported as a reconnect.
-    EXPECT_EQ(controller->close(), SocketController::STATE_CLOSING);
+    controller->close();
     ASSERT_TRUE(events.waitForNetwork(global::SOCKET_DISCONNECT));
     EXPECT_EQ(controller->getState(), SocketController::STATE_CLOSED);
     EXPECT_FALSE(qozuser::UserData::shared()->loggedIn);
@@ -169,12 +169,16 @@ TEST_F(SocketControllerTest, SendWhileOpeningJoinsThePendingQueueWithoutASecondO
 }
 
 TEST_F(SocketControllerTest, BurstGoesOutAsOneFrameAndDuplicatesOnce) {
-    server = std::make_unique<TestServer>();
-    makeController(server->port());
+    // Nothing listens until the whole burst is queued, so it all waits for the same connection.
+    const unsigned short port = unusedPort();
+    SocketController::Settings settings;
+    settings.openWaitStepMillis = 20;
+    makeController(port, settings);
     controller->send(UserInfoRequest::create(1001));
     controller->send(RankingRequest::create(1));
     controller->send(UserInfoRequest::create(1001));
     controller->send(ChatRequest::create(5, "gl"));
+    server = std::make_unique<TestServer>(port);
     ASSERT_TRUE(server->waitForTexts(4));
     const auto frames = server->frames();
     ASSERT_EQ(frames.size(), 1u);
@@ -277,7 +281,14 @@ TEST_F(SocketControllerTest, RequestMadeWhileClosingOpensAgainOnceClosed) {
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, WAIT, [&] { return inListener; }));
     }
-    EXPECT_EQ(controller->close(), SocketController::STATE_CLOSING);
+    // A write just finished may still count as in flight, which defers the close to the sending
+    // thread for a moment; the state is watched without a condition to wait on.
+    controller->close();
+    const auto deadline = std::chrono::steady_clock::now() + WAIT;
+    while (controller->getState() != SocketController::STATE_CLOSING && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(controller->getState(), SocketController::STATE_CLOSING);
     controller->send(RankingRequest::create(1));
     EXPECT_EQ(controller->getState(), SocketController::STATE_CLOSING);
     {
@@ -378,12 +389,17 @@ TEST_F(SocketControllerTest, BackgroundWhileConnectedClosesAndForegroundReconnec
     dispatcher->dispatchCustomEvent(global::EVENT_APP_STATUS, const_cast<char*>(global::APP_BACKGROUND));
     EXPECT_EQ(logs.count("will close socket"), 1);
     ASSERT_TRUE(events.waitForNetwork(global::SOCKET_DISCONNECT));
-    // Requests made in the background wait for the foreground.
+    // A request made in the background opens the connection silently and waits for the
+    // foreground, which sends it behind the reconnection request and reports the reconnect.
     controller->send(RankingRequest::create(1));
+    ASSERT_TRUE(logs.waitFor("Open socket successful", 2));
+    EXPECT_EQ(server->texts().size(), 2u);
     dispatcher->dispatchCustomEvent(global::EVENT_APP_STATUS, const_cast<char*>(global::APP_FOREGROUND));
-    ASSERT_TRUE(events.waitForNetwork(global::SOCKET_RECONNECT));
+    ASSERT_TRUE(pumpUntil([&] { return events.countNetwork(global::SOCKET_RECONNECT) == 1; }));
     ASSERT_TRUE(server->waitForTexts(4));
+    EXPECT_EQ(server->frames().back().connection, 1);
     EXPECT_EQ(server->frames().back().texts, (std::vector<std::string>{RECONNECTION, wire("300006|1")}));
+    EXPECT_EQ(server->connections(), 2);
 }
 
 TEST_F(SocketControllerTest, NetworkDownClosesAndNetworkUpReopens) {
