@@ -436,7 +436,12 @@ int8_t SocketController::closeSync() {
         std::lock_guard<std::mutex> lock(mutex);
         dropped.swap(sendQueue);
         socket = detachConnectionLocked();
+        // An attempt still connecting must not install its socket while the loops are joined.
+        state = STATE_CLOSING;
+        ++openSeries;
+        openThread = false;
     }
+    openWake.notify_all();
     sendWake.notify_all();
     for (IRequest* request : dropped) {
         delete request;
@@ -446,6 +451,7 @@ int8_t SocketController::closeSync() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         state = STATE_CLOSED;
+        openAfterClose = false;
     }
     engine::log("Close socket done");
     return STATE_CLOSED;
