@@ -17,13 +17,14 @@ std::condition_variable& gateDone() {
 }
 thread_local int depth = 0;
 
-void finishCall(std::atomic<int>& activeCalls) {
-    {
-        // Under the wait point's mutex, so that a retiring thread cannot miss the wake-up.
+void finishCall(std::atomic<int>& activeCalls, const std::atomic<bool>& retired) {
+    // Only a retired gate can have a waiter. The count drops before the flag is read and
+    // retire() sets the flag before it reads the count (all sequentially consistent), so either
+    // the waiter sees the drop or this call sees the flag and wakes it under the mutex.
+    if (activeCalls.fetch_sub(1) == 1 && retired.load()) {
         std::lock_guard<std::mutex> lock(gateMutex());
-        activeCalls.fetch_sub(1);
+        gateDone().notify_all();
     }
-    gateDone().notify_all();
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ bool CallbackGate::enter() {
     // looks at the count: one of the two always sees the other.
     activeCalls_.fetch_add(1);
     if (retired_.load()) {
-        finishCall(activeCalls_);
+        finishCall(activeCalls_, retired_);
         return false;
     }
     ++depth;
@@ -46,7 +47,7 @@ bool CallbackGate::enter() {
 
 void CallbackGate::leave() {
     --depth;
-    finishCall(activeCalls_);
+    finishCall(activeCalls_, retired_);
 }
 
 void CallbackGate::retire() {
