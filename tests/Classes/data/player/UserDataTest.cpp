@@ -281,7 +281,8 @@ TEST_F(UserDataTest, RewardsAndPurchasesAskForTheNewBalance) {
     EXPECT_TRUE(server.waitFor(2));
     user.requestIntoPractice();
     EXPECT_TRUE(server.waitFor(3));
-    controller->shutdown();
+    // The shared controller stays usable for later tests; its threads end with the process.
+    controller->closeSync();
     EXPECT_EQ(server.texts(), (std::vector<std::string>{userInfo, userInfo, std::string("200001\x04" "5\x01" "0")}));
 }
 
