@@ -1,5 +1,7 @@
 #include "server/ServerApp.h"
 
+#include <pthread.h>
+
 #include <filesystem>
 #include <future>
 #include <stdexcept>
@@ -31,7 +33,10 @@ void ServerApp::start() {
     gameWork_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(gameLoop_->get_executor());
     timers_ = std::make_unique<AsioTimerService>(*gameLoop_);
     service_ = std::make_unique<GameService>(config_, *storage_, *questions_, *timers_);
-    gameThread_ = std::thread([this] { gameLoop_->run(); });
+    gameThread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "qv-game");
+        gameLoop_->run();
+    });
     running_ = true;
 
     ConnectionLimits limits;

@@ -2,6 +2,7 @@
 // --http-port until SIGINT or SIGTERM.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -18,7 +19,10 @@ namespace {
 // Each player holds a descriptor; the soft limit is often far below what the machine allows.
 void raiseDescriptorLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    // A privileged process may also raise the hard limit; otherwise the soft one goes up to it.
+    rlimit wanted{std::max<rlim_t>(limit.rlim_max, 200000), std::max<rlim_t>(limit.rlim_max, 200000)};
+    if (setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }

@@ -5,6 +5,9 @@
 #include "msocket/FrameFormat.h"
 
 namespace server {
+namespace {
+const std::string PING_REPLY = std::string("1") + '\x01' + "1" + '\x04' + "1";
+}  // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, ConnectionLimits limits, RequestHandler onRequests,
                        CloseHandler onClosed)
@@ -76,8 +79,17 @@ void Connection::handleBytes(size_t count) {
                 }
                 continue;
             }
+            // The keep-alive needs nothing from the game: it is answered here, on this thread.
+            if (text == "1") {
+                pendingTexts_.push_back(PING_REPLY);
+                continue;
+            }
             texts.push_back(std::move(text));
         }
+    }
+    if (!pendingTexts_.empty() && !flushPosted_) {
+        flushPosted_ = true;
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->flushPending(); });
     }
     if (!texts.empty()) onRequests_(shared_from_this(), std::move(texts));
 }
@@ -95,15 +107,22 @@ std::vector<std::string> Connection::framesFor(const std::vector<std::string>& t
 }
 
 void Connection::send(std::string messageText) {
-    asio::post(socket_.get_executor(), [self = shared_from_this(), text = std::move(messageText)]() mutable {
-        if (self->closed_) return;
-        self->pendingTexts_.push_back(std::move(text));
-        // Texts posted together go out together: the flush runs after the posts already queued.
-        if (!self->flushPosted_) {
-            self->flushPosted_ = true;
-            asio::post(self->socket_.get_executor(), [self] { self->flushPending(); });
-        }
-    });
+    // Texts sent together from the game loop share one hand-over to this connection's thread.
+    bool first = false;
+    {
+        std::lock_guard lock(outboxMutex_);
+        first = outbox_.empty();
+        outbox_.push_back(std::move(messageText));
+    }
+    if (first)
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+            {
+                std::lock_guard lock(self->outboxMutex_);
+                for (std::string& text : self->outbox_) self->pendingTexts_.push_back(std::move(text));
+                self->outbox_.clear();
+            }
+            self->flushPending();
+        });
 }
 
 void Connection::flushPending() {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ private:
     std::string peer_;
     std::array<char, 16 * 1024> readBuffer_;
     msocket::FrameSplitter splitter_;
+    std::mutex outboxMutex_;
+    std::vector<std::string> outbox_;  // filled by send() on any thread
     std::vector<std::string> pendingTexts_;
     bool flushPosted_ = false;
     std::deque<std::string> writeQueue_;

@@ -1,5 +1,7 @@
 #include "server/net/GameTcpServer.h"
 
+#include <pthread.h>
+
 #include <future>
 
 #include "engine/base/Log.h"
@@ -27,7 +29,11 @@ int GameTcpServer::start(const std::string& address, int port, int threads) {
     acceptor_->listen(asio::socket_base::max_listen_connections);
     int bound = acceptor_->local_endpoint().port();
     accept();
-    for (auto& loop : loops_) threads_.emplace_back([context = loop.get()] { context->run(); });
+    for (auto& loop : loops_)
+        threads_.emplace_back([context = loop.get()] {
+            pthread_setname_np(pthread_self(), "qv-net");
+            context->run();
+        });
     return bound;
 }
 
