@@ -9,7 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
 #include "engine/image/Texture2D.h"
-#include "engine/render/ScreenCapture.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
@@ -81,17 +81,21 @@ void BM_UpdateFrame500Nodes(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateFrame500Nodes)->Unit(benchmark::kMicrosecond);
 
+// The argument turns the filtering of scaled pictures on (1) or off (0).
 void BM_DrawFrame500Nodes480x800(benchmark::State& state) {
     engine::setLogToStderr(false);
     buildScene();
-    engine::Image frame;
+    engine::Image frame(480, 800);
+    engine::Renderer renderer(&frame, 1.f);
+    renderer.setSmoothSampling(state.range(0) != 0);
     for (auto _ : state) {
-        engine::utils::renderFrame(frame);
+        renderer.clear(engine::Color4B(0, 0, 0, 255));
+        engine::Director::shared().getRunningScene()->visit(renderer, engine::AffineTransform::IDENTITY, 255);
         benchmark::DoNotOptimize(frame.getData());
     }
     engine::Director::shared().reset();
 }
-BENCHMARK(BM_DrawFrame500Nodes480x800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFrame500Nodes480x800)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -220,25 +220,67 @@ void Renderer::drawTexture(const Texture2D& texture, const Rect& region, bool ro
     const uint32_t thresholdAlpha = state_.threshold >= 1.f ? 0 : uint32_t(std::max(0.f, state_.threshold) * 255.f);
     const bool countEveryPixel = state_.threshold >= 1.f;
 
+    // Scaled pictures are filtered (a weighted mean of the four nearest texels, kept inside the
+    // region so that neighbours in a sheet never bleed in); unscaled ones copy texels exactly.
+    const double k = state_.scale;
+    const double drawnW = std::hypot(quad.xAxis.x, quad.xAxis.y) * k, drawnH = std::hypot(quad.yAxis.x, quad.yAxis.y) * k;
+    const bool smooth = smoothSampling_ && (std::fabs(drawnW - region.size.width) > 1e-3 * region.size.width ||
+                                            std::fabs(drawnH - region.size.height) > 1e-3 * region.size.height);
+
     rasterize(quad, [&](uint8_t* row, size_t, int xBegin, int xEnd, double s, double t, double ds, double dt,
                         const uint8_t* mask, uint8_t* writeMask) {
         double u = u0 + us * s + ut * t, v = v0 + vs * s + vt * t;
         const double du = us * ds + ut * dt, dv = vs * ds + vt * dt;
         for (int x = xBegin; x < xEnd; ++x, u += du, v += dv) {
             if (mask && !mask[x]) continue;
-            int iu = std::clamp(int(u), uMin, uMax);
-            int iv = std::clamp(int(v), vMin, vMax);
-            const uint8_t* texel = texels + (static_cast<size_t>(iv) * texW + iu) * 4;
+            uint32_t r, g, b, a;
+            if (!smooth) {
+                int iu = std::clamp(int(u), uMin, uMax);
+                int iv = std::clamp(int(v), vMin, vMax);
+                const uint8_t* texel = texels + (static_cast<size_t>(iv) * texW + iu) * 4;
+                r = texel[0], g = texel[1], b = texel[2], a = texel[3];
+            } else {
+                double fu = std::clamp(u - 0.5, double(uMin), double(uMax));
+                double fv = std::clamp(v - 0.5, double(vMin), double(vMax));
+                int iu = int(fu), iv = int(fv);
+                uint32_t wx = uint32_t((fu - iu) * 64.0), wy = uint32_t((fv - iv) * 64.0);
+                int iu1 = std::min(iu + 1, uMax), iv1 = std::min(iv + 1, vMax);
+                const uint8_t* p00 = texels + (static_cast<size_t>(iv) * texW + iu) * 4;
+                const uint8_t* p10 = texels + (static_cast<size_t>(iv) * texW + iu1) * 4;
+                const uint8_t* p01 = texels + (static_cast<size_t>(iv1) * texW + iu) * 4;
+                const uint8_t* p11 = texels + (static_cast<size_t>(iv1) * texW + iu1) * 4;
+                const uint32_t w00 = (64 - wx) * (64 - wy), w10 = wx * (64 - wy), w01 = (64 - wx) * wy, w11 = wx * wy;
+                if ((p00[3] & p10[3] & p01[3] & p11[3]) == 255) {
+                    // Opaque texels (most of a picture): plain weights summing to 4096.
+                    r = (w00 * p00[0] + w10 * p10[0] + w01 * p01[0] + w11 * p11[0] + 2048) >> 12;
+                    g = (w00 * p00[1] + w10 * p10[1] + w01 * p01[1] + w11 * p11[1] + 2048) >> 12;
+                    b = (w00 * p00[2] + w10 * p10[2] + w01 * p01[2] + w11 * p11[2] + 2048) >> 12;
+                    a = 255;
+                } else {
+                    // Colours weighed by alpha, so that clear texels add no colour.
+                    const uint32_t a00 = w00 * p00[3], a10 = w10 * p10[3], a01 = w01 * p01[3], a11 = w11 * p11[3];
+                    const uint32_t total = a00 + a10 + a01 + a11;
+                    a = (total + 2048) >> 12;
+                    if (a == 0 && !writeMask) continue;
+                    const uint64_t inverse = total ? (uint64_t(1) << 32) / total : 0;
+                    auto channel = [&](int c) {
+                        uint64_t sum = uint64_t(a00) * p00[c] + uint64_t(a10) * p10[c] + uint64_t(a01) * p01[c] + uint64_t(a11) * p11[c];
+                        return uint32_t(std::min<uint64_t>(255, (sum * inverse + (uint64_t(1) << 31)) >> 32));
+                    };
+                    r = channel(0);
+                    g = channel(1);
+                    b = channel(2);
+                }
+            }
             if (writeMask) {
-                if (countEveryPixel || texel[3] > thresholdAlpha) writeMask[x] = 1;
+                if (countEveryPixel || a > thresholdAlpha) writeMask[x] = 1;
                 continue;
             }
             uint8_t* dst = row + static_cast<size_t>(x) * 4;
             if (plain) {
-                blendPixel(dst, texel[0], texel[1], texel[2], texel[3]);
+                blendPixel(dst, r, g, b, a);
             } else {
-                blendPixel(dst, mul255(texel[0], tint.r), mul255(texel[1], tint.g), mul255(texel[2], tint.b),
-                           mul255(texel[3], tint.a));
+                blendPixel(dst, mul255(r, tint.r), mul255(g, tint.g), mul255(b, tint.b), mul255(a, tint.a));
             }
         }
     });

@@ -57,6 +57,10 @@ public:
     void popStencil();
     bool isWritingStencil() const { return state_.writing; }
 
+    // Filtering of scaled pictures (on by default); off, every pixel takes its nearest texel.
+    void setSmoothSampling(bool smooth) { smoothSampling_ = smooth; }
+    bool isSmoothSampling() const { return smoothSampling_; }
+
     // Quads drawn since the last clear, for tools that check their scene did draw.
     unsigned getDrawCount() const { return drawCount_; }
 
@@ -82,6 +86,7 @@ private:
     TargetState state_;
     std::vector<TargetState> savedStates_;
     unsigned drawCount_ = 0;
+    bool smoothSampling_ = true;
 };
 
 }  // namespace engine

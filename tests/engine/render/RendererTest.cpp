@@ -261,3 +261,43 @@ TEST(Renderer, DegenerateQuadsAndMissingTargetDrawNothing) {
     noTarget.drawColor(axisQuad(0, 0, 4, 4), WHITE);
     EXPECT_EQ(noTarget.getDrawCount(), 0u);
 }
+
+TEST(Renderer, ScaledPicturesAreFilteredInsideTheirRegionOnly) {
+    // A sheet row: red | black | white | green; the region is the middle two texels.
+    Image sheet(4, 1);
+    const uint8_t texels[4][4] = {{255, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 255, 0, 255}};
+    for (int i = 0; i < 4; ++i) std::copy(texels[i], texels[i] + 4, sheet.pixelAt(i, 0));
+    Texture2D texture;
+    texture.initWithImage(sheet);
+    Image canvas(16, 1);
+    Renderer renderer(&canvas, 1.f);
+    renderer.drawTexture(texture, Rect(1, 0, 2, 1), false, axisQuad(0, 0, 16, 1), WHITE);
+    EXPECT_EQ(at(canvas, 0, 0), BLACK) << "the left edge is not mixed with the red neighbour";
+    EXPECT_EQ(at(canvas, 15, 0), WHITE) << "nor the right edge with the green one";
+    Color4B middle = at(canvas, 8, 0);
+    EXPECT_GT(middle.r, 60);
+    EXPECT_LT(middle.r, 200);
+    EXPECT_EQ(middle.r, middle.g) << "a grey between the two, no colour from outside";
+    for (int x = 1; x < 16; ++x) EXPECT_GE(at(canvas, x, 0).r, at(canvas, x - 1, 0).r) << "a smooth ramp at " << x;
+
+    renderer.setSmoothSampling(false);
+    renderer.drawTexture(texture, Rect(1, 0, 2, 1), false, axisQuad(0, 0, 16, 1), WHITE);
+    EXPECT_EQ(at(canvas, 7, 0), BLACK);
+    EXPECT_EQ(at(canvas, 8, 0), WHITE) << "unfiltered: a hard step";
+}
+
+TEST(Renderer, FilteringNextToClearTexelsKeepsTheColour) {
+    Image picture(2, 1);
+    const uint8_t red[4] = {255, 0, 0, 255};
+    std::copy(red, red + 4, picture.pixelAt(0, 0));  // the right texel is clear black
+    Texture2D texture;
+    texture.initWithImage(picture);
+    Image canvas(8, 1);
+    Renderer renderer(&canvas, 1.f);
+    renderer.clear(Color4B(0, 0, 0, 0));
+    renderer.drawTexture(texture, Rect(0, 0, 2, 1), false, axisQuad(0, 0, 8, 1), WHITE);
+    Color4B edge = at(canvas, 4, 0);
+    EXPECT_GT(edge.a, 0);
+    EXPECT_LT(edge.a, 255);
+    EXPECT_EQ(edge.r, 255) << "fading out, not darkening";
+}
