@@ -2,7 +2,9 @@
 // bitmap-font text, pictures, loading bar, list view, page view, text fields, panels, a clipped
 // avatar, a particle effect) on one 480 × 800 screen and saves it as a PNG, so that the look can
 // be checked by eye without a display.
-//     quorvanta-gallery OUT.png [CONTENT_DIR]
+//     quorvanta-gallery OUT.png [CONTENT_DIR] [--frame WIDTHxHEIGHT]
+// --frame draws at another frame size with the fixed-height design, e.g. 338x600 for the
+// desktop window.
 #include <cstdio>
 #include <string>
 
@@ -84,17 +86,33 @@ ui::Layout* row(const std::string& title, const std::string& detail, const Color
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: quorvanta-gallery OUT.png [CONTENT_DIR]\n");
+    std::string out, content = QV_CONTENT_DIR;
+    int frameWidth = 480, frameHeight = 800;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--frame" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &frameWidth, &frameHeight) != 2 || frameWidth <= 0 || frameHeight <= 0) {
+                std::fprintf(stderr, "gallery: --frame wants WIDTHxHEIGHT\n");
+                return 2;
+            }
+        } else if (positional == 0) {
+            out = arg;
+            ++positional;
+        } else {
+            content = arg;
+            ++positional;
+        }
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "usage: quorvanta-gallery OUT.png [CONTENT_DIR] [--frame WIDTHxHEIGHT]\n");
         return 2;
     }
-    std::string out = argv[1];
-    std::string content = argc > 2 ? argv[2] : QV_CONTENT_DIR;
     FileUtils& files = FileUtils::shared();
     files.setSearchPaths({content + "/res", content + "/sound", content + "/language"});
 
     Director& director = Director::shared();
-    director.setFrameSize(Size(480, 800));
+    director.setFrameSize(Size(float(frameWidth), float(frameHeight)));
     director.setDesignResolutionSize(480, 800, ResolutionPolicy::FIXED_HEIGHT);
     for (const char* sheet : {"home.plist", "profile.plist", "finding.plist", "chat.plist"}) {
         if (!SpriteFrameCache::shared().addSpriteFramesWithFile(sheet)) log("gallery: sheet %s missing", sheet);
