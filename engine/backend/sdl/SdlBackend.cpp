@@ -18,7 +18,11 @@ namespace engine {
 
 SdlBackend::SdlBackend(Mode mode) : mode_(mode) {}
 
-SdlBackend::~SdlBackend() { closeWindow(); }
+SdlBackend::~SdlBackend() {
+    // The sound device was opened with the window; closing it stops the mixer's thread too.
+    if (installedMixer_) AudioEngine::shared().setBackend(nullptr);
+    closeWindow();
+}
 
 void SdlBackend::closeWindow() {
     if (texture_) SDL_DestroyTexture(texture_);
@@ -58,6 +62,7 @@ bool SdlBackend::createWindow(const std::string& title, int width, int height) {
             return FileUtils::shared().fullPathForFilename(name);
         })) {
         AudioEngine::shared().setBackend(std::move(mixer));
+        installedMixer_ = true;
     }
     return true;
 }

@@ -51,6 +51,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     bool mouseDown_ = false;
+    bool installedMixer_ = false;
     Image frame_;
 };
 

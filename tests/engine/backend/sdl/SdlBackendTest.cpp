@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/MixerAudioBackend.h"
+#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventKeyboard.h"
@@ -159,6 +162,16 @@ TEST_F(SdlFrames, OffscreenModeDrawsTheRunningSceneAtTheWindowSize) {
 }
 
 TEST_F(SdlFrames, WindowModeOnTheDummyDriverPresentsTheSameFrame) {
+    {
+        SdlBackend withSound(SdlBackend::Mode::WINDOW);
+        ASSERT_TRUE(withSound.createWindow("Quorvanta", 338, 600));
+        if (withSound.hasWindow()) {
+            EXPECT_NE(dynamic_cast<engine::MixerAudioBackend*>(&engine::AudioEngine::shared().getBackend()), nullptr)
+                << "a desktop window comes with sound";
+        }
+    }
+    EXPECT_NE(dynamic_cast<engine::RecordingAudioBackend*>(&engine::AudioEngine::shared().getBackend()), nullptr)
+        << "closing the backend closes the sound device";
     SdlBackend backend(SdlBackend::Mode::WINDOW);
     ASSERT_TRUE(backend.createWindow("Quorvanta", 338, 600));
     runBandScene();
