@@ -1,5 +1,6 @@
 #include "engine/base/Value.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,20 @@ std::string formatReal(double value, int digits) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
+}
+
+// Out-of-range reals saturate (a plain cast would be undefined); NaN gives 0.
+int toInt(double value) {
+    if (!(value == value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (value <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
 }
 
 }  // namespace
@@ -87,8 +102,8 @@ int Value::asInt() const {
     switch (type_) {
         case Type::BOOLEAN: return scalar_.boolValue ? 1 : 0;
         case Type::INTEGER: return scalar_.intValue;
-        case Type::FLOAT: return static_cast<int>(scalar_.floatValue);
-        case Type::DOUBLE: return static_cast<int>(scalar_.doubleValue);
+        case Type::FLOAT: return toInt(scalar_.floatValue);
+        case Type::DOUBLE: return toInt(scalar_.doubleValue);
         case Type::STRING: return std::atoi(string_.c_str());
         default: return 0;
     }

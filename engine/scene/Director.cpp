@@ -32,7 +32,7 @@ Scene* Director::getRunningScene() const {
 }
 
 bool Director::isInTransition() const {
-    auto* transition = dynamic_cast<TransitionScene*>(runningScene_);
+    auto* transition = dynamic_cast<TransitionScene*>(runningScene_.load());
     return transition && !transition->isFinished();
 }
 
@@ -70,7 +70,7 @@ void Director::completeTransition(TransitionScene* transition) {
 }
 
 void Director::advanceTransition(float dt) {
-    auto* transition = dynamic_cast<TransitionScene*>(runningScene_);
+    auto* transition = dynamic_cast<TransitionScene*>(runningScene_.load());
     if (!transition) {
         return;
     }
@@ -87,7 +87,7 @@ void Director::switchToNextScene() {
         return;
     }
     // Hooks stay paired: a transition under way completes before the next change starts.
-    if (auto* current = dynamic_cast<TransitionScene*>(runningScene_)) {
+    if (auto* current = dynamic_cast<TransitionScene*>(runningScene_.load())) {
         current->finish();
         completeTransition(current);
     }
@@ -166,13 +166,11 @@ void Director::end() {
 }
 
 void Director::reset() {
-    if (auto* transition = dynamic_cast<TransitionScene*>(runningScene_)) {
+    if (auto* transition = dynamic_cast<TransitionScene*>(runningScene_.load())) {
         transition->finish();
         completeTransition(transition);
     }
-    if (runningScene_) {
-        Scene* scene = runningScene_;
-        runningScene_ = nullptr;
+    if (Scene* scene = runningScene_.exchange(nullptr)) {
         if (scene->isRunning()) {
             scene->onExitTransitionDidStart();
             scene->onExit();

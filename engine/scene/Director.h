@@ -31,6 +31,7 @@ public:
     ActionManager* getActionManager() const { return actionManager_.get(); }
 
     // ---- Scenes ----
+    // May be asked from any thread; only the main thread may use the scene.
     Scene* getRunningScene() const;
     // Starts the first scene at once (onEnter, then onEnterTransitionDidFinish). With a scene
     // already running it acts as replaceScene.
@@ -58,14 +59,15 @@ public:
 
     void pause();
     void resume();
-    bool isPaused() const { return paused_; }
+    // May be asked from any thread.
+    bool isPaused() const { return paused_.load(); }
     // Whether the run loop draws frames; the application stops it in the background.
     void startAnimation();
     void stopAnimation();
-    bool isAnimating() const { return animating_; }
+    bool isAnimating() const { return animating_.load(); }
     // Asks the run loop to stop after the current frame.
     void end();
-    bool isEndRequested() const { return endRequested_; }
+    bool isEndRequested() const { return endRequested_.load(); }
 
     // Tests and shutdown: exits and drops the scenes, clears the timers, actions, listeners
     // and queued functions, and returns to the initial state.
@@ -99,12 +101,14 @@ private:
     std::unique_ptr<EventDispatcher> eventDispatcher_;
     std::unique_ptr<ActionManager> actionManager_;
 
-    Scene* runningScene_ = nullptr;
+    // Atomic because other threads look at them (the socket controller skips its events while
+    // the loop is paused and checks which screen is up); only the main thread changes them.
+    std::atomic<Scene*> runningScene_{nullptr};
     Scene* nextScene_ = nullptr;
     Node* notificationNode_ = nullptr;
 
-    bool paused_ = false;
-    bool animating_ = true;
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> animating_{true};
     std::atomic<bool> endRequested_{false};
     float deltaTime_ = 0.f;
     unsigned long long totalFrames_ = 0;
