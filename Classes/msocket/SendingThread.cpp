@@ -22,6 +22,11 @@ void SendingThread::loop() {
 
     std::unique_lock<std::mutex> lock(c.mutex);
     while (running) {
+        if (!c.sendQueue.empty() && c.state != SocketController::STATE_CONNECTED) {
+            // The connection failed under these requests: they wait for the next one instead of
+            // going to a dead socket.
+            c.returnUnsentLocked();
+        }
         if (!c.sendQueue.empty() && c.socketImpl) {
             // One frame carries everything queued now; the write itself runs without the mutex
             // so that send() never waits for the network.
@@ -49,6 +54,7 @@ void SendingThread::loop() {
                 }
                 engine::log("Sending Thread: %s", error.c_str());
                 if (!c.forceClose) {
+                    c.returnUnsentLocked();
                     running = false;
                     break;
                 }

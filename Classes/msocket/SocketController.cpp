@@ -204,6 +204,13 @@ void SocketController::takePendingLocked() {
     }
 }
 
+void SocketController::returnUnsentLocked() {
+    while (!sendQueue.empty()) {
+        pendingQueue.push_front(sendQueue.back());
+        sendQueue.pop_back();
+    }
+}
+
 void SocketController::addReconnectionToQueue() {
     auto* userData = qozuser::UserData::shared();
     const int userId = userData->me->id;
@@ -404,10 +411,7 @@ void SocketController::runClose() {
     std::shared_ptr<TCPSocket> socket;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        while (!sendQueue.empty()) {
-            pendingQueue.push_back(sendQueue.front());
-            sendQueue.pop_front();
-        }
+        returnUnsentLocked();
         socket = detachConnectionLocked();
     }
     sendWake.notify_all();

@@ -127,6 +127,9 @@ private:
     void joinStreamThreads();
     // Queues the reconnection request and the pending requests for the new connection.
     void takePendingLocked();
+    // Puts what is still in sendQueue back at the front of pendingQueue, in order: those
+    // requests were made before any now pending.
+    void returnUnsentLocked();
 
     void deliver(IResponse* response);
     void postToMainThread(std::function<void()> work);

@@ -31,8 +31,10 @@ std::string wire(std::string text) {
 
 // ---- TestServer ---------------------------------------------------------------------------------
 
-TestServer::TestServer(unsigned short port, int receiveBuffer)
-    : listener_(std::make_unique<TCPServerSocket>("127.0.0.1", port, 16)), receiveBuffer_(receiveBuffer) {
+TestServer::TestServer(unsigned short port, int receiveBuffer, bool startPaused)
+    : listener_(std::make_unique<TCPServerSocket>("127.0.0.1", port, 16)),
+      receiveBuffer_(receiveBuffer),
+      paused_(startPaused) {
     port_ = listener_->getLocalPort();
     if (receiveBuffer_ > 0) {
         // Accepted sockets inherit the listener's buffer size.
@@ -54,7 +56,9 @@ void TestServer::stop() {
         stopped_ = true;
         paused_ = false;
         for (auto& socket : sockets_) {
-            socket->shutdown();
+            if (socket) {
+                socket->shutdown();
+            }
         }
     }
     changed_.notify_all();
@@ -92,7 +96,17 @@ void TestServer::readLoop(int connection, std::shared_ptr<TCPSocket> socket) {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return !paused_ || stopped_; });
+            changed_.wait(lock, [&] { return !paused_ || stopped_ || resetConnection_ == connection; });
+            if (resetConnection_ == connection) {
+                // Closing with unread data and a zero linger time sends a reset.
+                const linger reset{1, 0};
+                ::setsockopt(socket->getDescriptor(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                sockets_[connection].reset();
+                socket.reset();
+                resetConnection_ = -1;
+                changed_.notify_all();
+                return;
+            }
         }
         int received = 0;
         try {
@@ -171,7 +185,7 @@ void TestServer::sendBytes(const std::string& bytes) {
     std::shared_ptr<TCPSocket> socket;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (sockets_.empty()) {
+        if (sockets_.empty() || !sockets_.back()) {
             return;
         }
         socket = sockets_.back();
@@ -181,7 +195,7 @@ void TestServer::sendBytes(const std::string& bytes) {
 
 void TestServer::closeConnection() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!sockets_.empty()) {
+    if (!sockets_.empty() && sockets_.back()) {
         sockets_.back()->shutdown();
     }
 }
@@ -189,6 +203,13 @@ void TestServer::closeConnection() {
 void TestServer::setReply(Reply reply) {
     std::lock_guard<std::mutex> lock(mutex_);
     reply_ = std::move(reply);
+}
+
+void TestServer::resetConnection() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    resetConnection_ = static_cast<int>(sockets_.size()) - 1;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return resetConnection_ == -1; });
 }
 
 void TestServer::pauseReading(bool paused) {

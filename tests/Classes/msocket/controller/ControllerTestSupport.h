@@ -36,7 +36,8 @@ public:
     using Reply = std::function<std::vector<std::string>(const std::string& text)>;
 
     // port 0 picks a free one. receiveBuffer > 0 shrinks the accepted sockets' receive buffer.
-    explicit TestServer(unsigned short port = 0, int receiveBuffer = 0);
+    // startPaused: reading starts paused (see pauseReading).
+    explicit TestServer(unsigned short port = 0, int receiveBuffer = 0, bool startPaused = false);
     ~TestServer();
 
     unsigned short port() const { return port_; }
@@ -56,6 +57,9 @@ public:
     void setReply(Reply reply);
     // While paused, the server reads nothing, so the client's writes back up.
     void pauseReading(bool paused);
+    // Drops the newest connection with a reset while reading is paused: unread data and all,
+    // so a write blocked on the client's side fails.
+    void resetConnection();
 
     void stop();
 
@@ -73,6 +77,7 @@ private:
     std::vector<std::string> texts_;
     Reply reply_;
     bool paused_ = false;
+    int resetConnection_ = -1;
     bool stopped_ = false;
     std::thread acceptThread_;
     std::vector<std::thread> readThreads_;

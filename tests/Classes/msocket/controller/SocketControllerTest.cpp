@@ -225,6 +225,40 @@ TEST_F(SocketControllerTest, CloseWithQueuedRequestsWritesThemBeforeClosing) {
     EXPECT_EQ(server->texts().back(), wire("1108|77"));
 }
 
+TEST_F(SocketControllerTest, FailedWriteLosesItsBatchOnlyAndKeepsLaterRequestsInOrder) {
+    // Everything below waits for one connection, so it forms one batch far larger than the
+    // socket buffers; the server does not read it, so that single write stays blocked.
+    const unsigned short port = unusedPort();
+    SocketController::Settings settings;
+    settings.openWaitStepMillis = 20;
+    makeController(port, settings);
+    const std::string filler(60000, 'y');
+    const int bigRequests = 160;
+    for (int i = 0; i < bigRequests; ++i) {
+        controller->send(ChatRequest::create(i, filler));
+    }
+    server = std::make_unique<TestServer>(port, 4096, true);
+    ASSERT_TRUE(pumpUntil([&] { return logs.countPrefix("Data need send: {\"v\":\"1300") == bigRequests; }));
+    EXPECT_EQ(logs.count("Sender start working"), 1);
+    // Queued behind the blocked write, then the server drops the connection with a reset.
+    controller->send(StartGameRequest::create(1));
+    controller->send(StartGameRequest::create(2));
+    server->resetConnection();
+    server->pauseReading(false);
+    ASSERT_TRUE(pumpUntil([&] { return logs.countPrefix("Sending Thread: ") == 1; }));
+    EXPECT_EQ(controller->getState(), SocketController::STATE_FAILED);
+
+    // The next request reopens; what was made before it and never written goes out first, in
+    // the order made, behind the reconnection request. The failed batch is lost.
+    controller->send(StartGameRequest::create(3));
+    ASSERT_TRUE(events.waitForNetwork(global::SOCKET_RECONNECT));
+    ASSERT_TRUE(server->waitForTexts(4));
+    const auto frames = server->frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].connection, 1);
+    EXPECT_EQ(frames[0].texts, (std::vector<std::string>{RECONNECTION, wire("1108|1"), wire("1108|2"), wire("1108|3")}));
+}
+
 TEST_F(SocketControllerTest, CloseWhenNotOpenChangesNothing) {
     server = std::make_unique<TestServer>();
     makeController(server->port());
