@@ -465,6 +465,25 @@ TEST_F(SocketControllerTest, IdleConnectionSendsKeepAlivePings) {
     EXPECT_GE(server->frames().size(), 3u);
 }
 
+TEST_F(SocketControllerTest, KeepAliveCountsConnectedTimeNotWakeUps) {
+    // Eleven passes of 20 ms: no ping can come before 220 ms of connected time, however many
+    // requests wake the loop meanwhile.
+    SocketController::Settings settings = fastSettings();
+    settings.pollIntervalMillis = 20;
+    settings.keepAliveThreshold = 10;
+    const auto start = std::chrono::steady_clock::now();
+    connect(settings);
+    for (int i = 1; i <= 30; ++i) {
+        controller->send(StartGameRequest::create(i));
+        ASSERT_TRUE(server->waitForTexts(2 + i));
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto texts = server->texts();
+        return std::find(texts.begin(), texts.end(), "1") != texts.end();
+    }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 220ms);
+}
+
 TEST_F(SocketControllerTest, ResponsesAreDispatchedOnTheReceivingThreadAndReleasedAfterward) {
     connect();
     IResponse* kept = nullptr;
