@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "GlobalNames.h"
+#include "data/LevelHelper.h"
 #include "data/UserData.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
@@ -176,6 +177,19 @@ TEST_F(UserDataTest, ResetLoginForgetsTheAccountAndLogsOutOfTheSocialNetwork) {
     user.me->loginType = PlayerData::LOGIN_DEVICE;
     user.resetLogin();
     EXPECT_EQ(logouts, 1);
+}
+
+TEST_F(UserDataTest, ResetOfflinePlayDataStartsTheGradeOver) {
+    UserData user;
+    user.offlineScore = 6;
+    for (int i = 0; i < 5; ++i) {
+        helper::LevelHelper::shared()->caculateLevel(true, 10);
+    }
+    ASSERT_GT(helper::LevelHelper::shared()->getLevel(), 1);
+    user.resetOfflinePlayData();
+    EXPECT_EQ(user.offlineScore, 0);
+    EXPECT_EQ(helper::LevelHelper::shared()->getLevel(), 1);
+    EXPECT_EQ(helper::LevelHelper::shared()->getExp(), 0);
 }
 
 TEST_F(UserDataTest, FollowsUserInfoAndReconnectionRepliesOnTheMainThread) {
