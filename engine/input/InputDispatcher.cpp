@@ -1,5 +1,6 @@
 #include "engine/input/InputDispatcher.h"
 
+#include "engine/backend/Backend.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
@@ -108,6 +109,36 @@ void InputDispatcher::reset() {
         entry.touch->release();
     }
     active_.clear();
+}
+
+void InputDispatcher::handle(const BackendEvent& event) {
+    using Type = BackendEvent::Type;
+    const Vec2 point = Director::shared().convertFramePointToDesign(Vec2(event.x, event.y));
+    switch (event.type) {
+        case Type::TOUCH_BEGAN:
+            touchBegan(event.id, point);
+            break;
+        case Type::TOUCH_MOVED:
+            touchMoved(event.id, point);
+            break;
+        case Type::TOUCH_ENDED:
+            touchEnded(event.id, point);
+            break;
+        case Type::TOUCH_CANCELLED:
+            touchCancelled(event.id);
+            break;
+        case Type::KEY_PRESSED:
+            keyPressed(static_cast<EventKeyboard::KeyCode>(event.keyCode));
+            break;
+        case Type::KEY_RELEASED:
+            keyReleased(static_cast<EventKeyboard::KeyCode>(event.keyCode));
+            break;
+        case Type::ENTER_BACKGROUND:
+            cancelAllTouches();
+            break;
+        default:
+            break;
+    }
 }
 
 void InputDispatcher::keyPressed(EventKeyboard::KeyCode key) {

@@ -14,6 +14,7 @@
 
 namespace engine {
 
+struct BackendEvent;
 class EventDispatcher;
 class EventListenerTouchOneByOne;
 class Node;
@@ -34,6 +35,12 @@ public:
     void keyReleased(EventKeyboard::KeyCode key);
     // A press and release of the back key.
     void backKey();
+
+    // The backend's input events: touches in window pixels (y down) are turned into design
+    // points through the director's screen geometry; key codes are EventKeyboard::KeyCode
+    // values; going to the background cancels the touches in progress. Other events are ignored.
+    // The application's run loop hands its events here (Application::setInputHandler).
+    void handle(const BackendEvent& event);
 
     // Tests and a director reset: forget touches in progress without telling anyone.
     void reset();

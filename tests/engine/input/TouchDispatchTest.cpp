@@ -1,3 +1,4 @@
+#include "engine/backend/Backend.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventListenerKeyboard.h"
@@ -183,4 +184,34 @@ TEST_F(TouchDispatchTest, BackKeyReachesKeyboardListeners) {
     Director::shared().getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);
     InputDispatcher::shared().backKey();
     EXPECT_EQ(keys, (std::vector<std::string>{"back"}));
+}
+
+// The desktop window is 338 × 600 pixels showing the 480 × 800 design area at fixed height:
+// a click in window pixels (y down) lands on the design point under it.
+TEST_F(TouchDispatchTest, BackendClicksArriveInDesignPoints) {
+    Director::shared().setFrameSize(Size(338, 600));
+    Director::shared().setDesignResolutionSize(480, 800, ResolutionPolicy::FIXED_HEIGHT);
+    const Vec2 corner = Director::shared().convertFramePointToDesign(Vec2(10, 590));
+    addTarget(scene, "corner", corner.x - 5, corner.y - 5, 40, true);
+    BackendEvent down;
+    down.type = BackendEvent::Type::TOUCH_BEGAN;
+    down.x = 10;
+    down.y = 590;  // near the bottom-left corner of the window
+    BackendEvent up = down;
+    up.type = BackendEvent::Type::TOUCH_ENDED;
+    InputDispatcher::shared().handle(down);
+    InputDispatcher::shared().handle(up);
+    EXPECT_EQ(heard, (Heard{"corner:began", "corner:ended"}));
+    heard.clear();
+    down.y = 10;  // top-left: far from the target
+    up.y = 10;
+    InputDispatcher::shared().handle(down);
+    InputDispatcher::shared().handle(up);
+    EXPECT_TRUE(heard.empty());
+    BackendEvent background;
+    background.type = BackendEvent::Type::ENTER_BACKGROUND;
+    down.y = 590;
+    InputDispatcher::shared().handle(down);
+    InputDispatcher::shared().handle(background);
+    EXPECT_EQ(heard, (Heard{"corner:began", "corner:cancelled"}));
 }

@@ -54,6 +54,7 @@ private:
 
 TEST_F(DialogTest, ShowFadesTheBackgroundInAndSpringsThePanelOpen) {
     auto* dialog = CodeDialog::create(true);
+    Keep keep_dialog(dialog);
     dialog->show(scene);
     EXPECT_EQ(dialog->getParent(), scene);
     EXPECT_EQ(dialog->getBackground()->getOpacity(), 0);
@@ -70,6 +71,7 @@ TEST_F(DialogTest, ShowFadesTheBackgroundInAndSpringsThePanelOpen) {
 // The callback runs 1.0 s after the call (0.6 s wait and a 0.4 s fade), then the dialog is gone.
 TEST_F(DialogTest, AnimatedHideCallsBackAfterOneSecond) {
     auto* dialog = CodeDialog::create(true);
+    Keep keep_dialog(dialog);
     dialog->show(scene);
     frames(6);
     int calledAtFrame = -1, frame = 0;
@@ -82,6 +84,7 @@ TEST_F(DialogTest, AnimatedHideCallsBackAfterOneSecond) {
 
 TEST_F(DialogTest, PlainHideCallsBackAndRemovesAtOnce) {
     auto* dialog = CodeDialog::create(true);
+    Keep keep_dialog(dialog);
     dialog->show(scene);
     int calls = 0;
     dialog->setHiddenCallback([&] { ++calls; });
@@ -105,6 +108,7 @@ TEST_F(DialogTest, CloseButtonAndBackgroundCloseOnlyWhenThereIsACloseButton) {
     for (const auto& c : cases) {
         SetUp();
         auto* dialog = CodeDialog::create(c.withClose);
+        Keep keep_dialog(dialog);
         dialog->show(scene);
         frames(6);
         tap(c.x, c.y);
@@ -115,6 +119,7 @@ TEST_F(DialogTest, CloseButtonAndBackgroundCloseOnlyWhenThereIsACloseButton) {
 // A dialog kept by its screen can be shown again after closing, and still takes touches.
 TEST_F(DialogTest, DialogShownAgainTakesTouchesAgain) {
     auto* dialog = CodeDialog::create(true);
+    Keep keep_dialog(dialog);
     dialog->retain();
     dialog->show(scene);
     tap(20, 20);
@@ -165,6 +170,7 @@ TEST_F(DialogTest, BusyOverlayBlocksTheScreenUntilHidden) {
 
 TEST_F(DialogTest, LoadingDialogHidesAfterItsEntryHasFinished) {
     auto* dialog = LoadingDialog::create();
+    Keep keep_dialog(dialog);
     std::vector<bool> hidden;
     dialog->setHiddenCallback([&](bool animated) { hidden.push_back(animated); });
     dialog->enableAutoHidden(false);
@@ -183,6 +189,7 @@ TEST_F(DialogTest, LoadingDialogHidesAfterItsEntryHasFinished) {
 
 TEST_F(DialogTest, LoadingDialogPlainHideReportsNotAnimated) {
     auto* dialog = LoadingDialog::create();
+    Keep keep_dialog(dialog);
     std::vector<bool> hidden;
     dialog->setHiddenCallback([&](bool animated) { hidden.push_back(animated); });
     dialog->show(scene, false);
@@ -194,6 +201,7 @@ TEST_F(DialogTest, LoadingDialogPlainHideReportsNotAnimated) {
 
 TEST_F(DialogTest, LoadingDialogDelayShowsItsIconsLate) {
     auto* dialog = LoadingDialog::create();
+    Keep keep_dialog(dialog);
     dialog->enableAutoHidden(false);
     dialog->setDelayTime(0.5f);
     dialog->setTitleText("");  // empty: the layout's text stays
@@ -215,6 +223,7 @@ TEST_F(DialogTest, LoadingDialogDelayShowsItsIconsLate) {
 // With auto-hide on, no answer within the limit hides the dialog and says so once.
 TEST_F(DialogTest, LoadingDialogGivesUpAfterTheResponseTimeLimit) {
     auto* dialog = LoadingDialog::create();
+    Keep keep_dialog(dialog);
     int noResponse = 0;
     dialog->setNoResponseCallback([&] { ++noResponse; });
     dialog->show(scene, false);

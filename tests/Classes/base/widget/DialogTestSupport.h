@@ -16,6 +16,23 @@
 
 #include <unistd.h>
 
+// Holds a reference for the rest of a scope, so that a dialog that removed itself can still be
+// looked at.
+class Keep {
+public:
+    explicit Keep(engine::Ref* ref) : ref_(ref) {
+        if (ref_ != nullptr) ref_->retain();
+    }
+    ~Keep() {
+        if (ref_ != nullptr) ref_->release();
+    }
+    Keep(const Keep&) = delete;
+    Keep& operator=(const Keep&) = delete;
+
+private:
+    engine::Ref* ref_;
+};
+
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -10,6 +10,7 @@ TEST_F(DialogTest, InfoDialogConfirmRunsItsCallbackOnceAndTheOthersDoNot) {
     for (const std::string how : {"confirm", "close", "background"}) {
         SetUp();
         InfoDialog* dialog = InfoDialog::create(false);
+        Keep keep_dialog(dialog);
         ASSERT_NE(dialog, nullptr);
         ASSERT_NE(dialog->getConfirmButton(), nullptr) << "content layout lacks confirmbtn";
         ASSERT_NE(dialog->getCloseButton(), nullptr) << "content layout lacks closebtn";
@@ -29,7 +30,9 @@ TEST_F(DialogTest, InfoDialogConfirmRunsItsCallbackOnceAndTheOthersDoNot) {
 
 TEST_F(DialogTest, InfoDialogUsesTheLocalizedTitleAndTheLongLayoutWhenAsked) {
     InfoDialog* shortDialog = InfoDialog::create(false);
+    Keep keep_shortDialog(shortDialog);
     InfoDialog* longDialog = InfoDialog::create(true);
+    Keep keep_longDialog(longDialog);
     ASSERT_NE(shortDialog->getTitle(), nullptr);
     EXPECT_EQ(shortDialog->getTitle()->getString(), "INFOMATION_LABEL_TITLE_DIALOG");
     EXPECT_GT(longDialog->getPanel()->getContentSize().height, shortDialog->getPanel()->getContentSize().height);
@@ -41,6 +44,7 @@ TEST_F(DialogTest, InfoDialogUsesTheLocalizedTitleAndTheLongLayoutWhenAsked) {
 TEST_F(DialogTest, DialogWithoutItsLayoutIsReportedNotFatal) {
     FileUtils::shared().setSearchPaths({writable.string() + "/"});
     InfoDialog* dialog = InfoDialog::create(false);
+    Keep keep_dialog(dialog);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(logged("cannot find \"infodialog.json\""));
     dialog->setContent("x");
