@@ -175,7 +175,9 @@ void GameService::dispatch(Connection& connection, int code, const Fields& args)
         case code::ANSWER_INVITING: return handleAnswerInviting(*player, args);
         case code::ONLINE_LIST: return handleOnlineList(connection, *player);
         default:
+            // The client skips replies it has no handler for; the answer only says "not understood".
             engine::log("request: unknown message code %d from player %lld", code, static_cast<long long>(player->record.id));
+            send(connection, failedResponse(code, "unknown message"));
             return;
     }
 }

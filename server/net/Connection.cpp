@@ -63,12 +63,10 @@ void Connection::handleBytes(size_t count) {
         std::string_view payload = splitter_.payload();
         std::optional<std::vector<std::string>> envelope = msocket::parseEnvelope(payload.data(), payload.size());
         if (!envelope) {
-            engine::log("connection %s: frame of %zu bytes is not an envelope", peer_.c_str(), payload.size());
-            if (++badFrames_ >= 3) {
-                if (!texts.empty()) onRequests_(shared_from_this(), std::move(texts));
-                return fail("too many bad frames");
-            }
-            continue;
+            // The client never sends anything else: whatever sent this does not speak the protocol.
+            engine::log("connection %s: frame of %zu bytes is not an envelope; closing", peer_.c_str(), payload.size());
+            if (!texts.empty()) onRequests_(shared_from_this(), std::move(texts));
+            return fail("not an envelope");
         }
         for (std::string& text : *envelope) {
             if (!allowRequest()) {

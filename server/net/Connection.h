@@ -78,7 +78,6 @@ private:
     double tokens_;
     std::chrono::steady_clock::time_point lastRefill_;
     int droppedRequests_ = 0;
-    int badFrames_ = 0;
 };
 
 }  // namespace server

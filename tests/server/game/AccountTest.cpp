@@ -224,7 +224,7 @@ TEST_F(AccountTest, MalformedRequestsAreAnsweredAndChangeNothing) {
         {"62\x04" "1\x01" "one\x01" "1", server::code::ANSWER},
         {"1123\x04" " 7", server::code::CHANGE_AVATAR},
         {"300005\x04" "99999999999999", server::code::USER_INFO},
-        {"777777\x04" "1", 0},
+        {"777777\x04" "1", 777777},
         {"abc", 0},
         {"", 0},
         {"\x04\x04\x04", 0},

@@ -77,34 +77,35 @@ TEST_F(MalformedInputTest, TruncatedFramesAndVanishingClientsLoseNothing) {
     EXPECT_TRUE(slow->waitFor(1, 5s));
 }
 
-TEST_F(MalformedInputTest, WrongContentIsAnsweredOrLoggedAndTheConnectionGoesOn) {
-    auto bad = connect();
-    long id = login(*bad, "confused");
+TEST_F(MalformedInputTest, WrongContentIsAnsweredOrClosed) {
     struct Case {
         const char* name;
         std::string payload;
-        int replyCode;  // 0: no reply expected
+        int replyCode;  // 0: the connection is closed
     } cases[] = {
         {"not JSON", "this is not json", 0},
         {"JSON, not the envelope", "{\"x\":[1,2]}", 0},
-        {"entry without v", "{\"r\":[{\"w\":\"1\"}]}", 0},
-        {"unknown message code", "{\"r\":[{\"v\":\"424242\x04" "1\"}]}", 0},
+        {"r is not an array", "{\"r\":{\"v\":\"1\"}}", 0},
+        {"unknown message code", "{\"r\":[{\"v\":\"424242\x04" "1\"}]}", 424242},
         {"field that is not a number", "{\"r\":[{\"v\":\"200001\x04" "two\x01" "500\"}]}", 200001},
         {"negative reward kind", "{\"r\":[{\"v\":\"200001\x04" "-2\x01" "500\"}]}", 200001},
     };
     for (const Case& c : cases) {
+        auto bad = connect();
+        long id = login(*bad, "confused");
         bad->sendRaw(frameOf(c.payload));
         if (c.replyCode) {
             auto reply = bad->waitFor(c.replyCode, 5s);
             ASSERT_TRUE(reply) << c.name;
             EXPECT_FALSE(reply->success()) << c.name;
+            bad->send("1");
+            EXPECT_TRUE(bad->waitFor(1, 5s)) << c.name;  // and the connection goes on
+        } else {
+            EXPECT_TRUE(bad->waitClosed(5s)) << c.name;
         }
-        // Two non-envelope frames in a row are tolerated; the third closes (flood of garbage).
-        bad->send("1");
-        EXPECT_TRUE(bad->waitFor(1, 5s)) << c.name;
+        EXPECT_EQ(app->storage().player(id)->coin, 5000) << c.name;
+        expectServerUnharmed();
     }
-    EXPECT_EQ(app->storage().player(id)->coin, 5000);
-    expectServerUnharmed();
 }
 
 TEST_F(MalformedInputTest, ARequestFloodIsCutOff) {
