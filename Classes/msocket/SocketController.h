@@ -90,6 +90,7 @@ public:
     const std::map<int, IResponse*>& getHandlerMap() const { return handlerMap; }
     void receive() {}
 
+    // Before the first send or open: the threads read the settings without the mutex.
     void setSettings(const Settings& value) { settings = value; }
     const Settings& getSettings() const { return settings; }
     void setServerConfig(const ServerConfig& config);
