@@ -74,7 +74,7 @@ int64_t GameService::today() const {
 }
 
 void GameService::onOpen(const std::shared_ptr<Session>& session) {
-    connections_[session.get()] = Connection{session, 0, false};
+    connections_.try_emplace(session.get(), Connection{session, 0, false});
 }
 
 void GameService::onClose(const std::shared_ptr<Session>& session) {
