@@ -154,15 +154,22 @@ void Connection::writeNext() {
         return;
     }
     writing_ = true;
-    asio::async_write(socket_, asio::buffer(writeQueue_.front()),
-                      [self = shared_from_this()](const asio::error_code& error, size_t) {
-                          if (error) return self->fail(error.message());
-                          // A read error may have torn the connection down while this write was done.
-                          if (self->closed_) return;
-                          self->queuedBytes_ -= self->writeQueue_.front().size();
-                          self->writeQueue_.pop_front();
-                          self->writeNext();
-                      });
+    // Everything queued goes out in one gathered write; under load that saves a system call
+    // per frame.
+    size_t count = std::min<size_t>(writeQueue_.size(), 64);
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(count);
+    for (size_t i = 0; i < count; ++i) buffers.push_back(asio::buffer(writeQueue_[i]));
+    asio::async_write(socket_, buffers, [self = shared_from_this(), count](const asio::error_code& error, size_t) {
+        if (error) return self->fail(error.message());
+        // A read error may have torn the connection down while this write was done.
+        if (self->closed_) return;
+        for (size_t i = 0; i < count; ++i) {
+            self->queuedBytes_ -= self->writeQueue_.front().size();
+            self->writeQueue_.pop_front();
+        }
+        self->writeNext();
+    });
 }
 
 void Connection::close() {
