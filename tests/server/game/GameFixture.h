@@ -151,6 +151,10 @@ protected:
     long coins(long id) { return static_cast<long>(storage.player(id)->coin); }
     void expectLedgerWhole(long id) { EXPECT_EQ(storage.ledgerSum(id), storage.player(id)->coin) << "player " << id; }
 
+    // First member: the storage's migration lines are not printed.
+    struct QuietLog {
+        QuietLog() { engine::setLogToStderr(false); }
+    } quietLog;
     server::ServerConfig config = shortConfig();
     server::SqliteStorage storage{":memory:"};
     server::ManualTimerService clock;
