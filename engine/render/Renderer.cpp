@@ -229,21 +229,26 @@ void Renderer::drawTexture(const Texture2D& texture, const Rect& region, bool ro
 
     rasterize(quad, [&](uint8_t* row, size_t, int xBegin, int xEnd, double s, double t, double ds, double dt,
                         const uint8_t* mask, uint8_t* writeMask) {
-        double u = u0 + us * s + ut * t, v = v0 + vs * s + vt * t;
-        const double du = us * ds + ut * dt, dv = vs * ds + vt * dt;
+        // Texel coordinates in 16.16 fixed point, stepped along the row.
+        constexpr double ONE = 65536.0;
+        int64_t u = int64_t(std::llround((u0 + us * s + ut * t) * ONE));
+        int64_t v = int64_t(std::llround((v0 + vs * s + vt * t) * ONE));
+        const int64_t du = int64_t(std::llround((us * ds + ut * dt) * ONE));
+        const int64_t dv = int64_t(std::llround((vs * ds + vt * dt) * ONE));
         for (int x = xBegin; x < xEnd; ++x, u += du, v += dv) {
             if (mask && !mask[x]) continue;
             uint32_t r, g, b, a;
             if (!smooth) {
-                int iu = std::clamp(int(u), uMin, uMax);
-                int iv = std::clamp(int(v), vMin, vMax);
+                int iu = std::clamp(int(u >> 16), uMin, uMax);
+                int iv = std::clamp(int(v >> 16), vMin, vMax);
                 const uint8_t* texel = texels + (static_cast<size_t>(iv) * texW + iu) * 4;
                 r = texel[0], g = texel[1], b = texel[2], a = texel[3];
             } else {
-                double fu = std::clamp(u - 0.5, double(uMin), double(uMax));
-                double fv = std::clamp(v - 0.5, double(vMin), double(vMax));
-                int iu = int(fu), iv = int(fv);
-                uint32_t wx = uint32_t((fu - iu) * 64.0), wy = uint32_t((fv - iv) * 64.0);
+                // Sample between texel centres, kept inside the region.
+                int64_t fu = std::clamp<int64_t>(u - 32768, int64_t(uMin) << 16, int64_t(uMax) << 16);
+                int64_t fv = std::clamp<int64_t>(v - 32768, int64_t(vMin) << 16, int64_t(vMax) << 16);
+                int iu = int(fu >> 16), iv = int(fv >> 16);
+                uint32_t wx = uint32_t(fu >> 10) & 63, wy = uint32_t(fv >> 10) & 63;
                 int iu1 = std::min(iu + 1, uMax), iv1 = std::min(iv + 1, vMax);
                 const uint8_t* p00 = texels + (static_cast<size_t>(iv) * texW + iu) * 4;
                 const uint8_t* p10 = texels + (static_cast<size_t>(iv) * texW + iu1) * 4;
