@@ -38,6 +38,8 @@ protected:
         return false;
     }
 
+public:
+    // Finger helpers, in design points; public so that test helpers outside the fixture can use them.
     static void press(float x, float y, int id = 0) { engine::InputDispatcher::shared().touchBegan(id, engine::Vec2(x, y)); }
     static void move(float x, float y, int id = 0) { engine::InputDispatcher::shared().touchMoved(id, engine::Vec2(x, y)); }
     static void release(float x, float y, int id = 0) { engine::InputDispatcher::shared().touchEnded(id, engine::Vec2(x, y)); }
@@ -48,6 +50,8 @@ protected:
     static void frames(int count, float dt) {
         for (int i = 0; i < count; ++i) engine::Director::shared().mainLoop(dt);
     }
+
+protected:
 
     engine::Scene* scene = nullptr;
     std::mutex logMutex;
