@@ -1,5 +1,6 @@
 #include "msocket/ScreenServices.h"
 
+#include "data/LocalizedString.h"
 #include "engine/base/Log.h"
 
 namespace msocket {
@@ -33,7 +34,7 @@ bool ScreenServices::isStartScreenLoggingIn() {
 }
 
 std::string ScreenServices::localizedText(const std::string& key) {
-    return key;
+    return LocalizedString(key.c_str());
 }
 
 }  // namespace msocket
