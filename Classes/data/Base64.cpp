@@ -56,32 +56,36 @@ std::string encodeBase64(std::string_view bytes)
 
 void decodeBase64(std::string_view text, std::string& out)
 {
-    out.clear();
-    out.reserve(text.size() / 4 * 3);
+    // Written through a pointer into a buffer sized for the longest result, then cut to length:
+    // records are decoded by the hundred thousand, so no per-byte append.
+    out.resize(text.size() / 4 * 3 + 3);
+    char* write = out.data();
     uint32_t bits = 0;
     int count = 0;
     for (char c : text) {
         uint8_t v = kDecode[static_cast<uint8_t>(c)];
-        if (v == kSkip)
-            continue;
-        if (v == kStop)
+        if (v >= kSkip) {
+            if (v == kSkip)
+                continue;
             break;
+        }
         bits = (bits << 6) | v;
         if (++count == 4) {
-            out += static_cast<char>((bits >> 16) & 0xFF);
-            out += static_cast<char>((bits >> 8) & 0xFF);
-            out += static_cast<char>(bits & 0xFF);
+            *write++ = static_cast<char>((bits >> 16) & 0xFF);
+            *write++ = static_cast<char>((bits >> 8) & 0xFF);
+            *write++ = static_cast<char>(bits & 0xFF);
             bits = 0;
             count = 0;
         }
     }
     // A final group of 2 or 3 characters carries 1 or 2 bytes; a lone character carries none.
     if (count == 2) {
-        out += static_cast<char>((bits >> 4) & 0xFF);
+        *write++ = static_cast<char>((bits >> 4) & 0xFF);
     } else if (count == 3) {
-        out += static_cast<char>((bits >> 10) & 0xFF);
-        out += static_cast<char>((bits >> 2) & 0xFF);
+        *write++ = static_cast<char>((bits >> 10) & 0xFF);
+        *write++ = static_cast<char>((bits >> 2) & 0xFF);
     }
+    out.resize(static_cast<size_t>(write - out.data()));
 }
 
 std::string decodeBase64(std::string_view text)

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 
 namespace db {
 
@@ -36,10 +37,23 @@ std::string DataBaseLoader::__loadFile()
 {
     std::string path = filePath();
     engine::log("Load database file name: %s", path.c_str());
-    auto& files = engine::FileUtils::shared();
-    if (!files.isFileExist(path))
+    if (!engine::FileUtils::shared().isFileExist(path))
         return "";
-    return files.getStringFromFile(path);
+    // One sized read: the file is the largest thing the game reads, and it is parsed in place
+    // in this very buffer (std::string keeps it zero-terminated).
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string content;
+    if (!in) {
+        engine::log("Can not read database file: %s", path.c_str());
+        return content;
+    }
+    content.resize(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    if (!in.read(content.data(), static_cast<std::streamsize>(content.size()))) {
+        engine::log("Can not read database file: %s", path.c_str());
+        content.clear();
+    }
+    return content;
 }
 
 QuestionData* DataBaseLoader::__parseItem(std::string_view record)

@@ -1,0 +1,14 @@
+// Heap accounting of the benchmark process: the global operator new and delete are replaced
+// (in HeapCounter.cpp) to track the bytes in use and their peak.
+#pragma once
+
+#include <cstddef>
+
+namespace heap_counter {
+
+// Between the two calls every allocation and release is counted; stopCounting() returns the
+// peak of bytes allocated in the window and not yet released.
+void startCounting();
+size_t stopCounting();
+
+} // namespace heap_counter

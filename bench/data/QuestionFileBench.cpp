@@ -1,0 +1,118 @@
+// Loading a question file of 100,000 questions made by the questionpack codec, beside the lower
+// bound of reading the same file and Base64-decoding its records alone. Time per load and the
+// peak of heap bytes in use during it (counted by the allocator hooks below) are reported.
+
+#include "HeapCounter.h"
+#include "QuestionPack.h"
+#include "data/Base64.h"
+#include "data/DataBaseHelper.h"
+#include "data/UserData.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kQuestions = 100000;
+
+// The file, written once per run into a temporary writable directory as language 9.
+const std::string& questionFilePath()
+{
+    static std::string path = [] {
+        auto dir = std::filesystem::temp_directory_path() / ("qv-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::vector<questionpack::Question> questions;
+        questions.reserve(kQuestions);
+        for (int i = 0; i < kQuestions; ++i) {
+            questionpack::Question q;
+            q.id = std::to_string(900000 + i);
+            q.grade = 1 + i % 15;
+            q.content = std::string("Mã quốc gia ISO 3166-1 gồm ba chữ cái của quốc gia số ").append(std::to_string(i)).append(" là gì?");
+            const char* prefixes[] = {"A", "Bx", "Cyy", "Dzzz"};
+            for (int k = 0; k < 4; ++k)
+                q.answers[k] = std::string(prefixes[k]).append(std::to_string(i));
+            questions.push_back(std::move(q));
+        }
+        std::ofstream(dir / "9.db", std::ios::binary) << questionpack::writeQuestionFile(questions);
+        engine::FileUtils::shared().setWritablePath(dir.string());
+        return (dir / "9.db").string();
+    }();
+    return path;
+}
+
+void reportFile(benchmark::State& state)
+{
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(questionFilePath())) / (1024.0 * 1024.0);
+}
+
+// The read and decode alone: the file read whole in one read, each record found and
+// Base64-decoded into one reused buffer, nothing kept. Returns the decoded bytes.
+size_t readAndDecode(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string file(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(file.data(), static_cast<std::streamsize>(file.size()));
+    std::string record;
+    size_t bytes = 0;
+    for (size_t at = file.find("<q>"); at != std::string::npos; at = file.find("<q>", at)) {
+        at += 3;
+        size_t end = file.find('<', at);
+        db::decodeBase64(std::string_view(file).substr(at, end - at), record);
+        bytes += record.size();
+        at = end;
+    }
+    return bytes;
+}
+
+void BM_LoadQuestionFile(benchmark::State& state)
+{
+    questionFilePath();
+    engine::setLogToStderr(false);
+    qozuser::UserData::shared()->langId = 9;
+    db::DataBaseHelper database;
+    for (auto _ : state) {
+        state.PauseTiming();
+        database.unloadSync();
+        state.ResumeTiming();
+        database.loadSync();
+    }
+    size_t loaded = 0;
+    for (auto& entry : database.questionsByLevel)
+        loaded += entry.second.size();
+    if (loaded != kQuestions)
+        state.SkipWithError("not every question was loaded");
+    database.unloadSync();
+    // One more load with the heap counted: the peak, and what the loaded lists keep.
+    heap_counter::startCounting();
+    database.loadSync();
+    size_t peak = heap_counter::stopCounting();
+    database.unloadSync();
+    state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["questions"] = static_cast<double>(loaded);
+    reportFile(state);
+}
+
+void BM_ReadAndDecodeOnly(benchmark::State& state)
+{
+    const std::string& path = questionFilePath();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readAndDecode(path));
+    heap_counter::startCounting();
+    benchmark::DoNotOptimize(readAndDecode(path));
+    state.counters["peak_heap_MB"] = static_cast<double>(heap_counter::stopCounting()) / (1024.0 * 1024.0);
+    reportFile(state);
+}
+
+BENCHMARK(BM_LoadQuestionFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadAndDecodeOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
