@@ -218,6 +218,13 @@ bool FileUtils::writeBytes(const char* data, size_t size, const std::string& ful
         ::unlink(temporary.c_str());
         return false;
     }
+    // The rename itself lasts only once the folder's entry is on disk.
+    const std::string folder = fs::path(fullPath).parent_path().string();
+    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
     return true;
 }
 

@@ -129,6 +129,8 @@ void Director::setNotificationNode(Node* node) {
     }
 }
 
+// The one place where the order of a frame is fixed (see the header): main-thread queue,
+// timers, actions, scene changes, autorelease drain.
 void Director::mainLoop(float dt) {
     mainThread_.store(std::this_thread::get_id());
     deltaTime_ = std::max(0.f, dt);
