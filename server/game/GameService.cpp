@@ -277,7 +277,14 @@ void GameService::handleReconnection(Connection& connection, const Fields& args)
         return;
     }
     Player* player = loggedIn(connection);
-    if (!player || player->record.id != userId) {
+    if (player && player->record.id != userId) {
+        // A logged-in connection only ever asks about its own player.
+        engine::log("reconnection: player %lld asked about player %lld", static_cast<long long>(player->record.id),
+                    static_cast<long long>(userId));
+        send(connection, failedResponse(code::RECONNECTION, "not your session"));
+        return;
+    }
+    if (!player) {
         // The request names an account but proves nothing; a dropped session is resumed only from
         // the address that logged in, within the resume window.
         auto it = players_.find(userId);

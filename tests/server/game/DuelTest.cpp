@@ -161,6 +161,12 @@ TEST_F(DuelTest, AReconnectedPlayerContinuesWhereTheDuelIs) {
     request(stranger, packed<msocket::ReconnectionRequest>(2, a.id, gameId));
     EXPECT_EQ(stranger->take(server::code::SESSION_INVALID).size(), 1u);
 
+    // Nor can another player's logged-in connection, even from the same address.
+    auto neighbour = open("10.0.0.1");
+    login(neighbour, "device-n");
+    request(neighbour, packed<msocket::ReconnectionRequest>(2, a.id, gameId));
+    EXPECT_FALSE(neighbour->reply<msocket::ReconnectionResponse>(server::code::RECONNECTION)->success);
+
     auto back = open("10.0.0.1");
     request(back, packed<msocket::ReconnectionRequest>(2, a.id, gameId));
     auto state = back->reply<msocket::ReconnectionResponse>(server::code::RECONNECTION);
