@@ -297,7 +297,10 @@ void Duel::ready(int64_t playerId) {
 void Duel::leave(int64_t playerId) {
     Side* s = side(playerId);
     if (!s || s->left) return;
-    if (running()) endRound(s, false);
+    // Before the first question nobody has played: leaving then (matchmaking's back button
+    // racing the match) gives both stakes back instead of forfeiting.
+    if (phase_ == Phase::WaitingStart) endRound(nullptr, true);
+    else if (running()) endRound(s, false);
     else if (!other(*s).left && !other(*s).info.bot) context_.sendToPlayer(other(*s).info.id, okResponse(code::CANCEL_GAME));
     s->left = true;
     context_.timers().cancel(s->graceTimer);

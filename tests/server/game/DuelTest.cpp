@@ -266,6 +266,21 @@ TEST_F(DuelTest, CancellingARunningDuelForfeitsIt) {
     EXPECT_EQ(coins(a.id), 4000);
 }
 
+TEST_F(DuelTest, LeavingBeforeTheFirstQuestionReturnsTheStakes) {
+    Duelist a{open("10.0.0.1")}, b{open("10.0.0.2")};
+    a.id = login(a.session, "device-a");
+    b.id = login(b.session, "device-b");
+    request(a.session, packed<msocket::FindingRequest>());
+    request(b.session, packed<msocket::FindingRequest>());
+    EXPECT_EQ(coins(a.id), 4000);
+    request(a.session, packed<msocket::CancelGameRequest>(0));  // the back button, just too late
+    EXPECT_EQ(a.session->take(server::code::CANCEL_GAME).size(), 1u);
+    auto [rb, ra] = endRecords(*b.session->reply<msocket::MissionEndResponse>(MISSION_END), b.id);
+    EXPECT_EQ(rb.coinChange, 0);
+    EXPECT_EQ(coins(a.id), 5000);
+    EXPECT_EQ(coins(b.id), 5000);
+}
+
 TEST_F(DuelTest, MatchmakingCancelIsConfirmedAndNeedsTheStake) {
     auto a = open("10.0.0.1");
     long aId = login(a, "device-a");
