@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "engine/support/EngineTestSupport.h"
 
@@ -83,6 +84,26 @@ TEST_F(FileUtilsTest, WritesReplaceWholeFilesAndLeaveNoTemporaryBehind) {
     EXPECT_FALSE(files.writeStringToFile("x", writable.path() + "no/such/folder/file"));
     EXPECT_TRUE(log.contains("cannot write"));
     EXPECT_EQ(files.getStringFromFile(writable.path() + "never-written"), "");
+}
+
+TEST_F(FileUtilsTest, ReadersNeverSeeAHalfWrittenFile) {
+    const std::string path = writable.path() + "lang.pack";
+    const std::string first(64 * 1024, 'A'), second(64 * 1024, 'B');
+    ASSERT_TRUE(files.writeStringToFile(first, path));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 60; ++i) {
+            files.writeStringToFile(i % 2 ? first : second, path);
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done.load() || reads == 0) {
+        const std::string seen = files.getStringFromFile(path);
+        ++reads;
+        ASSERT_TRUE(seen == first || seen == second) << "read " << seen.size() << " bytes of a mixed or cut file";
+    }
+    writer.join();
 }
 
 TEST_F(FileUtilsTest, CreatesAndRemovesFoldersWithTheirContent) {
