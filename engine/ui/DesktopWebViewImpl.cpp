@@ -19,12 +19,12 @@ DesktopWebViewImpl::DesktopWebViewImpl(std::string opener)
 
 DesktopWebViewImpl::~DesktopWebViewImpl() {
     *alive_ = false;
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         workers.swap(workers_);
     }
-    for (auto& worker : workers) worker.join();
+    for (auto& worker : workers) worker.thread.join();
 }
 
 bool DesktopWebViewImpl::runOpener(const std::string& opener, const std::string& url) {
@@ -47,15 +47,30 @@ bool DesktopWebViewImpl::runOpener(const std::string& opener, const std::string&
     return ok;
 }
 
+void DesktopWebViewImpl::reapFinishedLocked() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->finished->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void DesktopWebViewImpl::load(const std::string& url, Completion done) {
     std::lock_guard<std::mutex> lock(mutex_);
+    reapFinishedLocked();
     std::shared_ptr<bool> alive = alive_;
-    workers_.emplace_back([opener = opener_, url, done = std::move(done), alive] {
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([opener = opener_, url, done = std::move(done), alive, finished] {
         const bool ok = runOpener(opener, url);
         Director::shared().getScheduler()->performFunctionInMainThread([done, ok, alive] {
             if (*alive && done) done(ok);
         });
+        finished->store(true);
     });
+    workers_.push_back({std::move(thread), std::move(finished)});
 }
 
 }  // namespace engine::ui

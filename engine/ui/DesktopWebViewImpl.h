@@ -6,6 +6,7 @@
 
 #include "engine/ui/WebViewImpl.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,8 +28,15 @@ public:
 
 private:
     std::string opener_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    // Joins the workers whose opener has returned, so a long session keeps no dead threads.
+    void reapFinishedLocked();
+
     std::mutex mutex_;
-    std::vector<std::thread> workers_;
+    std::vector<Worker> workers_;
     // Cleared when this object goes away, so a late result is dropped instead of delivered.
     std::shared_ptr<bool> alive_;
 };

@@ -114,15 +114,20 @@ TEST_F(WebViewTest, DesktopOpenerGetsTheAddressAsOneArgument) {
     bool done = false, ok = false;
     {
         DesktopWebViewImpl desktop(script.string());
-        desktop.load(url, [&](bool loaded) {
-            done = true;
-            ok = loaded;
-        });
-        // The result is handed to the main thread; run frames until it arrives (bounded).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done && std::chrono::steady_clock::now() < deadline) {
-            frames(1, 0.016f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Two loads in a row: the second also finds the first one's worker and joins it.
+        for (int round = 0; round < 2; ++round) {
+            done = ok = false;
+            desktop.load(url, [&](bool loaded) {
+                done = true;
+                ok = loaded;
+            });
+            // The result is handed to the main thread; run frames until it arrives (bounded).
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!done && std::chrono::steady_clock::now() < deadline) {
+                frames(1, 0.016f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ASSERT_TRUE(done) << "round " << round;
         }
     }
     EXPECT_TRUE(done);
