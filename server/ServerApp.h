@@ -3,6 +3,9 @@
 // the integration tests run one in-process on free ports.
 #pragma once
 
+// A standard header first: asio picks its aligned allocator from the library macros, and every
+// file must see the same choice.
+#include <cstddef>
 #include <asio.hpp>
 
 #include <memory>

@@ -1,9 +1,13 @@
 // echo-server: the baseline for the load tool's figures. Plain asio, one io_context per
 // thread, every byte read is written back. Prints "listening port=PORT" and runs until SIGINT
 // or SIGTERM.
+// A standard header first: asio picks its aligned allocator from the library macros, and every
+// file must see the same choice.
+#include <cstddef>
 #include <asio.hpp>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +51,12 @@ int main(int argc, char** argv) {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+        // Raise the hard limit when privileged, else the soft limit up to the hard one.
+        rlimit wanted{std::max<rlim_t>(limit.rlim_max, 200000), std::max<rlim_t>(limit.rlim_max, 200000)};
+        if (setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
     }
     sigset_t stop;
     sigemptyset(&stop);

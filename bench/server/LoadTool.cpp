@@ -5,6 +5,9 @@
 //   --mode echo   raw 30-byte frames against echo-server; latency = round trip
 // Reports connections held, requests per second, p50/p99 latency and CPU of this tool and,
 // given --server-pid, of the server. Loopback only; bounded by --players and --seconds.
+// A standard header first: asio picks its aligned allocator from the library macros, and every
+// file must see the same choice.
+#include <cstddef>
 #include <asio.hpp>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -300,8 +303,12 @@ int main(int argc, char** argv) {
     }
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+        // Raise the hard limit when privileged, else the soft limit up to the hard one.
+        rlimit wanted{std::max<rlim_t>(limit.rlim_max, 200000), std::max<rlim_t>(limit.rlim_max, 200000)};
+        if (setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
     }
 
     Stats stats;

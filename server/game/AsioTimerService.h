@@ -1,6 +1,9 @@
 // The game loop's real timers: asio steady timers on the game loop's io_context.
 #pragma once
 
+// A standard header first: asio picks its aligned allocator from the library macros, and every
+// file must see the same choice.
+#include <cstddef>
 #include <asio.hpp>
 
 #include <memory>

@@ -4,6 +4,9 @@
 // accepted onto; calls from the game loop are posted there.
 #pragma once
 
+// A standard header first: asio picks its aligned allocator from the library macros, and every
+// file must see the same choice.
+#include <cstddef>
 #include <asio.hpp>
 
 #include <array>

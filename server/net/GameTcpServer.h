@@ -2,6 +2,9 @@
 // pinned to one of them round robin, every message text handed to the single game loop.
 #pragma once
 
+// A standard header first: asio picks its aligned allocator from the library macros, and every
+// file must see the same choice.
+#include <cstddef>
 #include <asio.hpp>
 
 #include <atomic>
