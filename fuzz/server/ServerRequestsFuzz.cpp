@@ -51,9 +51,11 @@ struct World {
         config.questionLeadMs = 0;
         service = std::make_unique<server::GameService>(config, storage, bank, clock, 1);
     }
+    ~World() { std::filesystem::remove_all(folder); }
     server::ServerConfig config;
     server::SqliteStorage storage{":memory:"};
-    server::QuestionBank bank{questionFolder()};
+    std::string folder = questionFolder();
+    server::QuestionBank bank{folder};
     server::ManualTimerService clock;
     std::unique_ptr<server::GameService> service;
 };

@@ -81,6 +81,7 @@ void BM_DuelRound(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     game.shutdown();
+    std::filesystem::remove_all(dir);
     engine::setLogToStderr(true);
 }
 BENCHMARK(BM_DuelRound)->Arg(0)->Arg(1)->ArgName("on_disk")->Unit(benchmark::kMicrosecond);
@@ -104,6 +105,8 @@ void BM_StakeAndSettle(benchmark::State& state) {
         benchmark::DoNotOptimize(storage->settleDuel(s));
     }
     state.SetItemsProcessed(state.iterations());
+    storage.reset();
+    std::filesystem::remove_all(dir);
     engine::setLogToStderr(true);
 }
 BENCHMARK(BM_StakeAndSettle)->Arg(0)->Arg(1)->ArgName("on_disk")->Unit(benchmark::kMicrosecond);

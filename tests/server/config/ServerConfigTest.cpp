@@ -28,6 +28,7 @@ TEST(ServerConfig, FlagsBeatEnvironmentWhichBeatsTheFile) {
     EXPECT_EQ(result.config.duelQuestions, 4); // file over default
     EXPECT_EQ(result.config.stake, 25);
     EXPECT_EQ(result.config.questionSeconds, 10);  // default
+    std::filesystem::remove(file);
 }
 
 TEST(ServerConfig, RejectsWhatWouldSilentlyBecomeSomethingElse) {
@@ -50,6 +51,7 @@ TEST(ServerConfig, RejectsWhatWouldSilentlyBecomeSomethingElse) {
     }
     std::string file = writeConfigFile("game-port 7000\n");
     EXPECT_NE(loadServerConfig({"--config", file}, {}).error.find(":1:"), std::string::npos);
+    std::filesystem::remove(file);
     EXPECT_NE(loadServerConfig({}, {{"QUORVANTA_BOT_AFTER", "soon"}}).error.find("QUORVANTA_BOT_AFTER"), std::string::npos);
 }
 

@@ -45,7 +45,8 @@ TEST(QuestionBank, BadDocumentsGiveNoQuestions) {
 }
 
 TEST(QuestionBank, DrawsDistinctQuestionsAndFallsBackToAKnownLanguage) {
-    QuestionBank bank(servertest::makeContentDir("qv-bank", 8).string());
+    std::filesystem::path dir = servertest::makeContentDir("qv-bank", 8);
+    QuestionBank bank(dir.string());
     std::mt19937 random(5);
     std::vector<Question> drawn = bank.draw(2, 5, random);
     ASSERT_EQ(drawn.size(), 5u);
@@ -56,6 +57,7 @@ TEST(QuestionBank, DrawsDistinctQuestionsAndFallsBackToAKnownLanguage) {
     EXPECT_EQ(bank.draw(2, 20, random).size(), 20u);  // more than the bank holds: repeats
     QuestionBank empty("/nonexistent");
     EXPECT_TRUE(empty.draw(2, 3, random).empty());
+    std::filesystem::remove_all(dir);
 }
 
 TEST(QuestionBank, ReadsTheBuiltContentTreeWhenPresent) {

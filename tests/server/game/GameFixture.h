@@ -91,11 +91,13 @@ protected:
 
     void SetUp() override {
         engine::setLogToStderr(false);
-        bank = std::make_unique<server::QuestionBank>(makeContentDir("qv-game", 30).string());
+        contentDir = makeContentDir("qv-game", 30);
+        bank = std::make_unique<server::QuestionBank>(contentDir.string());
         game = std::make_unique<server::GameService>(config, storage, *bank, clock, 11);
     }
     void TearDown() override {
         game.reset();
+        std::filesystem::remove_all(contentDir);
         engine::setLogToStderr(true);
     }
 
@@ -158,6 +160,7 @@ protected:
     server::ServerConfig config = shortConfig();
     server::SqliteStorage storage{":memory:"};
     server::ManualTimerService clock;
+    std::filesystem::path contentDir;
     std::unique_ptr<server::QuestionBank> bank;
     std::unique_ptr<server::GameService> game;
 };

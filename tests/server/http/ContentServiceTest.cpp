@@ -63,7 +63,10 @@ protected:
         client->set_connection_timeout(5, 0);
         client->set_read_timeout(5, 0);
     }
-    void TearDown() override { service.stop(); }
+    void TearDown() override {
+        service.stop();
+        std::filesystem::remove_all(root);
+    }
 
     std::filesystem::path root;
     SqliteStorage storage{":memory:"};

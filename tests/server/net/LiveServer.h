@@ -40,12 +40,14 @@ protected:
 
     void startServer(server::ServerConfig config) {
         engine::setLogToStderr(false);
+        folders = {config.dataDir, config.contentDir};
         app = std::make_unique<server::ServerApp>(config);
         app->start();
     }
     void TearDown() override {
         if (app) app->stop();
         app.reset();
+        for (const std::string& folder : folders) std::filesystem::remove_all(folder);
         engine::setLogToStderr(true);
     }
 
@@ -63,6 +65,7 @@ protected:
     }
 
     std::unique_ptr<server::ServerApp> app;
+    std::vector<std::string> folders;
 };
 
 }  // namespace servertest

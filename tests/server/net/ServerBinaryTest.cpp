@@ -89,4 +89,6 @@ TEST(ServerBinary, PrintsItsPortsServesAndStopsCleanlyOnSigterm) {
     EXPECT_TRUE(client.waitClosed(std::chrono::seconds(5)));
     close(out[0]);
     EXPECT_TRUE(std::filesystem::exists(data + "/quorvanta.sqlite"));
+    std::filesystem::remove_all(data);
+    std::filesystem::remove_all(content);
 }

@@ -51,6 +51,7 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     EXPECT_EQ(sqlite3_column_int(stmt, 0), 3);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
 TEST_F(StorageTest, LoginCreatesOnceAndKeepsTheAccount) {
