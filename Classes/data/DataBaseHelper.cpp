@@ -3,6 +3,7 @@
 #include "data/LevelHelper.h"
 #include "data/QuestionData.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +12,13 @@ namespace db {
 
 DataBaseHelper* DataBaseHelper::shared()
 {
-    static DataBaseHelper* instance = new DataBaseHelper();
+    static DataBaseHelper* instance = [] {
+        // A load still running at exit is joined. The director is made first so that it
+        // outlives the join: a load's `done` hands work to the main thread through it.
+        engine::Director::shared();
+        std::atexit([] { DataBaseHelper::shared()->shutdown(); });
+        return new DataBaseHelper();
+    }();
     return instance;
 }
 

@@ -25,7 +25,7 @@ class DataBaseHelper {
 public:
     static constexpr int LEVEL_COUNT = 15;
 
-    // Created on first use, never destroyed; shutdown() joins its worker.
+    // Created on first use, never destroyed; shutdown() joins its worker (also run at exit).
     static DataBaseHelper* shared();
 
     DataBaseHelper();
