@@ -99,6 +99,7 @@ Color3B Button::getTitleColor() const {
 }
 
 void Button::onSizeChanged() {
+    if (title_ == nullptr) return;  // sized before init has built the title
     const Size size = getContentSize();
     for (Node* renderer : {normalRenderer_, pressedRenderer_, disabledRenderer_}) {
         if (renderer == nullptr) continue;

@@ -62,6 +62,7 @@ void PageView::onSizeChanged() {
 }
 
 void PageView::placePages(float dragOffset) {
+    if (container_ == nullptr) return;
     const Size size = getContentSize();
     for (size_t i = 0; i < pages_.size(); ++i) {
         pages_[i]->setContentSize(size);

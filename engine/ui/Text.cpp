@@ -71,6 +71,11 @@ void Text::setTextVerticalAlignment(TextVAlignment align) {
     refreshLabel();
 }
 
+void Text::setContentSize(const Size& size) {
+    sizeGiven_ = true;
+    Widget::setContentSize(size);
+}
+
 void Text::onSizeChanged() {
     if (label_ == nullptr) return;
     const Size box = getContentSize();
@@ -95,9 +100,8 @@ void Text::refreshLabel() {
         label_->enableOutline(outlineColor_, outlineSize_);
     else
         label_->disableEffect();
-    Size box = getContentSize();
-    if (box.width <= 0.f && box.height <= 0.f) box = label_->getContentSize();
-    if (!(box == getContentSize())) setContentSize(box);
+    const Size box = sizeGiven_ ? getContentSize() : label_->getContentSize();
+    if (!sizeGiven_) Widget::setContentSize(box);
     // The text sits in the box as its alignment says.
     const float ax = hAlign_ == TextHAlignment::LEFT ? 0.f : hAlign_ == TextHAlignment::CENTER ? 0.5f : 1.f;
     const float ay = vAlign_ == TextVAlignment::BOTTOM ? 0.f : vAlign_ == TextVAlignment::CENTER ? 0.5f : 1.f;
@@ -110,6 +114,7 @@ Widget* Text::createCloneInstance() const { return Text::create(); }
 void Text::copySpecialProperties(const Widget* model) {
     const auto* text = dynamic_cast<const Text*>(model);
     if (text == nullptr) return;
+    sizeGiven_ = text->sizeGiven_;
     fontFile_ = text->fontFile_;
     fontSize_ = text->fontSize_;
     textColor_ = text->textColor_;

@@ -41,6 +41,10 @@ public:
     void setTextVerticalAlignment(TextVAlignment align);
     TextVAlignment getTextVerticalAlignment() const { return vAlign_; }
 
+    // A size set from outside (a layout, a text area) stays; until then the widget takes the
+    // size of its text.
+    void setContentSize(const Size& size) override;
+
     // The drawing node of the text, null where text cannot be drawn.
     Label* getVirtualRenderer() const { return label_; }
 
@@ -62,6 +66,7 @@ private:
     TextHAlignment hAlign_ = TextHAlignment::LEFT;
     TextVAlignment vAlign_ = TextVAlignment::TOP;
     Label* label_ = nullptr;
+    bool sizeGiven_ = false;
 };
 
 }  // namespace engine::ui

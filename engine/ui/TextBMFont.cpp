@@ -52,13 +52,16 @@ void TextBMFont::refreshLabel() {
         addProtectedChild(label_, 0);
     }
     if (label_ == nullptr) return;
-    Size box = getContentSize();
-    if (box.width <= 0.f && box.height <= 0.f) {
-        box = label_->getContentSize();
-        setContentSize(box);
-    }
+    if (!sizeGiven_) Widget::setContentSize(label_->getContentSize());
+    const Size box = getContentSize();
     label_->setAnchorPoint(Vec2(0.5f, 0.5f));
     label_->setPosition(box.width / 2.f, box.height / 2.f);
+}
+
+void TextBMFont::setContentSize(const Size& size) {
+    sizeGiven_ = true;
+    Widget::setContentSize(size);
+    if (label_ != nullptr) label_->setPosition(size.width / 2.f, size.height / 2.f);
 }
 
 Widget* TextBMFont::createCloneInstance() const { return TextBMFont::create(); }
@@ -66,6 +69,7 @@ Widget* TextBMFont::createCloneInstance() const { return TextBMFont::create(); }
 void TextBMFont::copySpecialProperties(const Widget* model) {
     const auto* text = dynamic_cast<const TextBMFont*>(model);
     if (text == nullptr) return;
+    sizeGiven_ = text->sizeGiven_;
     fntFile_ = text->fntFile_;
     setString(text->text_);
 }

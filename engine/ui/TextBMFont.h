@@ -22,6 +22,8 @@ public:
     const std::string& getString() const { return text_; }
 
     Label* getVirtualRenderer() const { return label_; }
+    // A size set from outside stays; until then the widget takes the size of its text.
+    void setContentSize(const Size& size) override;
 
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
@@ -33,6 +35,7 @@ private:
     std::string text_;
     Label* label_ = nullptr;
     std::string fontOfLabel_;
+    bool sizeGiven_ = false;
 };
 
 }  // namespace engine::ui

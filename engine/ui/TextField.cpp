@@ -89,6 +89,7 @@ void TextField::refreshShown() {
 }
 
 void TextField::onSizeChanged() {
+    if (renderer_ == nullptr) return;
     const Size size = getContentSize();
     renderer_->setPosition(size.width / 2.f, size.height / 2.f);
 }

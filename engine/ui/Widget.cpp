@@ -189,10 +189,12 @@ void Widget::updateSizeAndPosition(const Size& parentSize) {
         setContentSize(Size(parentSize.width * sizePercent_.x, parentSize.height * sizePercent_.y));
     if (positionType_ == PositionType::PERCENT)
         setPosition(parentSize.width * positionPercent_.x, parentSize.height * positionPercent_.y);
-    if (!(getContentSize() == lastSize_)) {
-        lastSize_ = getContentSize();
-        onSizeChanged();
-    }
+}
+
+void Widget::setContentSize(const Size& size) {
+    if (size == getContentSize()) return;
+    Node::setContentSize(size);
+    onSizeChanged();
 }
 
 void Widget::addProtectedChild(Node* child, int localZOrder) {

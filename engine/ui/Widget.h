@@ -31,6 +31,8 @@ public:
     ~Widget() override;
     bool init() override;
     void onEnter() override;
+    // Widgets refit their pictures and text when their size changes.
+    void setContentSize(const Size& size) override;
 
     // Touches: off by default; an enabled widget claims a touch that starts inside it.
     void setTouchEnabled(bool enabled);
@@ -124,7 +126,6 @@ private:
     PositionType positionType_ = PositionType::ABSOLUTE;
     Vec2 sizePercent_;
     Vec2 positionPercent_;
-    Size lastSize_;
     std::vector<Node*> protectedChildren_;
 };
 

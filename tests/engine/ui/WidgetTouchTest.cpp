@@ -192,3 +192,20 @@ TEST_F(UiTest, TextFieldTakesTypedTextAfterATapWithinItsLimit) {
     EXPECT_EQ(field->getString(), "Vi\xe1\xbb\x87");
     EXPECT_EQ(events.front(), TextField::EventType::ATTACH_WITH_IME);
 }
+
+// Resizing a button after it was made keeps its title in the middle; a text without a size of
+// its own follows its text, one with a size keeps it.
+TEST_F(UiTest, WidgetsRefitWhenResized) {
+    Button* button = Button::create();
+    button->setTitleText("Chơi ngay");
+    button->setContentSize(Size(200, 60));
+    EXPECT_EQ(button->getTitleRenderer()->getPosition(), Vec2(100, 30));
+    Text* free = Text::create("1", "", 20.f);
+    const float narrow = free->getContentSize().width;
+    free->setString("1 000 000");
+    EXPECT_GT(free->getContentSize().width, narrow);
+    Text* boxed = Text::create("", "", 20.f);
+    boxed->setContentSize(Size(50, 20));
+    boxed->setString("a much longer text than the box");
+    EXPECT_EQ(boxed->getContentSize(), Size(50, 20));
+}
