@@ -1,13 +1,45 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "engine/scene/Director.h"
 
 namespace engine {
+namespace {
+
+std::atomic<bool> terminationRequested{false};  // lock-free, so a signal handler may set it
+struct sigaction previousInterrupt, previousTerminate;
+
+void onTerminationSignal(int) {
+    terminationRequested.store(true);
+}
+
+}  // namespace
 
 HeadlessBackend::HeadlessBackend(Clock clock) : clock_(clock) {}
+
+HeadlessBackend::~HeadlessBackend() {
+    if (handlesSignals_) {
+        sigaction(SIGINT, &previousInterrupt, nullptr);
+        sigaction(SIGTERM, &previousTerminate, nullptr);
+    }
+}
+
+void HeadlessBackend::quitOnTerminationSignals() {
+    if (handlesSignals_) {
+        return;
+    }
+    handlesSignals_ = true;
+    terminationRequested.store(false);
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previousInterrupt);
+    sigaction(SIGTERM, &action, &previousTerminate);
+}
 
 bool HeadlessBackend::createWindow(const std::string& title, int width, int height) {
     if (width <= 0 || height <= 0) {
@@ -20,6 +52,9 @@ bool HeadlessBackend::createWindow(const std::string& title, int width, int heig
 }
 
 void HeadlessBackend::pollEvents(std::vector<BackendEvent>& out) {
+    if (handlesSignals_ && terminationRequested.exchange(false)) {
+        out.push_back(BackendEvent{});  // QUIT
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     out.insert(out.end(), pending_.begin(), pending_.end());
     pending_.clear();

@@ -15,6 +15,7 @@ public:
     enum class Clock { REAL, MANUAL };
 
     explicit HeadlessBackend(Clock clock = Clock::REAL);
+    ~HeadlessBackend() override;
 
     bool createWindow(const std::string& title, int width, int height) override;
     bool hasWindow() const override { return hasWindow_; }
@@ -25,6 +26,10 @@ public:
 
     // Queues an event for the next poll; callable from any thread.
     void postEvent(const BackendEvent& event);
+    // Turns SIGINT and SIGTERM into a quit event, so that a headless process stopped from outside
+    // still leaves its run loop through the normal shutdown. The old handlers come back with
+    // the backend's destruction.
+    void quitOnTerminationSignals();
     // Stops the run loop after this many presented frames (0: never).
     void setFrameLimit(unsigned long long frames) { frameLimit_ = frames; }
     unsigned long long getPresentedFrames() const { return presentedFrames_; }
@@ -34,6 +39,7 @@ private:
     Clock clock_;
     double manualTime_ = 0.0;
     bool hasWindow_ = false;
+    bool handlesSignals_ = false;
     std::string title_;
     unsigned long long presentedFrames_ = 0;
     unsigned long long frameLimit_ = 0;

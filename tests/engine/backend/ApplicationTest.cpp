@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -148,4 +149,18 @@ TEST_F(ApplicationTest, BackgroundAndForegroundCallTheHooksOnceAndPauseTheLoop) 
     // Frames 1 to 3 ran timers; the backgrounded frame in between presented nothing.
     EXPECT_EQ(app.deltas.size(), 3u);
     EXPECT_EQ(backend->getPresentedFrames(), 3u);
+}
+
+TEST_F(ApplicationTest, ATerminationSignalEndsAHeadlessRunThroughTheNormalShutdown) {
+    TestApplication app;
+    HeadlessBackend* backend = useManualClock(app);
+    backend->quitOnTerminationSignals();
+    app.frameHook = [](int frame) {
+        if (frame == 2) {
+            std::raise(SIGTERM);
+        }
+    };
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.deltas.size(), 2u);
+    EXPECT_EQ(app.journal.back(), "splash.cleanup");
 }

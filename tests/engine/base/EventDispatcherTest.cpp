@@ -171,6 +171,31 @@ TEST_F(EventDispatcherTest, NodeBoundListenersComeBetweenNegativeAndPositiveFixe
     EXPECT_EQ(calls, (std::vector<std::string>{"fixed -1", "high node", "low node", "fixed 1"}));
 }
 
+TEST_F(EventDispatcherTest, TheNotificationNodeIsAboveTheSceneAndOtherThreadsUseTheOrderAdded) {
+    Scene* scene = Scene::create();
+    Node* top = Node::create();
+    scene->addChild(top, 100);
+    director().runWithScene(scene);
+    Node* overlay = Node::create();
+    director().setNotificationNode(overlay);
+    auto bind = [&](Node* node, const std::string& label) {
+        dispatcher().addEventListenerWithSceneGraphPriority(
+            EventListenerCustom::create("touch", [this, label](EventCustom*) { calls.push_back(label); }), node);
+    };
+    bind(overlay, "overlay");
+    bind(scene, "scene");
+    bind(top, "top");
+    dispatcher().dispatchCustomEvent("touch");
+    EXPECT_EQ(calls, (std::vector<std::string>{"overlay", "top", "scene"}));
+
+    // Off the main thread the scene graph is not walked (it belongs to the main thread).
+    calls.clear();
+    std::thread other([&] { dispatcher().dispatchCustomEvent("touch"); });
+    other.join();
+    EXPECT_EQ(calls, (std::vector<std::string>{"overlay", "scene", "top"}));
+    director().setNotificationNode(nullptr);
+}
+
 TEST_F(EventDispatcherTest, DestroyedNodeTakesItsListenersAlong) {
     Node* node = Node::create();  // never added anywhere
     node->retain();
