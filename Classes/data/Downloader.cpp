@@ -40,8 +40,8 @@ bool Downloader::isSafeFileName(const std::string& fileName)
 
 void Downloader::postEvent(const char* name, const std::string& fileName)
 {
-    std::string payload = fileName;
-    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(name, &payload);
+    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(name,
+                                                                         const_cast<char*>(fileName.c_str()));
 }
 
 void Downloader::saveImage(const std::vector<char>& body, const std::string& path)

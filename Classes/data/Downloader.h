@@ -1,6 +1,6 @@
 // Fetches content over HTTP into the writable directory and reports the outcome to the
 // caller and as the custom events "event_download_succeed" / "event_download_error", whose user
-// data is the stored file name as a std::string* (valid during the dispatch). Everything after
+// data is the stored file name as a const char* (valid during the dispatch). Everything after
 // the transfer (file write, events, callbacks) runs on the main thread.
 //
 // File names are relative to the writable directory and may name a sub-folder

@@ -11,6 +11,6 @@ EventCenter* EventCenter::shared()
 
 void EventCenter::dispatchEvent(const std::string& name)
 {
-    std::string payload = name;
-    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(EVENT_USER, &payload);
+    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(EVENT_USER,
+                                                                         const_cast<char*>(name.c_str()));
 }

@@ -1,15 +1,17 @@
 // Named application events (login, logout) over the engine's custom-event channel: each is
-// posted as "event_user_custom" with the name as user data (a std::string*, valid during the
-// dispatch), so that one listener hears them all.
+// posted as "event_user_custom" with the name as user data (a const char*, valid during the
+// dispatch, as for every text payload), so that one listener hears them all.
 #pragma once
 
 #include <string>
 
+#include "GlobalNames.h"
+
 class EventCenter {
 public:
-    static constexpr char EVENT_USER[] = "event_user_custom";
-    static constexpr char EVENT_LOGIN[] = "event_login";
-    static constexpr char EVENT_LOGOUT[] = "event_logout";
+    static constexpr const char* EVENT_USER = global::EVENT_USER_CUSTOM;
+    static constexpr const char* EVENT_LOGIN = global::USER_LOGIN;
+    static constexpr const char* EVENT_LOGOUT = global::USER_LOGOUT;
 
     static EventCenter* shared();
 

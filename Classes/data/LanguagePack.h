@@ -4,6 +4,7 @@
 // the main thread; results are reported by custom events without user data.
 #pragma once
 
+#include "GlobalNames.h"
 #include "data/LanguageInfo.h"
 
 #include <functional>
@@ -13,9 +14,9 @@
 class LanguagePack {
 public:
     static constexpr char LANGUAGE_PACK_FILE_NAME[] = "lang.pack";
-    static constexpr char EVENT_DOWNLOAD_LANG_PACK_DONE[] = "event_download_lang_pack_done";
-    static constexpr char EVENT_DATABASE_DOWNLOAD_SUCCEED[] = "db_download_succeed";
-    static constexpr char EVENT_DATABASE_DOWNLOAD_ERROR[] = "db_download_error";
+    static constexpr const char* EVENT_DOWNLOAD_LANG_PACK_DONE = global::EVENT_DOWNLOAD_LANG_PACK_DONE;
+    static constexpr const char* EVENT_DATABASE_DOWNLOAD_SUCCEED = global::DB_DOWNLOAD_SUCCEED;
+    static constexpr const char* EVENT_DATABASE_DOWNLOAD_ERROR = global::DB_DOWNLOAD_ERROR;
 
     // The service addresses: the content base address (ContentConfig) followed by the path.
     // Set when the singleton is created and by updateLinks().

@@ -36,7 +36,7 @@ protected:
         for (const char* name : {global::EVENT_DOWNLOAD_SUCCEED, global::EVENT_DOWNLOAD_ERROR}) {
             std::string eventName = name;
             dispatcher->addCustomEventListener(name, [this, eventName](engine::EventCustom* event) {
-                events.push_back(eventName + ":" + *static_cast<std::string*>(event->getUserData()));
+                events.push_back(eventName + ":" + static_cast<const char*>(event->getUserData()));
             });
         }
     }
@@ -178,7 +178,7 @@ TEST_F(DownloaderTest, EventCenterPostsTheNameAsUserData)
 {
     std::vector<std::string> names;
     engine::Director::shared().getEventDispatcher()->addCustomEventListener(
-        EventCenter::EVENT_USER, [&](engine::EventCustom* event) { names.push_back(*static_cast<std::string*>(event->getUserData())); });
+        EventCenter::EVENT_USER, [&](engine::EventCustom* event) { names.push_back(static_cast<const char*>(event->getUserData())); });
     EventCenter::shared()->dispatchEvent(EventCenter::EVENT_LOGIN);
     EventCenter::shared()->dispatchEvent(EventCenter::EVENT_LOGOUT);
     EXPECT_EQ(names, (std::vector<std::string>{"event_login", "event_logout"}));
