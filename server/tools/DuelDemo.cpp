@@ -82,9 +82,14 @@ int main(int argc, char** argv) {
     for (int asked = 0; asked < questionCount; ++asked) {
         ServerMessage q[2] = {expect(players[0], 60), expect(players[1], 60)};
         std::vector<std::string> results = q[0].fields(0);
-        if (msocket::toInt(results[0]) > 0)
-            std::printf("  right answer was %s; points %s %s, %s %s\n", results[1].c_str(), players[0].label,
-                        results[4].c_str(), players[1].label, results[7].c_str());
+        if (msocket::toInt(results[0]) > 0 && results.size() >= 8) {
+            // The result block names its two players by id, in the server's order.
+            auto labelOf = [&](const std::string& id) {
+                return msocket::toLong(id) == players[0].id ? players[0].label : players[1].label;
+            };
+            std::printf("  right answer was %s; points %s %s, %s %s\n", results[1].c_str(),
+                        labelOf(results[2]), results[4].c_str(), labelOf(results[5]), results[7].c_str());
+        }
         std::vector<std::string> question = q[0].fields(1);
         if (question.size() < 6) fail("question without four answers");
         std::printf("Q%s: %s\n    1) %s  2) %s  3) %s  4) %s\n", question[0].c_str(), question[1].c_str(),
