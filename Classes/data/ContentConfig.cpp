@@ -8,8 +8,7 @@
 
 namespace {
 
-std::string trim(const std::string& text)
-{
+std::string trim(const std::string& text) {
     size_t begin = text.find_first_not_of(" \t\r");
     if (begin == std::string::npos)
         return "";
@@ -17,23 +16,20 @@ std::string trim(const std::string& text)
     return text.substr(begin, end - begin + 1);
 }
 
-} // namespace
+}  // namespace
 
-ContentConfig& ContentConfig::shared()
-{
+ContentConfig& ContentConfig::shared() {
     static ContentConfig instance;
     return instance;
 }
 
-std::string ContentConfig::withoutTrailingSlash(std::string url)
-{
+std::string ContentConfig::withoutTrailingSlash(std::string url) {
     while (!url.empty() && url.back() == '/')
         url.pop_back();
     return url;
 }
 
-std::string ContentConfig::parseBaseUrl(const std::string& configText)
-{
+std::string ContentConfig::parseBaseUrl(const std::string& configText) {
     std::istringstream lines(configText);
     std::string line;
     while (std::getline(lines, line)) {
@@ -47,8 +43,7 @@ std::string ContentConfig::parseBaseUrl(const std::string& configText)
     return "";
 }
 
-std::string ContentConfig::getBaseUrl()
-{
+std::string ContentConfig::getBaseUrl() {
     std::lock_guard<std::mutex> lock(mutex);
     if (resolved)
         return baseUrl;
@@ -69,15 +64,13 @@ std::string ContentConfig::getBaseUrl()
     return baseUrl;
 }
 
-void ContentConfig::setBaseUrl(const std::string& url)
-{
+void ContentConfig::setBaseUrl(const std::string& url) {
     std::lock_guard<std::mutex> lock(mutex);
     baseUrl = withoutTrailingSlash(url);
     resolved = true;
 }
 
-void ContentConfig::reset()
-{
+void ContentConfig::reset() {
     std::lock_guard<std::mutex> lock(mutex);
     baseUrl.clear();
     resolved = false;

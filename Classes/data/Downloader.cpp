@@ -14,16 +14,14 @@
 
 namespace qozuser {
 
-Downloader* Downloader::shared()
-{
+Downloader* Downloader::shared() {
     static Downloader* instance = new Downloader();
     return instance;
 }
 
-bool Downloader::isSafeFileName(const std::string& fileName)
-{
-    if (fileName.empty() || fileName.front() == '/' || fileName.find('\\') != std::string::npos
-        || fileName.find('\0') != std::string::npos)
+bool Downloader::isSafeFileName(const std::string& fileName) {
+    if (fileName.empty() || fileName.front() == '/' || fileName.find('\\') != std::string::npos ||
+        fileName.find('\0') != std::string::npos)
         return false;
     size_t start = 0;
     while (start <= fileName.size()) {
@@ -38,25 +36,21 @@ bool Downloader::isSafeFileName(const std::string& fileName)
     return true;
 }
 
-void Downloader::postEvent(const char* name, const std::string& fileName)
-{
-    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(name,
-                                                                         const_cast<char*>(fileName.c_str()));
+void Downloader::postEvent(const char* name, const std::string& fileName) {
+    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(name, const_cast<char*>(fileName.c_str()));
 }
 
-void Downloader::saveImage(const std::vector<char>& body, const std::string& path)
-{
+void Downloader::saveImage(const std::vector<char>& body, const std::string& path) {
     engine::Image image;
-    if (image.initWithImageData(reinterpret_cast<const unsigned char*>(body.data()), body.size())
-        && image.saveToFile(path))
+    if (image.initWithImageData(reinterpret_cast<const unsigned char*>(body.data()), body.size()) &&
+        image.saveToFile(path))
         engine::log("Save image to file success: %s", path.c_str());
     else
         engine::log("Can not Save image to file: %s", path.c_str());
 }
 
 void Downloader::downloadUnorder(const std::string& url, const std::string& fileName, ContentType type,
-                                 std::function<void(bool, const std::string&)> done)
-{
+                                 std::function<void(bool, const std::string&)> done) {
     if (!isSafeFileName(fileName)) {
         engine::log("Refused to download into an unsafe file name: %s", fileName.c_str());
         // Reported on the main thread like any other failure, never inside the caller's call.
@@ -76,7 +70,8 @@ void Downloader::downloadUnorder(const std::string& url, const std::string& file
             const auto& body = response->getResponseDataRef();
             if (type == IMAGE) {
                 saveImage(body, path);
-            } else if (!engine::FileUtils::shared().writeDataToFile(std::vector<unsigned char>(body.begin(), body.end()), path)) {
+            } else if (!engine::FileUtils::shared().writeDataToFile(
+                           std::vector<unsigned char>(body.begin(), body.end()), path)) {
                 // Still a successful download: the caller learns of the missing file when it looks.
                 engine::log("Can not write downloaded file: %s", path.c_str());
             }
@@ -85,7 +80,8 @@ void Downloader::downloadUnorder(const std::string& url, const std::string& file
                 done(true, fileName);
         } else {
             if (response)
-                engine::log("Download failed: %s (%ld %s)", fileName.c_str(), response->getResponseCode(), response->getErrorBuffer());
+                engine::log("Download failed: %s (%ld %s)", fileName.c_str(), response->getResponseCode(),
+                            response->getErrorBuffer());
             postEvent(global::EVENT_DOWNLOAD_ERROR, fileName);
             if (done)
                 done(false, fileName);
@@ -96,8 +92,7 @@ void Downloader::downloadUnorder(const std::string& url, const std::string& file
     request->release();
 }
 
-void Downloader::download(const std::string& url, const std::string& fileName, std::function<void(std::string&)> done)
-{
+void Downloader::download(const std::string& url, const std::string& fileName, std::function<void(std::string&)> done) {
     if (!isSafeFileName(fileName)) {
         engine::log("Refused to download into an unsafe file name: %s", fileName.c_str());
         return;
@@ -127,4 +122,4 @@ void Downloader::download(const std::string& url, const std::string& fileName, s
     request->release();
 }
 
-} // namespace qozuser
+}  // namespace qozuser

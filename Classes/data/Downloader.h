@@ -15,8 +15,8 @@
 namespace qozuser {
 
 enum ContentType {
-    IMAGE = 0, // decoded as a picture and saved again as PNG
-    TEXT = 1,  // written byte for byte
+    IMAGE = 0,  // decoded as a picture and saved again as PNG
+    TEXT = 1,   // written byte for byte
 };
 
 class Downloader {
@@ -39,4 +39,4 @@ private:
     static void postEvent(const char* name, const std::string& fileName);
 };
 
-} // namespace qozuser
+}  // namespace qozuser

@@ -19,26 +19,22 @@ std::string LanguagePack::QUESTION_DATABASE_ROOT_LINK;
 
 namespace {
 
-std::string childText(rapidxml::xml_node<>* node, const char* name)
-{
+std::string childText(rapidxml::xml_node<>* node, const char* name) {
     auto* child = node->first_node(name);
     return child ? std::string(child->value(), child->value_size()) : std::string();
 }
 
-std::string writablePath(const std::string& name)
-{
+std::string writablePath(const std::string& name) {
     return engine::FileUtils::shared().getWritablePath() + name;
 }
 
-void dispatch(const char* event)
-{
+void dispatch(const char* event) {
     engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(event);
 }
 
-} // namespace
+}  // namespace
 
-LanguagePack* LanguagePack::shared()
-{
+LanguagePack* LanguagePack::shared() {
     static LanguagePack* instance = [] {
         auto* pack = new LanguagePack();
         pack->initialize();
@@ -47,8 +43,7 @@ LanguagePack* LanguagePack::shared()
     return instance;
 }
 
-void LanguagePack::updateLinks()
-{
+void LanguagePack::updateLinks() {
     std::string base = ContentConfig::shared().getBaseUrl();
     LANGUAGE_PACK_LINK = base + "/tesvo/language/get";
     LOCALIZED_ROOT_LINK = base + "/tesvo/localized/get/";
@@ -58,19 +53,16 @@ void LanguagePack::updateLinks()
 
 LanguagePack::LanguagePack() = default;
 
-LanguagePack::~LanguagePack()
-{
+LanguagePack::~LanguagePack() {
     unload();
 }
 
-void LanguagePack::initialize()
-{
+void LanguagePack::initialize() {
     updateLinks();
     load();
 }
 
-void LanguagePack::load()
-{
+void LanguagePack::load() {
     auto& files = engine::FileUtils::shared();
     std::string path = writablePath(LANGUAGE_PACK_FILE_NAME);
     if (!files.isFileExist(path))
@@ -78,8 +70,7 @@ void LanguagePack::load()
     loadFromText(files.getStringFromFile(path));
 }
 
-void LanguagePack::loadFromText(std::string text)
-{
+void LanguagePack::loadFromText(std::string text) {
     rapidxml::xml_document<> doc;
     try {
         doc.parse<0>(text.data());
@@ -109,15 +100,13 @@ void LanguagePack::loadFromText(std::string text)
     }
 }
 
-void LanguagePack::unload()
-{
+void LanguagePack::unload() {
     for (LanguageInfo* info : languages)
         delete info;
     languages.clear();
 }
 
-bool LanguagePack::verifyInstalled()
-{
+bool LanguagePack::verifyInstalled() {
     if (engine::FileUtils::shared().isFileExist(writablePath(LANGUAGE_PACK_FILE_NAME)) && !languages.empty()) {
         engine::log("the file lang.pack existed");
         return true;
@@ -126,8 +115,7 @@ bool LanguagePack::verifyInstalled()
     return false;
 }
 
-bool LanguagePack::verifyChosenLanguageValid(int id)
-{
+bool LanguagePack::verifyChosenLanguageValid(int id) {
     if (getLanguageInfo(id)) {
         engine::log("valid language id: %d", id);
         return true;
@@ -136,74 +124,70 @@ bool LanguagePack::verifyChosenLanguageValid(int id)
     return false;
 }
 
-LanguageInfo* LanguagePack::getLanguageInfo(int id)
-{
+LanguageInfo* LanguagePack::getLanguageInfo(int id) {
     for (LanguageInfo* info : languages)
         if (info->id == id)
             return info;
     return nullptr;
 }
 
-int LanguagePack::getIndexFromLangId(int id)
-{
+int LanguagePack::getIndexFromLangId(int id) {
     for (size_t i = 0; i < languages.size(); ++i)
         if (languages[i]->id == id)
             return static_cast<int>(i);
     return -1;
 }
 
-void LanguagePack::download(std::function<void(bool)> done)
-{
-    qozuser::Downloader::shared()->downloadUnorder(
-        LANGUAGE_PACK_LINK, LANGUAGE_PACK_FILE_NAME, qozuser::TEXT, [this, done](bool ok, const std::string&) {
-            if (ok) {
-                engine::log("download the file lang.pack succeed");
-                unload();
-                load();
-                if (!downloadImageIfNeed())
-                    dispatch(EVENT_DOWNLOAD_LANG_PACK_DONE);
-            }
-            if (done)
-                done(ok);
-        });
+void LanguagePack::download(std::function<void(bool)> done) {
+    qozuser::Downloader::shared()->downloadUnorder(LANGUAGE_PACK_LINK, LANGUAGE_PACK_FILE_NAME, qozuser::TEXT,
+                                                   [this, done](bool ok, const std::string&) {
+                                                       if (ok) {
+                                                           engine::log("download the file lang.pack succeed");
+                                                           unload();
+                                                           load();
+                                                           if (!downloadImageIfNeed())
+                                                               dispatch(EVENT_DOWNLOAD_LANG_PACK_DONE);
+                                                       }
+                                                       if (done)
+                                                           done(ok);
+                                                   });
 }
 
-bool LanguagePack::downloadImageIfNeed()
-{
+bool LanguagePack::downloadImageIfNeed() {
     bool started = false;
     for (LanguageInfo* info : languages) {
         if (info->imageExists) {
             engine::log("Image: %s, existed: %s", info->imageFile.c_str(), "Yes");
             continue;
         }
-        engine::log("Download image: %s, link: %s, existed: %s", info->imageFile.c_str(), info->imageLink.c_str(), "No");
+        engine::log("Download image: %s, link: %s, existed: %s", info->imageFile.c_str(), info->imageLink.c_str(),
+                    "No");
         started = true;
-        qozuser::Downloader::shared()->downloadUnorder(
-            info->imageLink, info->imageFile, qozuser::IMAGE, [this](bool, const std::string& fileName) {
-                // The list may have been read again meanwhile: look the language up by file name.
-                for (LanguageInfo* language : languages)
-                    if (language->imageFile == fileName)
-                        language->imageDone = true;
-                checkDownloadImageDone();
-            });
+        qozuser::Downloader::shared()->downloadUnorder(info->imageLink, info->imageFile, qozuser::IMAGE,
+                                                       [this](bool, const std::string& fileName) {
+                                                           // The list may have been read again meanwhile: look the
+                                                           // language up by file name.
+                                                           for (LanguageInfo* language : languages)
+                                                               if (language->imageFile == fileName)
+                                                                   language->imageDone = true;
+                                                           checkDownloadImageDone();
+                                                       });
     }
     return started;
 }
 
-void LanguagePack::checkDownloadImageDone()
-{
+void LanguagePack::checkDownloadImageDone() {
     for (LanguageInfo* info : languages)
         if (!info->imageExists && !info->imageDone)
             return;
     dispatch(EVENT_DOWNLOAD_LANG_PACK_DONE);
 }
 
-bool LanguagePack::checkDatabaseInstalled(int id)
-{
+bool LanguagePack::checkDatabaseInstalled(int id) {
     auto& files = engine::FileUtils::shared();
     std::string prefix = std::to_string(id);
-    if (files.isFileExist(writablePath(prefix + ".db")) && files.isFileExist(writablePath(prefix + ".localized"))
-        && files.isFileExist(writablePath(prefix + ".plist"))) {
+    if (files.isFileExist(writablePath(prefix + ".db")) && files.isFileExist(writablePath(prefix + ".localized")) &&
+        files.isFileExist(writablePath(prefix + ".plist"))) {
         engine::log("database of language with id: %d installed", id);
         return true;
     }
@@ -211,29 +195,29 @@ bool LanguagePack::checkDatabaseInstalled(int id)
     return false;
 }
 
-std::string LanguagePack::questionLinkFor(int id)
-{
+std::string LanguagePack::questionLinkFor(int id) {
     char number[16];
     std::snprintf(number, sizeof number, "%02d", id);
     return QUESTION_DATABASE_ROOT_LINK + number;
 }
 
-void LanguagePack::downloadDatabase(int id)
-{
+void LanguagePack::downloadDatabase(int id) {
     std::string prefix = std::to_string(id);
     std::string localizedName = prefix + ".localized";
     std::string plistName = prefix + ".plist";
     std::string databaseName = prefix + ".db";
     auto* downloader = qozuser::Downloader::shared();
     engine::log("Need to download localized of language with id: %d and saved filename: %s", id, localizedName.c_str());
-    downloader->downloadUnorder(LOCALIZED_ROOT_LINK + prefix, localizedName, qozuser::TEXT,
-        [=](bool, const std::string&) {
-            engine::log("Need to download database of language with id: %d and saved filename: %s", id, plistName.c_str());
-            downloader->downloadUnorder(CHAT_ROOT_LINK + prefix, plistName, qozuser::TEXT,
-                [=](bool, const std::string&) {
-                    engine::log("Need to download database of language with id: %d and saved filename: %s", id, databaseName.c_str());
-                    downloader->downloadUnorder(questionLinkFor(id), databaseName, qozuser::TEXT,
-                        [](bool ok, const std::string&) {
+    downloader->downloadUnorder(
+        LOCALIZED_ROOT_LINK + prefix, localizedName, qozuser::TEXT, [=](bool, const std::string&) {
+            engine::log("Need to download database of language with id: %d and saved filename: %s", id,
+                        plistName.c_str());
+            downloader->downloadUnorder(
+                CHAT_ROOT_LINK + prefix, plistName, qozuser::TEXT, [=](bool, const std::string&) {
+                    engine::log("Need to download database of language with id: %d and saved filename: %s", id,
+                                databaseName.c_str());
+                    downloader->downloadUnorder(
+                        questionLinkFor(id), databaseName, qozuser::TEXT, [](bool ok, const std::string&) {
                             dispatch(ok ? EVENT_DATABASE_DOWNLOAD_SUCCEED : EVENT_DATABASE_DOWNLOAD_ERROR);
                         });
                 });

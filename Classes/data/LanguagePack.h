@@ -20,10 +20,10 @@ public:
 
     // The service addresses: the content base address (ContentConfig) followed by the path.
     // Set when the singleton is created and by updateLinks().
-    static std::string LANGUAGE_PACK_LINK;          // + "/tesvo/language/get"
-    static std::string LOCALIZED_ROOT_LINK;         // + "/tesvo/localized/get/"
-    static std::string CHAT_ROOT_LINK;              // + "/tesvo/message/get/"
-    static std::string QUESTION_DATABASE_ROOT_LINK; // + "/tesvo/question/get/"
+    static std::string LANGUAGE_PACK_LINK;           // + "/tesvo/language/get"
+    static std::string LOCALIZED_ROOT_LINK;          // + "/tesvo/localized/get/"
+    static std::string CHAT_ROOT_LINK;               // + "/tesvo/message/get/"
+    static std::string QUESTION_DATABASE_ROOT_LINK;  // + "/tesvo/question/get/"
 
     // Created on first use, reading "lang.pack" at once; never destroyed.
     static LanguagePack* shared();

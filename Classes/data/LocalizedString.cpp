@@ -14,8 +14,7 @@ namespace {
 std::mutex cacheMutex;
 std::map<std::string, std::string> cache;
 
-void trimBlanks(std::string& text)
-{
+void trimBlanks(std::string& text) {
     size_t begin = text.find_first_not_of(" \t");
     if (begin == std::string::npos) {
         text.clear();
@@ -24,21 +23,18 @@ void trimBlanks(std::string& text)
     text = text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-void trimFront(std::string& text, char c)
-{
+void trimFront(std::string& text, char c) {
     size_t begin = text.find_first_not_of(c);
     text.erase(0, begin == std::string::npos ? text.size() : begin);
 }
 
-void trimBack(std::string& text, char c)
-{
+void trimBack(std::string& text, char c) {
     size_t end = text.find_last_not_of(c);
     text.erase(end == std::string::npos ? 0 : end + 1);
 }
 
 // Every backslash followed by "n" becomes a line break.
-std::string withLineBreaks(const std::string& value)
-{
+std::string withLineBreaks(const std::string& value) {
     std::string out;
     out.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i) {
@@ -52,12 +48,11 @@ std::string withLineBreaks(const std::string& value)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 namespace localized {
 
-std::string parseLocalizedText(const std::string& text, std::map<std::string, std::string>& entries, const char* key)
-{
+std::string parseLocalizedText(const std::string& text, std::map<std::string, std::string>& entries, const char* key) {
     std::string found;
     size_t start = 0;
     while (start <= text.size()) {
@@ -89,8 +84,7 @@ std::string parseLocalizedText(const std::string& text, std::map<std::string, st
     return found;
 }
 
-std::string localizedFileFor(int langId)
-{
+std::string localizedFileFor(int langId) {
     auto& files = engine::FileUtils::shared();
     std::string name = std::to_string(langId) + ".localized";
     std::string writable = files.getWritablePath() + name;
@@ -102,10 +96,9 @@ std::string localizedFileFor(int langId)
     return files.fullPathForFilename(langId == 1 ? "1.localized" : "2.localized");
 }
 
-} // namespace localized
+}  // namespace localized
 
-std::string LocalizedString(const char* key, const char* /*comment*/)
-{
+std::string LocalizedString(const char* key, const char* /*comment*/) {
     if (!key)
         return "";
     std::lock_guard<std::mutex> lock(cacheMutex);
@@ -122,8 +115,7 @@ std::string LocalizedString(const char* key, const char* /*comment*/)
     return value.empty() ? std::string(key) : value;
 }
 
-void PurgeLocalizedStringCache()
-{
+void PurgeLocalizedStringCache() {
     std::lock_guard<std::mutex> lock(cacheMutex);
     cache.clear();
 }

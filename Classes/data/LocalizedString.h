@@ -26,4 +26,4 @@ std::string parseLocalizedText(const std::string& text, std::map<std::string, st
 // The file LocalizedString would read for a language: a full path, or "" when none exists.
 std::string localizedFileFor(int langId);
 
-} // namespace localized
+}  // namespace localized

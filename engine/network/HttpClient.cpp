@@ -18,8 +18,7 @@ namespace {
 std::mutex instanceMutex;
 HttpClient* instance = nullptr;
 
-size_t appendTo(char* data, size_t size, size_t count, void* target)
-{
+size_t appendTo(char* data, size_t size, size_t count, void* target) {
     auto* buffer = static_cast<std::vector<char>*>(target);
     buffer->insert(buffer->end(), data, data + size * count);
     return size * count;
@@ -28,15 +27,13 @@ size_t appendTo(char* data, size_t size, size_t count, void* target)
 // Drops a Ref even when the main-thread function holding it is destroyed without running
 // (a scheduler cleared at shutdown), so no request or response leaks.
 template <typename T>
-std::shared_ptr<T> holdRef(T* ref)
-{
+std::shared_ptr<T> holdRef(T* ref) {
     return std::shared_ptr<T>(ref, [](T* r) { r->release(); });
 }
 
 }  // namespace
 
-HttpClient* HttpClient::getInstance()
-{
+HttpClient* HttpClient::getInstance() {
     std::lock_guard<std::mutex> lock(instanceMutex);
     if (!instance) {
         static bool exitHookInstalled = false;
@@ -51,8 +48,7 @@ HttpClient* HttpClient::getInstance()
     return instance;
 }
 
-void HttpClient::destroyInstance()
-{
+void HttpClient::destroyInstance() {
     HttpClient* client;
     {
         std::lock_guard<std::mutex> lock(instanceMutex);
@@ -62,8 +58,7 @@ void HttpClient::destroyInstance()
     delete client;
 }
 
-HttpClient::HttpClient()
-{
+HttpClient::HttpClient() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     for (int i = 0; i < WORKER_COUNT; ++i) {
         // The last worker serves only immediate requests.
@@ -72,23 +67,19 @@ HttpClient::HttpClient()
     }
 }
 
-HttpClient::~HttpClient()
-{
+HttpClient::~HttpClient() {
     shutdown();
 }
 
-void HttpClient::send(HttpRequest* request)
-{
+void HttpClient::send(HttpRequest* request) {
     enqueue(request, false);
 }
 
-void HttpClient::sendImmediate(HttpRequest* request)
-{
+void HttpClient::sendImmediate(HttpRequest* request) {
     enqueue(request, true);
 }
 
-void HttpClient::enqueue(HttpRequest* request, bool immediate)
-{
+void HttpClient::enqueue(HttpRequest* request, bool immediate) {
     if (!request)
         return;
     {
@@ -103,28 +94,23 @@ void HttpClient::enqueue(HttpRequest* request, bool immediate)
     log("HttpClient: request %s (%s) refused after shutdown", request->getTag().c_str(), request->getUrl().c_str());
 }
 
-void HttpClient::setTimeoutForConnect(int seconds)
-{
+void HttpClient::setTimeoutForConnect(int seconds) {
     connectTimeout_ = seconds;
 }
 
-int HttpClient::getTimeoutForConnect() const
-{
+int HttpClient::getTimeoutForConnect() const {
     return connectTimeout_;
 }
 
-void HttpClient::setTimeoutForRead(int seconds)
-{
+void HttpClient::setTimeoutForRead(int seconds) {
     readTimeout_ = seconds;
 }
 
-int HttpClient::getTimeoutForRead() const
-{
+int HttpClient::getTimeoutForRead() const {
     return readTimeout_;
 }
 
-void HttpClient::shutdown()
-{
+void HttpClient::shutdown() {
     std::deque<HttpRequest*> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -142,13 +128,13 @@ void HttpClient::shutdown()
         request->release();
 }
 
-void HttpClient::workerLoop(bool immediateOnly)
-{
+void HttpClient::workerLoop(bool immediateOnly) {
     while (true) {
         HttpRequest* request = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !immediateQueue_.empty() || (!immediateOnly && !queue_.empty()); });
+            wake_.wait(lock,
+                       [&] { return stopping_ || !immediateQueue_.empty() || (!immediateOnly && !queue_.empty()); });
             if (stopping_)
                 return;
             auto& source = !immediateQueue_.empty() ? immediateQueue_ : queue_;
@@ -173,14 +159,12 @@ void HttpClient::workerLoop(bool immediateOnly)
     }
 }
 
-int HttpClient::onProgress(void* client, long long, long long, long long, long long)
-{
+int HttpClient::onProgress(void* client, long long, long long, long long, long long) {
     // A non-zero answer makes libcurl abort the transfer: that is how shutdown cancels it.
     return static_cast<HttpClient*>(client)->stopping_ ? 1 : 0;
 }
 
-void HttpClient::perform(HttpRequest* request, HttpResponse* response)
-{
+void HttpClient::perform(HttpRequest* request, HttpResponse* response) {
     if (request->getRequestType() != HttpRequest::Type::GET) {
         response->setErrorBuffer("unsupported request type");
         return;

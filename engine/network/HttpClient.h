@@ -23,8 +23,8 @@ class HttpResponse;
 
 class HttpClient {
 public:
-    static constexpr int DEFAULT_CONNECT_TIMEOUT = 10; // seconds
-    static constexpr int DEFAULT_READ_TIMEOUT = 60;    // seconds, the whole request
+    static constexpr int DEFAULT_CONNECT_TIMEOUT = 10;  // seconds
+    static constexpr int DEFAULT_READ_TIMEOUT = 60;     // seconds, the whole request
     static constexpr int WORKER_COUNT = 4;
 
     static HttpClient* getInstance();

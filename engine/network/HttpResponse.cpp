@@ -4,14 +4,12 @@
 
 namespace engine {
 
-HttpResponse::HttpResponse(HttpRequest* request) : request_(request)
-{
+HttpResponse::HttpResponse(HttpRequest* request) : request_(request) {
     if (request_)
         request_->retain();
 }
 
-HttpResponse::~HttpResponse()
-{
+HttpResponse::~HttpResponse() {
     safeRelease(request_);
 }
 

@@ -30,8 +30,7 @@ struct Outcome {
 };
 
 // Runs the main-thread queue, as the frame loop does, until `finished` or a generous limit.
-bool pumpUntil(const std::function<bool()>& finished)
-{
+bool pumpUntil(const std::function<bool()>& finished) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!finished()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -42,8 +41,7 @@ bool pumpUntil(const std::function<bool()>& finished)
     return true;
 }
 
-HttpRequest* makeRequest(const std::string& url, const std::string& tag, Outcome& outcome)
-{
+HttpRequest* makeRequest(const std::string& url, const std::string& tag, Outcome& outcome) {
     auto* request = new HttpRequest();
     request->setUrl(url);
     request->setTag(tag);
@@ -61,15 +59,14 @@ HttpRequest* makeRequest(const std::string& url, const std::string& tag, Outcome
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLogToStderr(false);
         Director::shared().reset();
-        server.server().Get("/text", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("hello", "text/plain");
-        });
+        server.server().Get(
+            "/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         server.server().Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
-        server.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
+        server.server().Get("/moved",
+                            [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
         server.server().Get("/header", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("X-Test"), "text/plain");
         });
@@ -80,16 +77,14 @@ protected:
         server.start();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         gate.open();
         HttpClient::destroyInstance();
         server.stop();
         Director::shared().reset();
     }
 
-    void sendAndWait(const std::string& url, Outcome& outcome)
-    {
+    void sendAndWait(const std::string& url, Outcome& outcome) {
         auto* request = makeRequest(url, "tag-1", outcome);
         HttpClient::getInstance()->send(request);
         request->release();
@@ -102,8 +97,7 @@ protected:
 
 }  // namespace
 
-TEST_F(HttpClientTest, CompletionCarriesStatusBodyAndTagOnTheMainThread)
-{
+TEST_F(HttpClientTest, CompletionCarriesStatusBodyAndTagOnTheMainThread) {
     struct Case {
         const char* path;
         bool succeed;
@@ -112,7 +106,7 @@ TEST_F(HttpClientTest, CompletionCarriesStatusBodyAndTagOnTheMainThread)
     } cases[] = {
         {"/text", true, 200, "hello"},
         {"/empty", true, 200, ""},
-        {"/moved", true, 200, "hello"}, // the redirect is followed
+        {"/moved", true, 200, "hello"},  // the redirect is followed
         {"/missing", false, 404, nullptr},
     };
     for (const auto& c : cases) {
@@ -130,8 +124,7 @@ TEST_F(HttpClientTest, CompletionCarriesStatusBodyAndTagOnTheMainThread)
     }
 }
 
-TEST_F(HttpClientTest, CompletionWaitsForTheMainThreadQueue)
-{
+TEST_F(HttpClientTest, CompletionWaitsForTheMainThreadQueue) {
     Outcome outcome;
     auto* request = makeRequest(server.url("/text"), "t", outcome);
     HttpClient::getInstance()->send(request);
@@ -143,8 +136,7 @@ TEST_F(HttpClientTest, CompletionWaitsForTheMainThreadQueue)
     EXPECT_TRUE(outcome.succeed);
 }
 
-TEST_F(HttpClientTest, RefusedConnectionReportsAnErrorText)
-{
+TEST_F(HttpClientTest, RefusedConnectionReportsAnErrorText) {
     Outcome outcome;
     sendAndWait("http://127.0.0.1:" + std::to_string(testing_support::closedPort()) + "/text", outcome);
     EXPECT_FALSE(outcome.succeed);
@@ -152,16 +144,14 @@ TEST_F(HttpClientTest, RefusedConnectionReportsAnErrorText)
     EXPECT_FALSE(outcome.error.empty());
 }
 
-TEST_F(HttpClientTest, OnlyWebAddressesAreFetched)
-{
+TEST_F(HttpClientTest, OnlyWebAddressesAreFetched) {
     Outcome outcome;
     sendAndWait("file:///etc/hostname", outcome);
     EXPECT_FALSE(outcome.succeed);
     EXPECT_TRUE(outcome.body.empty());
 }
 
-TEST_F(HttpClientTest, HeadersAreSent)
-{
+TEST_F(HttpClientTest, HeadersAreSent) {
     Outcome outcome;
     auto* request = makeRequest(server.url("/header"), "h", outcome);
     request->setHeaders({"X-Test: yes"});
@@ -171,8 +161,7 @@ TEST_F(HttpClientTest, HeadersAreSent)
     EXPECT_EQ(outcome.body, "yes");
 }
 
-TEST_F(HttpClientTest, TimeoutsAreSettingsWithTheDefaults)
-{
+TEST_F(HttpClientTest, TimeoutsAreSettingsWithTheDefaults) {
     auto* client = HttpClient::getInstance();
     EXPECT_EQ(client->getTimeoutForConnect(), 10);
     EXPECT_EQ(client->getTimeoutForRead(), 60);
@@ -183,15 +172,14 @@ TEST_F(HttpClientTest, TimeoutsAreSettingsWithTheDefaults)
     EXPECT_FALSE(outcome.error.empty());
 }
 
-TEST_F(HttpClientTest, ImmediateRequestPassesRequestsStuckOnASlowServer)
-{
+TEST_F(HttpClientTest, ImmediateRequestPassesRequestsStuckOnASlowServer) {
     Outcome slow[HttpClient::WORKER_COUNT - 1];
     for (auto& outcome : slow) {
         auto* request = makeRequest(server.url("/slow"), "slow", outcome);
         HttpClient::getInstance()->send(request);
         request->release();
     }
-    ASSERT_TRUE(gate.waitForArrivals(HttpClient::WORKER_COUNT - 1)); // every normal worker is busy
+    ASSERT_TRUE(gate.waitForArrivals(HttpClient::WORKER_COUNT - 1));  // every normal worker is busy
     Outcome fast;
     auto* request = makeRequest(server.url("/text"), "fast", fast);
     HttpClient::getInstance()->sendImmediate(request);
@@ -204,8 +192,7 @@ TEST_F(HttpClientTest, ImmediateRequestPassesRequestsStuckOnASlowServer)
     ASSERT_TRUE(pumpUntil([&] { return slow[0].done && slow[1].done && slow[2].done; }));
 }
 
-TEST_F(HttpClientTest, ShutdownCancelsTransfersInFlightAndDropsTheQueue)
-{
+TEST_F(HttpClientTest, ShutdownCancelsTransfersInFlightAndDropsTheQueue) {
     Outcome inFlight[HttpClient::WORKER_COUNT - 1];
     Outcome queued;
     for (auto& outcome : inFlight) {

@@ -23,30 +23,26 @@
 namespace content_test {
 
 // The repository root, found from this file's place in tests/Classes/data/content/.
-inline std::filesystem::path sourceRoot()
-{
+inline std::filesystem::path sourceRoot() {
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path();
 }
 
-inline std::string readFile(const std::filesystem::path& path)
-{
+inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-inline void writeFile(const std::filesystem::path& path, const std::string& content)
-{
+inline void writeFile(const std::filesystem::path& path, const std::string& content) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
 class ContentFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         static int counter = 0;
-        root = std::filesystem::temp_directory_path()
-               / ("qv-content-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        root = std::filesystem::temp_directory_path() /
+               ("qv-content-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         std::filesystem::remove_all(root);
         writable = root / "writable";
         resources = root / "res";
@@ -64,15 +60,13 @@ protected:
         qozuser::UserData::shared()->langId = 1;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         engine::setLogSink({});
         engine::Director::shared().reset();
         std::filesystem::remove_all(root);
     }
 
-    bool logged(const std::string& line)
-    {
+    bool logged(const std::string& line) {
         std::lock_guard<std::mutex> lock(logMutex);
         for (const auto& l : logLines)
             if (l.find(line) != std::string::npos)
@@ -80,15 +74,13 @@ protected:
         return false;
     }
 
-    void clearLog()
-    {
+    void clearLog() {
         std::lock_guard<std::mutex> lock(logMutex);
         logLines.clear();
     }
 
     // Runs the main-thread queue, as the frame loop does, until `finished` or a generous limit.
-    static bool pumpUntil(const std::function<bool()>& finished)
-    {
+    static bool pumpUntil(const std::function<bool()>& finished) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!finished()) {
             if (std::chrono::steady_clock::now() > deadline)
@@ -104,4 +96,4 @@ protected:
     std::vector<std::string> logLines;
 };
 
-} // namespace content_test
+}  // namespace content_test

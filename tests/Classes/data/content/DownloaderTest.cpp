@@ -26,8 +26,7 @@ struct Result {
 
 class DownloaderTest : public ContentFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ContentFixture::SetUp();
         served = root / "served";
         server = std::make_unique<ContentServer>(served);
@@ -41,15 +40,13 @@ protected:
         }
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         engine::HttpClient::destroyInstance();
         server->stop();
         ContentFixture::TearDown();
     }
 
-    void download(const std::string& url, const std::string& name, qozuser::ContentType type, Result& result)
-    {
+    void download(const std::string& url, const std::string& name, qozuser::ContentType type, Result& result) {
         Downloader::shared()->downloadUnorder(url, name, type, [&result](bool ok, const std::string& fileName) {
             result = {true, ok, fileName};
         });
@@ -60,10 +57,9 @@ protected:
     std::vector<std::string> events;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(DownloaderTest, TextIsStoredByteForByteAndReported)
-{
+TEST_F(DownloaderTest, TextIsStoredByteForByteAndReported) {
     struct Case {
         const char* name;
         std::string body;
@@ -84,8 +80,7 @@ TEST_F(DownloaderTest, TextIsStoredByteForByteAndReported)
     EXPECT_TRUE(logged("Download file by link: " + server->url("/files/words.txt")));
 }
 
-TEST_F(DownloaderTest, FailuresReportErrorsAndLeaveTheOldFile)
-{
+TEST_F(DownloaderTest, FailuresReportErrorsAndLeaveTheOldFile) {
     writeFile(writable / "old.txt", "previous");
     struct Case {
         const char* name;
@@ -107,8 +102,7 @@ TEST_F(DownloaderTest, FailuresReportErrorsAndLeaveTheOldFile)
     }
 }
 
-TEST_F(DownloaderTest, ConcurrentDownloadsEachCallTheirOwnDone)
-{
+TEST_F(DownloaderTest, ConcurrentDownloadsEachCallTheirOwnDone) {
     writeFile(served / "files/a.txt", "A");
     writeFile(served / "files/b.txt", "B");
     Result a, b;
@@ -122,16 +116,14 @@ TEST_F(DownloaderTest, ConcurrentDownloadsEachCallTheirOwnDone)
     EXPECT_EQ(events.size(), 2u);
 }
 
-TEST_F(DownloaderTest, WithoutDoneTheEventStillComes)
-{
+TEST_F(DownloaderTest, WithoutDoneTheEventStillComes) {
     writeFile(served / "files/c.txt", "C");
     Downloader::shared()->downloadUnorder(server->url("/files/c.txt"), "c.txt", qozuser::TEXT, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
     EXPECT_EQ(events[0], "event_download_succeed:c.txt");
 }
 
-TEST_F(DownloaderTest, PicturesAreSavedAsPngAndBrokenOnesStillCountAsDownloaded)
-{
+TEST_F(DownloaderTest, PicturesAreSavedAsPngAndBrokenOnesStillCountAsDownloaded) {
     engine::Image picture(3, 2);
     picture.fill(200, 10, 10, 255);
     std::filesystem::create_directories(served / "files");
@@ -153,8 +145,7 @@ TEST_F(DownloaderTest, PicturesAreSavedAsPngAndBrokenOnesStillCountAsDownloaded)
     EXPECT_TRUE(logged("Can not Save image to file: " + (writable / "junk.png").string()));
 }
 
-TEST_F(DownloaderTest, NamesThatLeaveTheWritableDirectoryAreRefused)
-{
+TEST_F(DownloaderTest, NamesThatLeaveTheWritableDirectoryAreRefused) {
     writeFile(served / "files/a.txt", "A");
     const char* names[] = {"", "/etc/passwd", "../outside.txt", "a/../../b", "a//b", "./a", "a\\b", "dir/"};
     for (const char* name : names) {
@@ -167,18 +158,18 @@ TEST_F(DownloaderTest, NamesThatLeaveTheWritableDirectoryAreRefused)
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(events, std::vector<std::string>{std::string("event_download_error:") + name});
     }
-    EXPECT_TRUE(server->paths().empty()); // nothing was fetched
+    EXPECT_TRUE(server->paths().empty());  // nothing was fetched
     EXPECT_FALSE(std::filesystem::exists(root / "outside.txt"));
     EXPECT_TRUE(logged("Refused to download into an unsafe file name: ../outside.txt"));
     for (const char* name : {"1.db", "lang.pack", "facebook-images/42.png"})
         EXPECT_TRUE(Downloader::isSafeFileName(name)) << name;
 }
 
-TEST_F(DownloaderTest, EventCenterPostsTheNameAsUserData)
-{
+TEST_F(DownloaderTest, EventCenterPostsTheNameAsUserData) {
     std::vector<std::string> names;
     engine::Director::shared().getEventDispatcher()->addCustomEventListener(
-        EventCenter::EVENT_USER, [&](engine::EventCustom* event) { names.push_back(static_cast<const char*>(event->getUserData())); });
+        EventCenter::EVENT_USER,
+        [&](engine::EventCustom* event) { names.push_back(static_cast<const char*>(event->getUserData())); });
     EventCenter::shared()->dispatchEvent(EventCenter::EVENT_LOGIN);
     EventCenter::shared()->dispatchEvent(EventCenter::EVENT_LOGOUT);
     EXPECT_EQ(names, (std::vector<std::string>{"event_login", "event_logout"}));

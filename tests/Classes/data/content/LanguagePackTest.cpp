@@ -17,27 +17,26 @@ using content_test::writeFile;
 
 namespace {
 
-std::string languageList(const std::string& base, const std::vector<int>& ids)
-{
+std::string languageList(const std::string& base, const std::vector<int>& ids) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<languages>\n";
     for (int id : ids)
-        xml += "<language><id>" + std::to_string(id) + "</id><name>L" + std::to_string(id) + "</name><img>" + base
-               + "/tesvo/image/" + std::to_string(id) + ".png</img></language>\n";
+        xml += "<language><id>" + std::to_string(id) + "</id><name>L" + std::to_string(id) + "</name><img>" + base +
+               "/tesvo/image/" + std::to_string(id) + ".png</img></language>\n";
     return xml + "</languages>\n";
 }
 
 class LanguagePackTest : public ContentFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ContentFixture::SetUp();
         served = root / "served";
         server = std::make_unique<ContentServer>(served);
         server->start();
         ContentConfig::shared().setBaseUrl(server->url("/"));
         LanguagePack::updateLinks();
-        for (const char* name : {LanguagePack::EVENT_DOWNLOAD_LANG_PACK_DONE, LanguagePack::EVENT_DATABASE_DOWNLOAD_SUCCEED,
-                                 LanguagePack::EVENT_DATABASE_DOWNLOAD_ERROR}) {
+        for (const char* name :
+             {LanguagePack::EVENT_DOWNLOAD_LANG_PACK_DONE, LanguagePack::EVENT_DATABASE_DOWNLOAD_SUCCEED,
+              LanguagePack::EVENT_DATABASE_DOWNLOAD_ERROR}) {
             std::string eventName = name;
             engine::Director::shared().getEventDispatcher()->addCustomEventListener(
                 name, [this, eventName](engine::EventCustom*) { happenings.push_back(eventName); });
@@ -49,8 +48,7 @@ protected:
         flag.saveToFile((served / "image/2.png").string());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         engine::HttpClient::destroyInstance();
         server->stop();
         ContentConfig::shared().reset();
@@ -63,17 +61,18 @@ protected:
     std::vector<std::string> happenings;
 };
 
-} // namespace
+}  // namespace
 
-TEST(LanguageListFormat, RecordsComeFromTheChildElements)
-{
+TEST(LanguageListFormat, RecordsComeFromTheChildElements) {
     engine::setLogToStderr(false);
     struct Case {
         const char* name;
         const char* xml;
-        std::vector<std::pair<int, std::string>> languages; // id, name
+        std::vector<std::pair<int, std::string>> languages;  // id, name
     } cases[] = {
-        {"two", "<languages><a><id>1</id><name>Tiếng Việt</name><img>u1</img></a><b><id>2</id><name>English</name><img>u2</img></b></languages>",
+        {"two",
+         "<languages><a><id>1</id><name>Tiếng "
+         "Việt</name><img>u1</img></a><b><id>2</id><name>English</name><img>u2</img></b></languages>",
          {{1, "Tiếng Việt"}, {2, "English"}}},
         {"fraction truncated", "<languages><l><id>3.9</id><name>x</name></l></languages>", {{3, "x"}}},
         {"negative fraction", "<languages><l><id>-2.5</id><name>y</name></l></languages>", {{-2, "y"}}},
@@ -100,8 +99,7 @@ TEST(LanguageListFormat, RecordsComeFromTheChildElements)
     EXPECT_EQ(pack.getLanguageInfo(9), nullptr);
 }
 
-TEST_F(LanguagePackTest, TheBaseAddressIsASetting)
-{
+TEST_F(LanguagePackTest, TheBaseAddressIsASetting) {
     ContentConfig::shared().reset();
     writeFile(resources / "content.cfg", "# comment\ncontent_url = http://content.example:9000/\n");
     ::unsetenv(ContentConfig::ENVIRONMENT_VARIABLE);
@@ -121,8 +119,7 @@ TEST_F(LanguagePackTest, TheBaseAddressIsASetting)
               "http://127.0.0.1:8080");
 }
 
-TEST_F(LanguagePackTest, WithEveryFlagPresentTheDoneEventComesBeforeTheCallback)
-{
+TEST_F(LanguagePackTest, WithEveryFlagPresentTheDoneEventComesBeforeTheCallback) {
     writeFile(served / "lang.pack", languageList(server->url(""), {1, 2}));
     writeFile(writable / "1.png", "x");
     writeFile(writable / "2.png", "x");
@@ -143,9 +140,8 @@ TEST_F(LanguagePackTest, WithEveryFlagPresentTheDoneEventComesBeforeTheCallback)
     EXPECT_TRUE(logged("Image: 1.png, existed: Yes"));
 }
 
-TEST_F(LanguagePackTest, MissingFlagsAreFetchedAndTheLastOnePostsTheDoneEvent)
-{
-    writeFile(served / "lang.pack", languageList(server->url(""), {1, 2, 5})); // no picture for 5
+TEST_F(LanguagePackTest, MissingFlagsAreFetchedAndTheLastOnePostsTheDoneEvent) {
+    writeFile(served / "lang.pack", languageList(server->url(""), {1, 2, 5}));  // no picture for 5
     LanguagePack pack;
     bool finished = false;
     pack.download([&](bool ok) {
@@ -158,14 +154,13 @@ TEST_F(LanguagePackTest, MissingFlagsAreFetchedAndTheLastOnePostsTheDoneEvent)
     engine::Image flag;
     EXPECT_TRUE(flag.initWithImageFile((writable / "1.png").string()));
     EXPECT_TRUE(std::filesystem::exists(writable / "2.png"));
-    EXPECT_FALSE(std::filesystem::exists(writable / "5.png")); // failed, but counted as done
+    EXPECT_FALSE(std::filesystem::exists(writable / "5.png"));  // failed, but counted as done
     for (auto* info : pack.languages)
         EXPECT_TRUE(info->imageDone);
     EXPECT_TRUE(logged("Download image: 5.png, link: " + server->url("/tesvo/image/5.png") + ", existed: No"));
 }
 
-TEST_F(LanguagePackTest, AFailedListDownloadKeepsTheOldList)
-{
+TEST_F(LanguagePackTest, AFailedListDownloadKeepsTheOldList) {
     writeFile(writable / "lang.pack", languageList("http://old", {1}));
     LanguagePack pack;
     pack.load();
@@ -182,8 +177,7 @@ TEST_F(LanguagePackTest, AFailedListDownloadKeepsTheOldList)
     EXPECT_EQ(readFile(writable / "lang.pack"), languageList("http://old", {1}));
 }
 
-TEST_F(LanguagePackTest, InstallingALanguageFetchesTextsPhrasesThenQuestions)
-{
+TEST_F(LanguagePackTest, InstallingALanguageFetchesTextsPhrasesThenQuestions) {
     struct Case {
         int id;
         bool questionsServed;
@@ -191,9 +185,21 @@ TEST_F(LanguagePackTest, InstallingALanguageFetchesTextsPhrasesThenQuestions)
         std::vector<std::string> paths;
         const char* event;
     } cases[] = {
-        {7, true, true, {"/tesvo/localized/get/7", "/tesvo/message/get/7", "/tesvo/question/get/07"}, "db_download_succeed"},
-        {12, true, false, {"/tesvo/localized/get/12", "/tesvo/message/get/12", "/tesvo/question/get/12"}, "db_download_succeed"},
-        {3, false, true, {"/tesvo/localized/get/3", "/tesvo/message/get/3", "/tesvo/question/get/03"}, "db_download_error"},
+        {7,
+         true,
+         true,
+         {"/tesvo/localized/get/7", "/tesvo/message/get/7", "/tesvo/question/get/07"},
+         "db_download_succeed"},
+        {12,
+         true,
+         false,
+         {"/tesvo/localized/get/12", "/tesvo/message/get/12", "/tesvo/question/get/12"},
+         "db_download_succeed"},
+        {3,
+         false,
+         true,
+         {"/tesvo/localized/get/3", "/tesvo/message/get/3", "/tesvo/question/get/03"},
+         "db_download_error"},
     };
     size_t seen = 0;
     for (const auto& c : cases) {

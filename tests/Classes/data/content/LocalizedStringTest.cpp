@@ -11,26 +11,23 @@ namespace {
 
 class LocalizedStringTest : public ContentFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ContentFixture::SetUp();
         PurgeLocalizedStringCache();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         PurgeLocalizedStringCache();
         ContentFixture::TearDown();
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(LocalizedTextFormat, LinesFollowTheKeyEqualsValueRules)
-{
+TEST(LocalizedTextFormat, LinesFollowTheKeyEqualsValueRules) {
     struct Case {
         const char* name;
         std::string line;
-        const char* key;   // null: the line yields no entry
+        const char* key;  // null: the line yields no entry
         const char* value;
     } cases[] = {
         {"usual", "\"PLAYING_READY\" = \"Ready?\";", "PLAYING_READY", "Ready?"},
@@ -59,23 +56,20 @@ TEST(LocalizedTextFormat, LinesFollowTheKeyEqualsValueRules)
     }
 }
 
-TEST_F(LocalizedStringTest, UnknownAndEmptyKeysShowAsThemselves)
-{
+TEST_F(LocalizedStringTest, UnknownAndEmptyKeysShowAsThemselves) {
     writeFile(resources / "1.localized", "\"A\" = \"Alpha\";\n\"EMPTY\" = \"\";\n");
     EXPECT_EQ(LocalizedString("A"), "Alpha");
     EXPECT_EQ(LocalizedString("MISSING"), "MISSING");
     EXPECT_EQ(LocalizedString("EMPTY"), "EMPTY");
 }
 
-TEST_F(LocalizedStringTest, FirstEntryWinsInTheCacheButTheFirstLookupSeesTheLast)
-{
+TEST_F(LocalizedStringTest, FirstEntryWinsInTheCacheButTheFirstLookupSeesTheLast) {
     writeFile(resources / "1.localized", "\"A\" = \"first\";\n\"A\" = \"second\";\n");
-    EXPECT_EQ(LocalizedString("A"), "second"); // the value met last while the cache was built
-    EXPECT_EQ(LocalizedString("A"), "first");  // the cache keeps the first entry
+    EXPECT_EQ(LocalizedString("A"), "second");  // the value met last while the cache was built
+    EXPECT_EQ(LocalizedString("A"), "first");   // the cache keeps the first entry
 }
 
-TEST_F(LocalizedStringTest, TheFileComesFromTheWritableDirectoryThenTheResources)
-{
+TEST_F(LocalizedStringTest, TheFileComesFromTheWritableDirectoryThenTheResources) {
     struct Case {
         const char* name;
         int lang;
@@ -105,21 +99,19 @@ TEST_F(LocalizedStringTest, TheFileComesFromTheWritableDirectoryThenTheResources
     }
 }
 
-TEST_F(LocalizedStringTest, NoFileLeavesTheCacheEmptySoTheNextLookupTriesAgain)
-{
+TEST_F(LocalizedStringTest, NoFileLeavesTheCacheEmptySoTheNextLookupTriesAgain) {
     qozuser::UserData::shared()->langId = 1;
     EXPECT_EQ(LocalizedString("T"), "T");
     writeFile(resources / "1.localized", "\"T\" = \"now there\";\n");
     EXPECT_EQ(LocalizedString("T"), "now there");
 }
 
-TEST_F(LocalizedStringTest, PurgeAndALanguageChangeReadTheNewLanguage)
-{
+TEST_F(LocalizedStringTest, PurgeAndALanguageChangeReadTheNewLanguage) {
     writeFile(writable / "1.localized", "\"T\" = \"Xin chào\";\n");
     writeFile(writable / "2.localized", "\"T\" = \"Hello\";\n");
     EXPECT_EQ(LocalizedString("T"), "Xin chào");
     qozuser::UserData::shared()->langId = 2;
-    EXPECT_EQ(LocalizedString("T"), "Xin chào"); // a language change alone does not reload
+    EXPECT_EQ(LocalizedString("T"), "Xin chào");  // a language change alone does not reload
     PurgeLocalizedStringCache();
     EXPECT_EQ(LocalizedString("T"), "Hello");
 }
