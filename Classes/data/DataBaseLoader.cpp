@@ -1,9 +1,9 @@
 #include "data/DataBaseLoader.h"
 
-#include "data/Base64.h"
 #include "data/DataBaseHelper.h"
 #include "data/QuestionData.h"
 #include "data/UserData.h"
+#include "engine/base/Base64.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "msocket/MessageText.h"
@@ -99,7 +99,7 @@ void DataBaseLoader::parseDocument(std::string& document)
     auto& lists = helper->questionsByLevel;
     std::string record;
     for (auto* item = root->first_node(); item; item = item->next_sibling()) {
-        decodeBase64(std::string_view(item->value(), item->value_size()), record);
+        engine::Base64::decode(std::string_view(item->value(), item->value_size()), record);
         QuestionData* question = __parseItem(record);
         if (!question)
             continue;

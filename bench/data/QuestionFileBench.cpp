@@ -4,7 +4,7 @@
 
 #include "HeapCounter.h"
 #include "QuestionPack.h"
-#include "data/Base64.h"
+#include "engine/base/Base64.h"
 #include "data/DataBaseHelper.h"
 #include "data/UserData.h"
 #include "engine/base/Log.h"
@@ -64,7 +64,7 @@ size_t readAndDecode(const std::string& path)
     for (size_t at = file.find("<q>"); at != std::string::npos; at = file.find("<q>", at)) {
         at += 3;
         size_t end = file.find('<', at);
-        db::decodeBase64(std::string_view(file).substr(at, end - at), record);
+        engine::Base64::decode(std::string_view(file).substr(at, end - at), record);
         bytes += record.size();
         at = end;
     }

@@ -15,7 +15,7 @@
 #include "msocket/FrameEnvelope.h"
 #include "msocket/FrameFormat.h"
 #include "msocket/FrameSplitter.h"
-#include "server/content/Base64.h"
+#include "engine/base/Base64.h"
 #include "server/content/QuestionBank.h"
 #include "server/game/GameService.h"
 #include "server/game/ManualTimerService.h"
@@ -38,7 +38,7 @@ std::string questionFolder() {
     std::ofstream file(dir / "question" / "2.db");
     file << "<db>";
     for (int k = 1; k <= 5; ++k)
-        file << "<q>" << server::base64Encode("q" + std::to_string(k) + "|Question?|1|Right|A|B|C") << "</q>";
+        file << "<q>" << engine::Base64::encode("q" + std::to_string(k) + "|Question?|1|Right|A|B|C") << "</q>";
     file << "</db>";
     return dir.string();
 }

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "engine/base/Log.h"
-#include "server/content/Base64.h"
+#include "engine/base/Base64.h"
 
 namespace server {
 namespace {
@@ -57,9 +57,11 @@ std::vector<Question> QuestionBank::parseQuestionFile(std::string xml) {
     }
     int skipped = 0;
     for (rapidxml::xml_node<>* item = root->first_node(); item; item = item->next_sibling()) {
-        std::optional<std::string> record = base64Decode(std::string_view(item->value(), item->value_size()));
+        // Decoded as the game does: a damaged record keeps its readable part, which then has to
+        // pass the same field checks as any other record.
+        std::string record = engine::Base64::decode(std::string_view(item->value(), item->value_size()));
         Question q;
-        if (record && parseRecord(*record, q)) questions.push_back(std::move(q));
+        if (parseRecord(record, q)) questions.push_back(std::move(q));
         else ++skipped;
     }
     if (skipped) engine::log("questions: skipped %d unreadable records", skipped);

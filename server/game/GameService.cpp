@@ -4,7 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "msocket/MessageText.h"
-#include "server/content/Base64.h"
+#include "engine/base/Base64.h"
 #include "server/game/MessageCodes.h"
 #include "server/game/ResponseText.h"
 
@@ -637,10 +637,11 @@ void GameService::handleFreeCharge(Connection& connection, Player& player, const
             return granted(-config_.practiceFee, change.balance);
         }
         case 6: {
-            std::optional<std::string> decoded = base64Decode(args.size() > 1 ? args[1] : "");
-            if (!decoded || decoded->size() > 256 * 1024) return send(connection, failedResponse(code::FREE_CHARGE, "bad name list"));
+            std::string decoded;
+            // The readable part of a damaged list is not used: the list is refused whole.
+            if (!engine::Base64::decode(args.size() > 1 ? args[1] : "", decoded) || decoded.size() > 256 * 1024) return send(connection, failedResponse(code::FREE_CHARGE, "bad name list"));
             std::vector<std::string> names;
-            for (const std::string& name : msocket::split(*decoded, ','))
+            for (const std::string& name : msocket::split(decoded, ','))
                 if (std::string clean = cleanText(name, 100); !clean.empty()) names.push_back(clean);
             int64_t coins = storage_.rewardInvitedFriends(id, names, today(), config_.inviteDailyCap, config_.inviteRewardCoins);
             auto record = storage_.player(id);

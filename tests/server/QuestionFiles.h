@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "server/content/Base64.h"
+#include "engine/base/Base64.h"
 
 namespace servertest {
 
@@ -18,7 +18,7 @@ inline std::string questionRecord(int k) {
 
 inline std::string questionFile(int count) {
     std::string xml = "<questions>\n";
-    for (int k = 1; k <= count; ++k) xml += "  <q>" + server::base64Encode(questionRecord(k)) + "</q>\n";
+    for (int k = 1; k <= count; ++k) xml += "  <q>" + engine::Base64::encode(questionRecord(k)) + "</q>\n";
     return xml + "</questions>\n";
 }
 

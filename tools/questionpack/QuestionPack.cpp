@@ -1,6 +1,6 @@
 #include "QuestionPack.h"
 
-#include "data/Base64.h"
+#include "engine/base/Base64.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -175,7 +175,7 @@ std::string writeQuestionFile(const std::vector<Question>& questions)
 {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<questions>\n";
     for (const auto& q : questions)
-        out += "<q>" + db::encodeBase64(recordOf(q)) + "</q>\n";
+        out += "<q>" + engine::Base64::encode(recordOf(q)) + "</q>\n";
     out += "</questions>\n";
     return out;
 }
@@ -201,7 +201,7 @@ ParseResult readQuestionFile(std::string_view xml)
     std::string record;
     for (auto* item = root->first_node(); item; item = item->next_sibling()) {
         ++index;
-        db::decodeBase64(std::string_view(item->value(), item->value_size()), record);
+        engine::Base64::decode(std::string_view(item->value(), item->value_size()), record);
         auto fields = splitOn(record, '|');
         if (fields.size() < 7) {
             result.problems.push_back({index, "record has " + std::to_string(fields.size()) + " fields, expected 7"});

@@ -2,6 +2,8 @@
 
 #include "msocket/requests/RequestText.h"
 
+#include "engine/base/Base64.h"
+
 namespace msocket {
 
 FreeChargeRequest* FreeChargeRequest::create(int kind, long value) {
@@ -31,36 +33,7 @@ std::string FreeChargeRequest::pack() {
         }
         joined += friendNames[i];
     }
-    return packRequestText(msgId, {number(kind), encodeBase64(joined)});
-}
-
-std::string encodeBase64(const std::string& bytes) {
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    encoded.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned triple = static_cast<unsigned char>(bytes[i]) << 16 |
-                                static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                                static_cast<unsigned char>(bytes[i + 2]);
-        encoded.push_back(alphabet[triple >> 18 & 63]);
-        encoded.push_back(alphabet[triple >> 12 & 63]);
-        encoded.push_back(alphabet[triple >> 6 & 63]);
-        encoded.push_back(alphabet[triple & 63]);
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned triple = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2) {
-            triple |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        }
-        encoded.push_back(alphabet[triple >> 18 & 63]);
-        encoded.push_back(alphabet[triple >> 12 & 63]);
-        encoded.push_back(rest == 2 ? alphabet[triple >> 6 & 63] : '=');
-        encoded.push_back('=');
-    }
-    return encoded;
+    return packRequestText(msgId, {number(kind), engine::Base64::encode(joined)});
 }
 
 }  // namespace msocket

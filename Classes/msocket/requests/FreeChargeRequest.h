@@ -31,7 +31,4 @@ private:
     FreeChargeRequest() = default;
 };
 
-// Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks).
-std::string encodeBase64(const std::string& bytes);
-
 }  // namespace msocket

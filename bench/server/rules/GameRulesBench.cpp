@@ -10,7 +10,7 @@
 
 #include "engine/base/Log.h"
 #include "msocket/MessageText.h"
-#include "server/content/Base64.h"
+#include "engine/base/Base64.h"
 #include "server/content/QuestionBank.h"
 #include "server/game/GameService.h"
 #include "server/game/ManualTimerService.h"
@@ -36,7 +36,7 @@ std::string scratch(const std::string& name) {
         std::string number = std::to_string(k);
         std::string record = "q";
         record.append(number).append("|Question ").append(number).append("?|1|Right|A|B|C");
-        file << "<q>" << server::base64Encode(record) << "</q>";
+        file << "<q>" << engine::Base64::encode(record) << "</q>";
     }
     file << "</db>";
     return dir.string();

@@ -3,32 +3,18 @@
 #include <random>
 #include <set>
 
+#include "engine/base/Base64.h"
 #include "server/QuestionFiles.h"
-#include "server/content/Base64.h"
 #include "server/content/QuestionBank.h"
 
 using namespace server;
 
-TEST(Base64, RoundTripsAndRejectsStrayBytes) {
-    struct Case {
-        const char* plain;
-        const char* encoded;
-    } cases[] = {{"", ""}, {"A", "QQ=="}, {"An", "QW4="}, {"Ann,Bo", "QW5uLEJv"}, {"q1|What?|3|A|B|C|D", "cTF8V2hhdD98M3xBfEJ8Q3xE"}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(base64Encode(c.plain), c.encoded);
-        EXPECT_EQ(base64Decode(c.encoded).value_or("<none>"), c.plain);
-    }
-    EXPECT_EQ(base64Decode("QW5u\nLEJv").value_or(""), "Ann,Bo");  // wrapped lines
-    EXPECT_FALSE(base64Decode("QW5u*EJv"));
-    EXPECT_FALSE(base64Decode("QQ==QQ"));
-}
-
 TEST(QuestionBank, ParsesRecordsAndSkipsBadOnes) {
     std::string xml = "<db>"
-                      "<i>" + base64Encode("q1|What?|3|A|B|C|D") + "</i>"
-                      "<i>" + base64Encode("q2|Too short|3|A|B") + "</i>"
+                      "<i>" + engine::Base64::encode("q1|What?|3|A|B|C|D") + "</i>"
+                      "<i>" + engine::Base64::encode("q2|Too short|3|A|B") + "</i>"
                       "<i>not base64 at all!</i>"
-                      "<i>" + base64Encode("q3|Sep\x01" "arated\x04?|2|R\x02ight|B||D|extra") + "</i>"
+                      "<i>" + engine::Base64::encode("q3|Sep\x01" "arated\x04?|2|R\x02ight|B||D|extra") + "</i>"
                       "</db>";
     std::vector<Question> questions = QuestionBank::parseQuestionFile(xml);
     ASSERT_EQ(questions.size(), 2u);

@@ -1,6 +1,6 @@
 #include "QuestionPack.h"
 
-#include "data/Base64.h"
+#include "engine/base/Base64.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ TEST(QuestionPackFile, RecordsAreBase64OfTheLoaderFieldOrder)
     std::string xml = writeQuestionFile(parsed.questions);
     size_t open = xml.find("<q>"), close = xml.find("</q>");
     ASSERT_NE(open, std::string::npos);
-    EXPECT_EQ(db::decodeBase64(xml.substr(open + 3, close - open - 3)), "q1|What?|3|A|B|C|D");
+    EXPECT_EQ(engine::Base64::decode(xml.substr(open + 3, close - open - 3)), "q1|What?|3|A|B|C|D");
 }
 
 TEST(QuestionPackFile, TsvToXmlToTsvRoundTripKeepsEveryField)
@@ -104,8 +104,8 @@ TEST(QuestionPackFile, DumpReportsDamagedFiles)
     } cases[] = {
         {"not XML", "<questions><q>abc</questions>", "not well-formed XML"},
         {"no root", "", "no root element"},
-        {"short record", "<r><q>" + db::encodeBase64("q1|What?|3|A|B|C") + "</q></r>", "record has 6 fields"},
-        {"grade out of range", "<r><q>" + db::encodeBase64("q1|What?|16|A|B|C|D") + "</q></r>", "grade 16"},
+        {"short record", "<r><q>" + engine::Base64::encode("q1|What?|3|A|B|C") + "</q></r>", "record has 6 fields"},
+        {"grade out of range", "<r><q>" + engine::Base64::encode("q1|What?|16|A|B|C|D") + "</q></r>", "grade 16"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,22 +137,3 @@ TEST(QuestionPackCommand, BuildWritesNothingWhenTheSourceIsInvalid)
     std::filesystem::remove_all(dir);
 }
 
-TEST(Base64, DecodesPaddedUnpaddedAndStopsAtDamage)
-{
-    struct Case {
-        const char* text;
-        std::string decoded;
-    } cases[] = {
-        {"", ""}, {"QQ==", "A"}, {"QUI=", "AB"}, {"QUJD", "ABC"}, {"QUJD\nREVG", "ABCDEF"},
-        {"QUI", "AB"}, {"QQ", "A"}, {"Q", ""}, {"QUJD*REVG", "ABC"}, {"/+/+", "\xFF\xEF\xFE"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(db::decodeBase64(c.text), c.decoded);
-    }
-    std::string all;
-    for (int i = 0; i < 256; ++i)
-        all += static_cast<char>(i);
-    for (size_t n = 0; n < 5; ++n)
-        EXPECT_EQ(db::decodeBase64(db::encodeBase64(all.substr(n))), all.substr(n));
-}

@@ -1,6 +1,6 @@
 #include "ContentFixture.h"
 
-#include "data/Base64.h"
+#include "engine/base/Base64.h"
 #include "data/DataBaseHelper.h"
 #include "data/LevelHelper.h"
 #include "data/QuestionData.h"
@@ -19,7 +19,7 @@ std::string questionFile(const std::vector<std::string>& records)
 {
     std::string xml = "<?xml version=\"1.0\"?>\n<questions>\n";
     for (const auto& record : records)
-        xml += "  <item>" + db::encodeBase64(record) + "</item>\n";
+        xml += "  <item>" + engine::Base64::encode(record) + "</item>\n";
     return xml + "</questions>\n";
 }
 

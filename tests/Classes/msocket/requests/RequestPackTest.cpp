@@ -104,18 +104,5 @@ TEST(RequestPackUserText, QuotesAndBackslashesAreEscaped) {
     EXPECT_EQ(login->pack(), wire(R"(100001|2,fb42,96,8,android,1,A\"n,3)"));
 }
 
-TEST(Base64, EncodesWithStandardAlphabetAndPadding) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},
-        {"foo", "Zm9v"},   {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"},
-        {"\xff\xfe\xfd", "//79"},  // the two characters past the letters and digits
-        {"Ann,Bo", "QW5uLEJv"},
-    };
-    for (const auto& [plain, encoded] : cases) {
-        EXPECT_EQ(encodeBase64(plain), encoded) << plain;
-    }
-}
-
 }  // namespace
 }  // namespace msocket

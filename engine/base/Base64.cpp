@@ -1,9 +1,9 @@
-#include "data/Base64.h"
+#include "engine/base/Base64.h"
 
 #include <array>
 #include <cstdint>
 
-namespace db {
+namespace engine {
 
 namespace {
 
@@ -27,9 +27,20 @@ constexpr std::array<uint8_t, 256> makeDecodeTable()
 
 constexpr auto kDecode = makeDecodeTable();
 
+// After the first byte outside the alphabet: only "=" padding and whitespace may follow.
+bool onlyPaddingFrom(std::string_view text, size_t at)
+{
+    if (text[at] != '=')
+        return false;
+    for (; at < text.size(); ++at)
+        if (text[at] != '=' && kDecode[static_cast<uint8_t>(text[at])] != kSkip)
+            return false;
+    return true;
+}
+
 } // namespace
 
-std::string encodeBase64(std::string_view bytes)
+std::string Base64::encode(std::string_view bytes)
 {
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
@@ -54,16 +65,14 @@ std::string encodeBase64(std::string_view bytes)
     return out;
 }
 
-void decodeBase64(std::string_view text, std::string& out)
+size_t Base64::decode(std::string_view text, char* out, bool* wellFormed)
 {
-    // Written through a pointer into a buffer sized for the longest result, then cut to length:
-    // records are decoded by the hundred thousand, so no per-byte append.
-    out.resize(text.size() / 4 * 3 + 3);
-    char* write = out.data();
+    char* write = out;
     uint32_t bits = 0;
     int count = 0;
-    for (char c : text) {
-        uint8_t v = kDecode[static_cast<uint8_t>(c)];
+    size_t at = 0;
+    for (; at < text.size(); ++at) {
+        uint8_t v = kDecode[static_cast<uint8_t>(text[at])];
         if (v >= kSkip) {
             if (v == kSkip)
                 continue;
@@ -78,21 +87,30 @@ void decodeBase64(std::string_view text, std::string& out)
             count = 0;
         }
     }
-    // A final group of 2 or 3 characters carries 1 or 2 bytes; a lone character carries none.
     if (count == 2) {
         *write++ = static_cast<char>((bits >> 4) & 0xFF);
     } else if (count == 3) {
         *write++ = static_cast<char>((bits >> 10) & 0xFF);
         *write++ = static_cast<char>((bits >> 2) & 0xFF);
     }
-    out.resize(static_cast<size_t>(write - out.data()));
+    if (wellFormed)
+        *wellFormed = count != 1 && (at == text.size() || onlyPaddingFrom(text, at));
+    return static_cast<size_t>(write - out);
 }
 
-std::string decodeBase64(std::string_view text)
+bool Base64::decode(std::string_view text, std::string& out)
+{
+    out.resize(maxDecodedSize(text.size()));
+    bool wellFormed = false;
+    out.resize(decode(text, out.data(), &wellFormed));
+    return wellFormed;
+}
+
+std::string Base64::decode(std::string_view text)
 {
     std::string out;
-    decodeBase64(text, out);
+    decode(text, out);
     return out;
 }
 
-} // namespace db
+} // namespace engine
