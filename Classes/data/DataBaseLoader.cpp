@@ -10,9 +10,11 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 namespace db {
 
@@ -97,19 +99,31 @@ void DataBaseLoader::parseDocument(std::string& document)
         return;
     }
     auto& lists = helper->questionsByLevel;
-    std::string record;
+    // The grade lists by the 8-bit grade, so that filing a question needs no hash lookup.
+    std::vector<QuestionData*>* listOfGrade[256] = {};
+    for (auto& [grade, list] : lists)
+        listOfGrade[grade] = &list;
+
+    // Each record is decoded into one scratch buffer that only grows and is never zero-filled.
+    std::unique_ptr<char[]> scratch;
+    size_t scratchSize = 0;
     for (auto* item = root->first_node(); item; item = item->next_sibling()) {
-        engine::Base64::decode(std::string_view(item->value(), item->value_size()), record);
-        QuestionData* question = __parseItem(record);
+        size_t needed = engine::Base64::maxDecodedSize(item->value_size());
+        if (needed > scratchSize) {
+            scratchSize = std::max(needed, scratchSize * 2);
+            scratch.reset(new char[scratchSize]);
+        }
+        size_t length = engine::Base64::decode(std::string_view(item->value(), item->value_size()), scratch.get());
+        QuestionData* question = __parseItem(std::string_view(scratch.get(), length));
         if (!question)
             continue;
-        auto list = lists.find(question->level);
-        if (list == lists.end()) {
+        if (!listOfGrade[question->level]) {
             question->release();
             continue;
         }
-        list->second.push_back(question);
+        listOfGrade[question->level]->push_back(question);
     }
+
     for (uint8_t grade = 1; grade <= DataBaseHelper::LEVEL_COUNT; ++grade) {
         auto& list = lists[grade];
         for (size_t i = 1; i < list.size(); ++i) {

@@ -1,6 +1,7 @@
 // Loading a question file of 100,000 questions made by the questionpack codec, beside the lower
-// bound of reading the same file and Base64-decoding its records alone. Time per load and the
-// peak of heap bytes in use during it (counted by the allocator hooks below) are reported.
+// bound of reading the same file and Base64-decoding its records alone, and beside reading and
+// parsing its XML alone. Time per load and the peak of heap bytes in use during it (counted by
+// the allocator hooks in HeapCounter.cpp) are reported.
 
 #include "HeapCounter.h"
 #include "QuestionPack.h"
@@ -11,6 +12,7 @@
 #include "engine/platform/FileUtils.h"
 
 #include <benchmark/benchmark.h>
+#include <rapidxml/rapidxml.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +73,22 @@ size_t readAndDecode(const std::string& path)
     return bytes;
 }
 
+// The part of a load that the XML format fixes: the same read, then RapidXML's in-place parse
+// with default flags, which the loader must do before it can reach a record.
+size_t readAndParseXml(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string file(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(file.data(), static_cast<std::streamsize>(file.size()));
+    rapidxml::xml_document<> doc;
+    doc.parse<0>(file.data());
+    size_t items = 0;
+    for (auto* item = doc.first_node()->first_node(); item; item = item->next_sibling())
+        ++items;
+    return items;
+}
+
 void BM_LoadQuestionFile(benchmark::State& state)
 {
     questionFilePath();
@@ -110,8 +128,20 @@ void BM_ReadAndDecodeOnly(benchmark::State& state)
     reportFile(state);
 }
 
+void BM_ReadAndParseXmlOnly(benchmark::State& state)
+{
+    const std::string& path = questionFilePath();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readAndParseXml(path));
+    heap_counter::startCounting();
+    benchmark::DoNotOptimize(readAndParseXml(path));
+    state.counters["peak_heap_MB"] = static_cast<double>(heap_counter::stopCounting()) / (1024.0 * 1024.0);
+    reportFile(state);
+}
+
 BENCHMARK(BM_LoadQuestionFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadAndDecodeOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadAndParseXmlOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
