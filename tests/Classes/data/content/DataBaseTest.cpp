@@ -200,3 +200,39 @@ TEST_F(DataBaseTest, LoadRunsOnItsOwnThreadAndIsJoined)
     EXPECT_NE(doneThread, std::this_thread::get_id());
     EXPECT_EQ(database.questionsByLevel[3].size(), 2u);
 }
+
+// One load decodes every record into the same scratch space: a long record after short ones,
+// and short ones after it, each keep exactly their own text. A record damaged near its end keeps
+// what precedes the damage.
+TEST_F(DataBaseTest, RecordsOfEveryLengthInOneFileKeepTheirOwnText)
+{
+    std::string longQuestion(20000, 'x');
+    longQuestion += '?';
+    std::string damaged = engine::Base64::encode("q4|Cut?|4|A|B|C|Delta");
+    damaged.insert(damaged.size() - 4, "*");
+    writeFile(writable / "1.db", "<questions><q>" + engine::Base64::encode("q1|Hi?|1|A|B|C|D") + "</q><q>" +
+                                     engine::Base64::encode("q2|" + longQuestion + "|2|Right|B|C|D") + "</q><q>" +
+                                     engine::Base64::encode("q3|Lo?|3|E|F|G|H") + "</q><q>" + damaged + "</q></questions>");
+    db::DataBaseHelper database;
+    database.loadSync();
+    struct Expected {
+        int grade;
+        std::string id;
+        std::string content;
+        std::vector<std::string> answers;
+    } expected[] = {
+        {1, "q1", "Hi?", {"A", "B", "C", "D"}},
+        {2, "q2", longQuestion, {"Right", "B", "C", "D"}},
+        {3, "q3", "Lo?", {"E", "F", "G", "H"}},
+        {4, "q4", "Cut?", {"A", "B", "C", "De"}},
+    };
+    ASSERT_EQ(total(database), 4u);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.id);
+        ASSERT_EQ(database.questionsByLevel[e.grade].size(), 1u);
+        const auto* q = database.questionsByLevel[e.grade][0];
+        EXPECT_EQ(q->questionId, e.id);
+        EXPECT_EQ(q->content, e.content);
+        EXPECT_EQ(q->answers, e.answers);
+    }
+}
