@@ -4,6 +4,7 @@
 
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/base/Log.h"
+#include "engine/input/InputDispatcher.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
@@ -13,7 +14,9 @@ Application* instance = nullptr;
 
 }  // namespace
 
-Application::Application() {
+Application::Application()
+    // By default input goes to the widgets; the dispatcher turns window pixels into design points.
+    : inputHandler_([](const BackendEvent& event) { InputDispatcher::shared().handle(event); }) {
     if (instance) {
         log("Application: a second application object replaces the first");
     }
@@ -67,6 +70,10 @@ void Application::handle(const BackendEvent& event, bool& quit) {
             break;
         case BackendEvent::Type::ENTER_BACKGROUND:
             enterBackground();
+            // The input side cancels the touches in progress, so no button stays pressed.
+            if (inputHandler_) {
+                inputHandler_(event);
+            }
             break;
         case BackendEvent::Type::ENTER_FOREGROUND:
             enterForeground();

@@ -39,7 +39,8 @@ public:
     Backend* getBackend() const { return backend_.get(); }
     void setAnimationInterval(double seconds);
     double getAnimationInterval() const { return animationInterval_; }
-    // Receives the input events (touches, keys) of the backend, on the main thread.
+    // Receives the input events (touches, keys) and the background notice of the backend, on
+    // the main thread. The default hands them to InputDispatcher::shared().handle.
     void setInputHandler(std::function<void(const BackendEvent&)> handler);
 
     // Launches, then runs frames at the animation interval until Director::end() or a quit

@@ -7,6 +7,7 @@
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/input/InputDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transition.h"
 
@@ -168,6 +169,8 @@ void Director::end() {
 }
 
 void Director::reset() {
+    // First, so that no touch keeps a listener of the scenes about to go.
+    InputDispatcher::shared().reset();
     if (auto* transition = dynamic_cast<TransitionScene*>(runningScene_.load())) {
         transition->finish();
         completeTransition(transition);

@@ -69,8 +69,8 @@ public:
     void end();
     bool isEndRequested() const { return endRequested_.load(); }
 
-    // Tests and shutdown: exits and drops the scenes, clears the timers, actions, listeners
-    // and queued functions, and returns to the initial state.
+    // Tests and shutdown: forgets the touches in progress, exits and drops the scenes, clears
+    // the timers, actions, listeners and queued functions, and returns to the initial state.
     void reset();
 
     // The thread that runs the loop (the one that last called mainLoop, or that created the director).

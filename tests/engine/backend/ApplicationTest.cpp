@@ -13,9 +13,11 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Scheduler.h"
+#include "engine/input/InputDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneTestSupport.h"
 #include "engine/support/EngineTestSupport.h"
+#include "engine/ui/Button.h"
 
 using namespace engine;
 
@@ -141,7 +143,10 @@ TEST_F(ApplicationTest, BackgroundAndForegroundCallTheHooksOnceAndPauseTheLoop) 
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(statuses, (std::vector<std::string>{"app.background", "app.foreground"}));
     EXPECT_EQ(queuedWhileAway, 1) << "work queued for the main thread runs in the background too";
-    EXPECT_EQ(inputs, (std::vector<BackendEvent::Type>{BackendEvent::Type::TOUCH_BEGAN}));
+    // The input side hears of the background too, so that it can cancel the touches in progress.
+    EXPECT_EQ(inputs, (std::vector<BackendEvent::Type>{BackendEvent::Type::ENTER_BACKGROUND,
+                                                       BackendEvent::Type::ENTER_BACKGROUND,
+                                                       BackendEvent::Type::TOUCH_BEGAN}));
     const auto background = std::count(app.journal.begin(), app.journal.end(), "background");
     const auto foreground = std::count(app.journal.begin(), app.journal.end(), "foreground");
     EXPECT_EQ(background, 1);
@@ -163,4 +168,71 @@ TEST_F(ApplicationTest, ATerminationSignalEndsAHeadlessRunThroughTheNormalShutdo
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(app.deltas.size(), 2u);
     EXPECT_EQ(app.journal.back(), "splash.cleanup");
+}
+
+// Without an input handler of its own, the running application's touches reach the widgets:
+// window pixels (y down) of a 338 x 600 window showing a 480 x 800 design area become design
+// points once, so a tap over the button is a click, and a finger held over it while the
+// application goes to the background is cancelled rather than left pressed.
+TEST_F(ApplicationTest, BackendTouchesReachTheButtonsOfTheRunningScene) {
+    using TouchType = ui::Widget::TouchEventType;
+    TestApplication app;
+    HeadlessBackend* backend = useManualClock(app);
+    ui::Button* button = nullptr;
+    int clicks = 0;
+    std::vector<TouchType> touches;
+    auto post = [backend](BackendEvent::Type type, float x, float y) {
+        BackendEvent event;
+        event.type = type;
+        event.id = 7;
+        event.x = x;
+        event.y = y;
+        backend->postEvent(event);
+    };
+    // The button's centre, design (100, 700), in window pixels.
+    const float px = 100.f * 338.f / 480.f;
+    const float py = 600.f - 700.f * 600.f / 800.f;
+    app.frameHook = [&](int frame) {
+        switch (frame) {
+            case 1:
+                director().setDesignResolutionSize(480, 800, ResolutionPolicy::EXACT_FIT);
+                button = ui::Button::create();
+                button->setContentSize(Size(100, 40));
+                button->setPosition(100, 700);
+                button->addClickEventListener([&](Ref*) { ++clicks; });
+                button->addTouchEventListener([&](Ref*, TouchType type) { touches.push_back(type); });
+                director().getRunningScene()->addChild(button);
+                // Where the button would be if the pixels were taken as design points: no click.
+                post(BackendEvent::Type::TOUCH_BEGAN, 100.f, 700.f);
+                post(BackendEvent::Type::TOUCH_ENDED, 100.f, 700.f);
+                post(BackendEvent::Type::TOUCH_BEGAN, px + 20.f, py + 5.f);
+                post(BackendEvent::Type::TOUCH_ENDED, px + 20.f, py + 5.f);
+                break;
+            case 2:
+                EXPECT_EQ(clicks, 1);
+                post(BackendEvent::Type::TOUCH_BEGAN, px, py);
+                break;
+            case 3:
+                EXPECT_TRUE(button->isHighlighted());
+                post(BackendEvent::Type::ENTER_BACKGROUND, 0.f, 0.f);
+                post(BackendEvent::Type::ENTER_FOREGROUND, 0.f, 0.f);
+                break;
+            case 4:
+                EXPECT_FALSE(button->isHighlighted());
+                // The run ends with a finger down.
+                post(BackendEvent::Type::TOUCH_BEGAN, px, py);
+                break;
+            default:
+                director().end();
+                break;
+        }
+    };
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(touches, (std::vector<TouchType>{TouchType::BEGAN, TouchType::ENDED, TouchType::BEGAN,
+                                               TouchType::CANCELED, TouchType::BEGAN}));
+    // The director's reset at the end of the run forgot that touch: the same finger starts afresh.
+    InputDispatcher::shared().touchBegan(7, Vec2(100, 700));
+    InputDispatcher::shared().touchEnded(7, Vec2(100, 700));
+    EXPECT_FALSE(log.contains("began twice"));
 }
