@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/render/QuadHelpers.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
@@ -156,6 +157,15 @@ uint8_t TransitionFade::getCoverOpacity() const {
 }
 
 void TransitionFade::applyProgress(float) {}
+
+void TransitionFade::draw(Renderer& renderer, const AffineTransform& transform, uint8_t parentOpacity) {
+    const uint8_t opacity = combineOpacity(getCoverOpacity(), parentOpacity);
+    if (opacity == 0) {
+        return;
+    }
+    const Size win = Director::shared().getWinSize();
+    renderer.drawColor(quadFor(transform, Rect(0, 0, win.width, win.height)), Color4B(color_, opacity));
+}
 
 TransitionCrossFade* TransitionCrossFade::create(float duration, Scene* incoming) {
     auto* transition = new TransitionCrossFade();

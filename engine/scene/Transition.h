@@ -82,6 +82,8 @@ public:
 protected:
     void applyProgress(float progress) override;
     bool outgoingOnTop() const override { return getProgress() < 0.5f; }
+    // The colour cover over the whole scene, drawn after both scenes.
+    void draw(Renderer& renderer, const AffineTransform& transform, uint8_t parentOpacity) override;
 
 private:
     Color3B color_;
