@@ -27,7 +27,15 @@ constexpr int kQuestions = 100000;
 const std::string& questionFilePath()
 {
     static std::string path = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("qv-bench-" + std::to_string(::getpid()));
+        static const auto dir = std::filesystem::temp_directory_path() / ("qv-bench-" + std::to_string(::getpid()));
+        // The scratch folder goes away with the process.
+        static const struct RemoveAtExit {
+            ~RemoveAtExit()
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(dir, ignored);
+            }
+        } removeAtExit;
         std::filesystem::create_directories(dir);
         std::vector<questionpack::Question> questions;
         questions.reserve(kQuestions);
