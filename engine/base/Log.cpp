@@ -20,26 +20,40 @@ bool toStderr = true;
 }  // namespace
 
 void logv(const char* format, va_list args) {
+    // Nearly every line fits on the stack; only a longer one is formatted a second time, into
+    // a heap string of the size the first attempt reported.
+    char stackBuffer[512];
     va_list copy;
     va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    const int length = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, copy);
     va_end(copy);
     if (length < 0) {
         return;
     }
-    std::string line(static_cast<size_t>(length), '\0');
-    std::vsnprintf(line.data(), line.size() + 1, format, args);
-    while (!line.empty() && line.back() == '\n') {
-        line.pop_back();
+    std::string longLine;
+    const char* text = stackBuffer;
+    if (static_cast<size_t>(length) >= sizeof stackBuffer) {
+        longLine.resize(static_cast<size_t>(length));
+        std::vsnprintf(longLine.data(), longLine.size() + 1, format, args);
+        text = longLine.data();
+    }
+    size_t size = static_cast<size_t>(length);
+    while (size > 0 && text[size - 1] == '\n') {
+        --size;
     }
 
     // One lock around both outputs keeps lines whole and in the same order everywhere.
     std::lock_guard<std::mutex> lock(logMutex());
     if (toStderr) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(size), text);
     }
     if (sink()) {
-        sink()(line);
+        if (text == longLine.data()) {
+            longLine.resize(size);
+            sink()(longLine);
+        } else {
+            sink()(std::string(text, size));
+        }
     }
 }
 

@@ -34,3 +34,25 @@ TEST(LogTest, ManyThreadsWriteWholeLinesInTheirOwnOrder) {
         EXPECT_EQ(i, next[t]++);
     }
 }
+
+// Short lines are formatted on the stack and long ones on the heap; on either side of that
+// boundary a line arrives whole, without its trailing newlines.
+TEST(LogTest, LinesOfEveryLengthArriveWholeWithoutTrailingNewlines) {
+    std::vector<std::string> lines;
+    engine::setLogToStderr(false);
+    engine::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    struct Case {
+        size_t length;
+        const char* ending;
+    };
+    const Case cases[] = {{0, ""}, {10, "\n"}, {510, "\n"}, {511, ""}, {511, "\n"}, {512, ""}, {513, "\n\n"}, {5000, "\n"}};
+    for (const Case& c : cases) {
+        const std::string body(c.length, 'q');
+        engine::log("%s%d%s", body.c_str(), 7, c.ending);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), body + "7") << "length " << c.length;
+    }
+    EXPECT_EQ(lines.size(), std::size(cases));
+    engine::setLogSink({});
+    engine::setLogToStderr(true);
+}
