@@ -23,15 +23,7 @@ ImageView* ImageView::create(const std::string& file, TextureResType type) {
 void ImageView::loadTexture(const std::string& file, TextureResType type) {
     file_ = file;
     type_ = type;
-    if (renderer_ != nullptr) {
-        renderer_->removeFromParent();
-        renderer_ = nullptr;
-    }
-    if (file.empty()) return;
-    renderer_ = renderers::createPicture(file, type, scale9_);
-    if (renderer_ == nullptr) return;
-    addProtectedChild(renderer_, -1);
-    if (getContentSize().width <= 0.f || getContentSize().height <= 0.f) setContentSize(renderers::pictureSize(renderer_));
+    if (!replacePicture(renderer_, file, type, scale9_)) return;
     onSizeChanged();
 }
 

@@ -26,15 +26,7 @@ LoadingBar* LoadingBar::create(const std::string& file, float percent) {
 void LoadingBar::loadTexture(const std::string& file, TextureResType type) {
     file_ = file;
     type_ = type;
-    if (renderer_ != nullptr) {
-        renderer_->removeFromParent();
-        renderer_ = nullptr;
-    }
-    if (file.empty()) return;
-    renderer_ = renderers::createPicture(file, type, false);
-    if (renderer_ == nullptr) return;
-    addProtectedChild(renderer_, -1);
-    if (getContentSize().width <= 0.f || getContentSize().height <= 0.f) setContentSize(renderers::pictureSize(renderer_));
+    if (!replacePicture(renderer_, file, type, false)) return;
     refreshFill();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/input/Touch.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/WidgetRenderers.h"
 
 #include <algorithm>
 
@@ -204,6 +205,19 @@ void Widget::addProtectedChild(Node* child, int localZOrder) {
 
 bool Widget::isProtectedChild(const Node* child) const {
     return std::find(protectedChildren_.begin(), protectedChildren_.end(), child) != protectedChildren_.end();
+}
+
+bool Widget::replacePicture(Node*& renderer, const std::string& file, TextureResType type, bool scale9) {
+    if (renderer != nullptr) {
+        renderer->removeFromParent();
+        renderer = nullptr;
+    }
+    if (file.empty()) return false;
+    renderer = renderers::createPicture(file, type, scale9);
+    if (renderer == nullptr) return false;
+    addProtectedChild(renderer, -1);
+    if (getContentSize().width <= 0.f || getContentSize().height <= 0.f) setContentSize(renderers::pictureSize(renderer));
+    return true;
 }
 
 Widget* Widget::createCloneInstance() const { return Widget::create(); }

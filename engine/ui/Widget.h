@@ -99,6 +99,9 @@ protected:
     // Renderers and other parts the widget builds itself; clone() leaves them out.
     void addProtectedChild(Node* child, int localZOrder = -1);
     bool isProtectedChild(const Node* child) const;
+    // Replaces the picture renderer with one for file (none for an empty or missing file); a widget
+    // without a size takes the picture's. Returns whether a new renderer was made.
+    bool replacePicture(Node*& renderer, const std::string& file, TextureResType type, bool scale9);
 
     void fireTouchEvent(TouchEventType type);
     void propagateTouchEvent(TouchEventType type, Touch* touch);

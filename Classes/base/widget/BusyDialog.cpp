@@ -27,20 +27,12 @@ void BusyDialog::hide() { shared()->hideNow(); }
 bool BusyDialog::init() {
     if (!Layer::init()) return false;
     setVisible(false);
-    Node* root = ui::LayoutLoader::createNode(LAYOUT);
-    if (root == nullptr) return true;
-    _background = ui::Helper::child<Node>(root, "toplo");
-    if (_background == nullptr) return true;
-    _background->retain();
-    _background->removeFromParentAndCleanup(false);
-    _background->setContentSize(Director::shared().getVisibleSize());
-    ui::Helper::doLayout(_background);
-    addChild(_background);
-    _background->release();
-    _text = ui::Helper::find<ui::Text>(_background, "loadingtxt");
-    _iconGroup = ui::Helper::find<Node>(_background, "loadingiconnode");
-    _largeIcon = ui::Helper::find<Node>(_background, "loadinglargeiconsp");
-    _smallIcon = ui::Helper::find<Node>(_background, "loadingsmalliconsp");
+    const spinner::LoadingParts parts = spinner::attachLoadingLayout(this, LAYOUT);
+    _background = parts.background;
+    _text = parts.text;
+    _iconGroup = parts.iconGroup;
+    _largeIcon = parts.largeIcon;
+    _smallIcon = parts.smallIcon;
     spinner::restart(_largeIcon, _smallIcon);
     return true;
 }
