@@ -7,8 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/base/Log.h"
@@ -53,6 +52,49 @@ bool writeAll(int fd, const char* data, size_t size) {
         data += written;
         size -= static_cast<size_t>(written);
     }
+    return true;
+}
+
+// Reads a whole file with one read of the size fstat reports, then reads on until the end in
+// case the file grew meanwhile (or reports no size, as some special files do). False, with
+// errno set, when the file cannot be opened or read.
+template <typename Container>
+bool readAll(const std::string& path, Container& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int savedErrno = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        errno = savedErrno;
+        return false;
+    }
+    size_t filled = 0;
+    out.resize(info.st_size > 0 ? static_cast<size_t>(info.st_size) : 4096);
+    for (;;) {
+        if (filled == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        const ssize_t got = ::read(fd, out.data() + filled, out.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int savedErrno = errno;
+            ::close(fd);
+            out.clear();
+            errno = savedErrno;
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    out.resize(filled);
     return true;
 }
 
@@ -185,17 +227,26 @@ std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& filenam
     if (path.empty()) {
         return {};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::vector<unsigned char> data;
+    if (!readAll(path, data)) {
         log("FileUtils: cannot read %s", path.c_str());
         return {};
     }
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return data;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) {
-    const std::vector<unsigned char> data = getDataFromFile(filename);
-    return std::string(data.begin(), data.end());
+    const std::string path = resolve(filename);
+    if (path.empty()) {
+        return {};
+    }
+    // Read straight into the string, without a copy through a byte vector.
+    std::string text;
+    if (!readAll(path, text)) {
+        log("FileUtils: cannot read %s", path.c_str());
+        return {};
+    }
+    return text;
 }
 
 bool FileUtils::writeBytes(const char* data, size_t size, const std::string& fullPath) {

@@ -135,3 +135,30 @@ TEST_F(FileUtilsTest, DefaultWritableDirectoryFollowsTheEnvironment) {
     savedOverride ? ::setenv("QUORVANTA_WRITABLE_DIR", keptOverride.c_str(), 1) : ::unsetenv("QUORVANTA_WRITABLE_DIR");
     savedXdg ? ::setenv("XDG_DATA_HOME", keptXdg.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
 }
+
+// Whole-file reads return every byte, whatever the size relative to the read sizes, and read
+// on past a reported size of 0 (special files); what cannot be read is empty with a log line.
+TEST_F(FileUtilsTest, WholeFileReadsReturnEveryByteOrNothing) {
+    const size_t sizes[] = {0, 1, 4095, 4096, 4097, (1u << 20) + 3};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::string content(size, '\0');
+        for (size_t i = 0; i < size; ++i) {
+            content[i] = static_cast<char>((i * 7919u) >> 3);
+        }
+        const std::string path = writable.path() + "blob-" + std::to_string(size);
+        ASSERT_TRUE(files.writeStringToFile(content, path));
+        EXPECT_EQ(files.getStringFromFile(path), content);
+        EXPECT_EQ(files.getDataFromFile(path), std::vector<unsigned char>(content.begin(), content.end()));
+    }
+    EXPECT_NE(files.getStringFromFile("/proc/self/status").find("Pid:"), std::string::npos);
+
+    EXPECT_FALSE(log.contains("cannot read"));
+    const std::string unreadable[] = {writable.path() + "never-written", writable.path()};
+    for (const std::string& path : unreadable) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(files.getStringFromFile(path), "");
+        EXPECT_TRUE(files.getDataFromFile(path).empty());
+        EXPECT_TRUE(log.contains("cannot read " + path));
+    }
+}
