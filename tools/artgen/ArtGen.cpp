@@ -263,6 +263,9 @@ int main(int argc, char** argv) {
         {"fb-default.png", disc(96, Color4B(60, 90, 160, 255))},
         {"slider_back.png", panel(200, 16, grey, 8)},
         {"textfield_bg.png", panel(200, 40, white, 8)},
+        // The wait overlays' two turning icons: a letter on each shows the turn.
+        {"loading_large.png", button(96, 96, blue, "Q")},
+        {"loading_small.png", button(56, 56, gold, "?")},
     };
     for (const Single& s : singles) writePicture(res, s.name, s.image);
 
