@@ -124,6 +124,9 @@ TEST_F(DownloaderTest, WithoutDoneTheEventStillComes) {
 }
 
 TEST_F(DownloaderTest, PicturesAreSavedAsPngAndBrokenOnesStillCountAsDownloaded) {
+#ifndef QV_WITH_SDL
+    GTEST_SKIP() << "pictures are decoded and saved only in the SDL build";
+#endif
     engine::Image picture(3, 2);
     picture.fill(200, 10, 10, 255);
     std::filesystem::create_directories(served / "files");

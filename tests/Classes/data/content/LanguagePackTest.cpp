@@ -141,6 +141,9 @@ TEST_F(LanguagePackTest, WithEveryFlagPresentTheDoneEventComesBeforeTheCallback)
 }
 
 TEST_F(LanguagePackTest, MissingFlagsAreFetchedAndTheLastOnePostsTheDoneEvent) {
+#ifndef QV_WITH_SDL
+    GTEST_SKIP() << "pictures are decoded and saved only in the SDL build";
+#endif
     writeFile(served / "lang.pack", languageList(server->url(""), {1, 2, 5}));  // no picture for 5
     LanguagePack pack;
     bool finished = false;
