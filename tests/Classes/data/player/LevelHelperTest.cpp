@@ -22,6 +22,11 @@ struct LevelCase {
     int level;
 };
 
+// Test listings show the case's name instead of its bytes.
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LevelHelperCalculation : public ::testing::TestWithParam<LevelCase> {
 protected:
     void SetUp() override {

@@ -127,6 +127,11 @@ struct SetupCase {
     const char* meName;
 };
 
+// Test listings show the case's name instead of its bytes.
+void PrintTo(const SetupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UserDataSetupTest : public UserDataTest, public ::testing::WithParamInterface<SetupCase> {};
 
 TEST_P(UserDataSetupTest, ReadsTheStoredAccount) {

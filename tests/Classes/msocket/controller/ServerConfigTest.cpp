@@ -23,6 +23,11 @@ struct ConfigCase {
     int loggedProblems;
 };
 
+// Test listings show the case's name instead of its bytes.
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ServerConfigText : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ServerConfigText, AppliesGoodLinesAndLogsBadOnes) {

@@ -361,6 +361,11 @@ struct GiveUpCase {
     int loginScreens;
 };
 
+// Test listings show the case's name instead of its bytes.
+void PrintTo(const GiveUpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SocketControllerGiveUpTest : public SocketControllerTest, public ::testing::WithParamInterface<GiveUpCase> {};
 
 TEST_P(SocketControllerGiveUpTest, NoServerFailsElevenTimesThenHandsOverToLogin) {

@@ -50,6 +50,11 @@ struct PackCase {
     std::string expected;  // in the readable spelling of wire()
 };
 
+// Test listings show the case's name instead of its bytes.
+void PrintTo(const PackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RequestPack : public ::testing::TestWithParam<PackCase> {};
 
 TEST_P(RequestPack, WritesCodeAndFieldsInOrder) {
