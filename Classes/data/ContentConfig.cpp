@@ -2,21 +2,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/SettingsText.h"
 
 #include <cstdlib>
-#include <sstream>
-
-namespace {
-
-std::string trim(const std::string& text) {
-    size_t begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return "";
-    size_t end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
-
-}  // namespace
 
 ContentConfig& ContentConfig::shared() {
     static ContentConfig instance;
@@ -30,15 +18,9 @@ std::string ContentConfig::withoutTrailingSlash(std::string url) {
 }
 
 std::string ContentConfig::parseBaseUrl(const std::string& configText) {
-    std::istringstream lines(configText);
-    std::string line;
-    while (std::getline(lines, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#')
-            continue;
-        size_t equals = line.find('=');
-        if (equals != std::string::npos && trim(line.substr(0, equals)) == "content_url")
-            return withoutTrailingSlash(trim(line.substr(equals + 1)));
+    for (const engine::SettingsLine& setting : engine::parseSettingsText(configText)) {
+        if (setting.hasEquals && setting.key == "content_url")
+            return withoutTrailingSlash(setting.value);
     }
     return "";
 }

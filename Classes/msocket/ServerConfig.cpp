@@ -1,23 +1,16 @@
 #include "msocket/ServerConfig.h"
 
 #include <cstdlib>
-#include <sstream>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/SettingsText.h"
 
 namespace msocket {
 
 namespace {
 
-std::string trim(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return "";
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+using engine::trimBlanks;
 
 bool isValidHost(const std::string& host) {
     return !host.empty() && host.find_first_of(" \t") == std::string::npos;
@@ -39,22 +32,14 @@ ServerConfig ServerConfig::load() {
 }
 
 void ServerConfig::applyText(const std::string& text, const std::string& origin) {
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        line = trim(line);
-        if (line.empty() || line[0] == '#') {
+    for (const engine::SettingsLine& setting : engine::parseSettingsText(text)) {
+        const int number = setting.number;
+        if (!setting.hasEquals) {
+            engine::log("ServerConfig: %s:%d has no '=': %s", origin.c_str(), number, setting.key.c_str());
             continue;
         }
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            engine::log("ServerConfig: %s:%d has no '=': %s", origin.c_str(), number, line.c_str());
-            continue;
-        }
-        const std::string key = trim(line.substr(0, equals));
-        const std::string value = trim(line.substr(equals + 1));
+        const std::string& key = setting.key;
+        const std::string& value = setting.value;
         if (key == "host") {
             if (isValidHost(value)) {
                 host = value;
@@ -75,7 +60,7 @@ void ServerConfig::applyText(const std::string& text, const std::string& origin)
 
 void ServerConfig::applyEnvironment() {
     if (const char* value = std::getenv(HOST_VARIABLE)) {
-        const std::string text = trim(value);
+        const std::string text = trimBlanks(value);
         if (isValidHost(text)) {
             host = text;
         } else {
@@ -83,7 +68,7 @@ void ServerConfig::applyEnvironment() {
         }
     }
     if (const char* value = std::getenv(PORT_VARIABLE)) {
-        if (const unsigned short parsed = parsePort(trim(value))) {
+        if (const unsigned short parsed = parsePort(trimBlanks(value))) {
             port = parsed;
         } else {
             engine::log("ServerConfig: %s is not a port: %s", PORT_VARIABLE, value);

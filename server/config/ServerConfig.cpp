@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
+
+#include "engine/platform/SettingsText.h"
 
 namespace server {
 namespace {
@@ -119,24 +122,15 @@ std::string envName(const std::string& key) {
 bool readConfigFile(ServerConfig& config, const std::string& path, std::string& error) {
     std::ifstream in(path);
     if (!in) { error = "cannot read config file " + path; return false; }
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        auto trim = [](std::string s) {
-            size_t b = s.find_first_not_of(" \t\r");
-            size_t e = s.find_last_not_of(" \t\r");
-            return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-        };
-        line = trim(line);
-        if (line.empty() || line[0] == '#') continue;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            error = path + ":" + std::to_string(number) + ": expected key=value";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const engine::SettingsLine& setting : engine::parseSettingsText(text)) {
+        const std::string where = path + ":" + std::to_string(setting.number) + ": ";
+        if (!setting.hasEquals) {
+            error = where + "expected key=value";
             return false;
         }
-        if (!applySetting(config, trim(line.substr(0, eq)), trim(line.substr(eq + 1)), error)) {
-            error = path + ":" + std::to_string(number) + ": " + error;
+        if (!applySetting(config, setting.key, setting.value, error)) {
+            error = where + error;
             return false;
         }
     }
