@@ -37,6 +37,10 @@ protected:
         engine::setLogSink([this](const std::string& line) { lines_.push_back(line); });
         engine::Director& director = engine::Director::shared();
         director.reset();
+        setResolution(director);
+    }
+    // The frame and design sizes; drawing tests use a 100 × 100 canvas.
+    virtual void setResolution(engine::Director& director) {
         director.setFrameSize(engine::Size(100, 100));
         director.setDesignResolutionSize(100, 100, engine::ResolutionPolicy::EXACT_FIT);
     }

@@ -24,6 +24,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene_draw/DrawFixture.h"
 
 using engine::Image;
 using qozuser::PlayerData;
@@ -49,30 +50,13 @@ void writeSheet(const std::filesystem::path& dir, const std::string& base, const
     plist << "</dict><key>metadata</key><dict><key>format</key><integer>2</integer></dict></dict></plist>";
 }
 
-class AssetHelperTest : public ::testing::Test {
+// The drawing tests' sandbox (temporary resource folder, captured log lines, caches emptied
+// afterwards), on the desktop window's frame and the game's design resolution.
+class AssetHelperTest : public drawtest::DrawTest {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("qv-assets-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "writable");
-        engine::FileUtils::shared().setWritablePath((dir_ / "writable").string() + "/");
-        engine::FileUtils::shared().setSearchPaths({dir_.string()});
-        engine::setLogToStderr(false);
-        engine::setLogSink([this](const std::string& line) { lines_.push_back(line); });
-        engine::Director& director = engine::Director::shared();
-        director.reset();
+    void setResolution(engine::Director& director) override {
         director.setFrameSize(engine::Size(338, 600));
         director.setDesignResolutionSize(480, 800, engine::ResolutionPolicy::FIXED_HEIGHT);
-    }
-    void TearDown() override {
-        engine::Director::shared().reset();
-        engine::TextureCache::shared().waitForQuit();
-        engine::SpriteFrameCache::shared().removeSpriteFrames();
-        engine::TextureCache::shared().removeAllTextures();
-        engine::AutoreleasePool::current().drain();
-        engine::setLogSink({});
-        engine::setLogToStderr(true);
-        std::filesystem::remove_all(dir_);
     }
 
     // The avatar sheet: avt1..avt12 and the round frame "bg_avt.png" (a 40 × 40 disc).
@@ -98,8 +82,6 @@ protected:
         }
     }
 
-    std::filesystem::path dir_;
-    std::vector<std::string> lines_;
 };
 
 }  // namespace
