@@ -4,6 +4,7 @@
 
 #include "msocket/SocketController.h"
 #include "scenes/GameScreenServices.h"
+#include "scenes/HomeScene.h"
 #include "scenes/ScreenRouter.h"
 #include "scenes/SplashScene.h"
 
@@ -17,6 +18,7 @@ void install() {
                           [](engine::Ref*) { return SplashScene::createScene(SplashScene::LOGIN); });
     router.registerScreen(screens::SPLASH_CHANGE_LANGUAGE,
                           [](engine::Ref*) { return SplashScene::createScene(SplashScene::CHANGE_LANGUAGE); });
+    router.registerScreen(screens::HOME, [](engine::Ref*) { return HomeScene::createScene(); });
     msocket::SocketController::shared()->setScreenServices(std::make_shared<GameScreenServices>());
 }
 

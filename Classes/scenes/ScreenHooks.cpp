@@ -25,6 +25,10 @@ Hooks defaults() {
         if (done)
             done(false);
     };
+    hooks.share = [](std::function<void(bool)> done) {
+        engine::log("##FB share not available");
+        if (done) done(false);
+    };
     hooks.initializeAdvertising = [](const std::string& a, const std::string& b, const std::string& c) {
         engine::log("Advertising: units %s, %s, %s", a.c_str(), b.c_str(), c.c_str());
     };

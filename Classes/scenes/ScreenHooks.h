@@ -25,6 +25,8 @@ struct Hooks {
     // Social-network login; done(ok) may run later, on the main thread (default: "not
     // available": done(false)). The logout is UserData's (setSocialLogout).
     std::function<void(std::function<void(bool ok)> done)> socialLogin;
+    // Shares the game on the social network; done(ok) (default: "not available": done(false)).
+    std::function<void(std::function<void(bool ok)> done)> share;
     // The advertising facade gets the login reply's three unit ids (default: a log line).
     std::function<void(const std::string&, const std::string&, const std::string&)> initializeAdvertising;
     // Ends the application (default: Director::end()).

@@ -93,3 +93,22 @@ BaseDialog* ScreenRouter::createDialog(const std::string& name, const DialogArgu
     }
     return factory(arguments);
 }
+
+void ScreenRouter::registerLayer(const std::string& name, LayerFactory factory) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    layerFactories_[name] = std::move(factory);
+}
+
+engine::Node* ScreenRouter::createLayer(const std::string& name, engine::Node* screen) {
+    LayerFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = layerFactories_.find(name);
+        if (it != layerFactories_.end()) factory = it->second;
+    }
+    if (!factory) {
+        engine::log("ScreenRouter: no layer %s yet", name.c_str());
+        return nullptr;
+    }
+    return factory(screen);
+}

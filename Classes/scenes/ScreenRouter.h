@@ -48,6 +48,11 @@ inline constexpr char DEV_INFO[] = "DevInfo";
 inline constexpr char WEBVIEW[] = "Webview";  // text: the address; title: the title
 }  // namespace dialogs
 
+// Layers put over a screen (tutorials); the factory gets the screen.
+namespace layers {
+inline constexpr char HOME_TUTORIAL[] = "HomeTutorial";
+}  // namespace layers
+
 class BaseDialog;
 
 // What a dialog factory may need; each dialog reads the fields its comment above names.
@@ -68,6 +73,7 @@ class ScreenRouter {
 public:
     using Factory = std::function<engine::Scene*(engine::Ref* argument)>;
     using DialogFactory = std::function<BaseDialog*(const DialogArguments& arguments)>;
+    using LayerFactory = std::function<engine::Node*(engine::Node* screen)>;
 
     static ScreenRouter& shared();
 
@@ -85,6 +91,10 @@ public:
     // A new dialog (not yet shown), or null with the same log line as for screens.
     BaseDialog* createDialog(const std::string& name, const DialogArguments& arguments = {});
 
+    void registerLayer(const std::string& name, LayerFactory factory);
+    // A new layer for the screen (not yet added), or null with the same log line.
+    engine::Node* createLayer(const std::string& name, engine::Node* screen);
+
     // Wraps a scene in a transition (NONE returns it as it is).
     static engine::Scene* wrap(engine::Scene* scene, ScreenTransition transition, float seconds);
 
@@ -94,4 +104,5 @@ private:
     std::mutex mutex_;
     std::map<std::string, Factory> factories_;
     std::map<std::string, DialogFactory> dialogFactories_;
+    std::map<std::string, LayerFactory> layerFactories_;
 };
