@@ -69,7 +69,7 @@ const std::vector<Setting>& settings() {
         number("http-port", "TCP port of the content web service (0: any free port)", &ServerConfig::httpPort, 0, 65535),
         text("data-dir", "folder of the SQLite database", &ServerConfig::dataDir),
         text("content-dir", "folder of the served content tree", &ServerConfig::contentDir),
-        number("io-threads", "network event loops (0: one per core)", &ServerConfig::ioThreads, 0, 256),
+        number("io-threads", "network event loops (0: one per CPU the process may run on)", &ServerConfig::ioThreads, 0, 256),
         number("starting-coins", "coins of a new player", &ServerConfig::startingCoins, 0, LONG_MAX),
         number("stake", "coins each player puts into a duel", &ServerConfig::stake, 0, 1000000000L),
         number("duel-questions", "questions per duel", &ServerConfig::duelQuestions, 1, 50),
@@ -103,6 +103,10 @@ const std::vector<Setting>& settings() {
         number("request-burst", "requests a connection may send at once", &ServerConfig::requestBurst, 1, 1000000),
         number("max-outgoing-bytes", "queued outgoing bytes after which a connection is closed", &ServerConfig::maxOutgoingBytes, 1024, 1L << 30),
         number("max-connections", "connections held at once", &ServerConfig::maxConnections, 1, 10000000),
+        number("max-connections-per-address", "connections held at once from one address (0: no cap)", &ServerConfig::maxConnectionsPerAddress, 0, 10000000),
+        number("frame-timeout-ms", "a game connection that begins a frame and does not complete it within this is closed (0: off)", &ServerConfig::frameTimeoutMs, 0, 3600000),
+        number("login-timeout-ms", "a game connection not logged in within this is closed (0: off)", &ServerConfig::loginTimeoutMs, 0, 3600000),
+        number("idle-timeout-ms", "a game connection silent for this long is closed (0: off)", &ServerConfig::idleTimeoutMs, 0, 3600000),
     };
     return table;
 }

@@ -16,7 +16,7 @@ struct ServerConfig {
     int httpPort = 8080;
     std::string dataDir = "quorvanta-data";
     std::string contentDir = "content/www";
-    int ioThreads = 0;  // 0: one event loop per core
+    int ioThreads = 0;  // 0: one event loop per CPU the process may run on
 
     // Accounts and coins.
     long startingCoins = 5000;
@@ -60,6 +60,11 @@ struct ServerConfig {
     int requestBurst = 100;
     std::size_t maxOutgoingBytes = 1 << 20;
     int maxConnections = 50000;
+    int maxConnectionsPerAddress = 128;  // 0: no cap
+    // Game connections are closed past these deadlines (0: off).
+    int frameTimeoutMs = 5000;   // a frame begun and not completed
+    int loginTimeoutMs = 15000;  // no login or resumption since the connection was made
+    int idleTimeoutMs = 60000;   // nothing received; the client pings every 18 s
 };
 
 // The outcome of reading the settings: a config, or an error text for the user; `helpRequested`
