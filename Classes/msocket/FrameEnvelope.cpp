@@ -21,8 +21,10 @@ const char ENTRY_CLOSE[] = "\"}";
 
 // The client's raw separators become the \u escapes a standard reader accepts. Outside strings a
 // separator is invalid JSON either way, so the copy is rejected exactly as the original would be.
-std::string escapeRawSeparators(const char* data, size_t size) {
-    std::string copy;
+// The copy is the thread's own and keeps its capacity from frame to frame.
+const std::string& escapeRawSeparators(const char* data, size_t size) {
+    thread_local std::string copy;
+    copy.clear();
     copy.reserve(size + 16);
     for (size_t i = 0; i < size; ++i) {
         const char c = data[i];
@@ -64,9 +66,13 @@ std::string entryOf(const std::string& text) {
 
 EnvelopeStatus readEnvelope(const char* data, size_t size, bool rawSeparators, std::vector<std::string>& texts) {
     texts.clear();
-    rapidjson::Document document;
+    // Frames are read one after another on a thread: the first chunk of the document's pool is
+    // the thread's own, so an ordinary frame costs no allocation for its values.
+    alignas(16) thread_local char poolChunk[16 * 1024];
+    rapidjson::MemoryPoolAllocator<> pool(poolChunk, sizeof poolChunk);
+    rapidjson::Document document(&pool);
     if (rawSeparators) {
-        const std::string copy = escapeRawSeparators(data, size);
+        const std::string& copy = escapeRawSeparators(data, size);
         document.Parse<PARSE_FLAGS>(copy.data(), copy.size());
     } else {
         document.Parse<PARSE_FLAGS>(data, size);
