@@ -45,6 +45,7 @@ int waitExit(pid_t pid, int timeoutMs) {
 
 TEST(ServerBinary, PrintsItsPortsServesAndStopsCleanlyOnSigterm) {
     std::string content = servertest::makeContentDir("qv-binary-content", 5).string();
+    std::string match = servertest::makeContentDir("qv-binary-match", 5).string();
     std::filesystem::create_directories(content + "/html");
     std::ofstream(content + "/html/news.php") << "<html>news</html>";
     std::string data = (std::filesystem::temp_directory_path() / ("qv-binary-data-" + std::to_string(getpid()))).string();
@@ -58,7 +59,7 @@ TEST(ServerBinary, PrintsItsPortsServesAndStopsCleanlyOnSigterm) {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {QV_SERVER_BINARY, "--game-port", "0", "--http-port", "0", "--data-dir", data,
-                                     "--content-dir", content};
+                                     "--content-dir", content, "--match-dir", match};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -91,4 +92,5 @@ TEST(ServerBinary, PrintsItsPortsServesAndStopsCleanlyOnSigterm) {
     EXPECT_TRUE(std::filesystem::exists(data + "/quorvanta.sqlite"));
     std::filesystem::remove_all(data);
     std::filesystem::remove_all(content);
+    std::filesystem::remove_all(match);
 }
