@@ -46,11 +46,7 @@ void ServerApp::start() {
     });
     running_ = true;
 
-    ConnectionLimits limits;
-    limits.requestsPerSecond = config_.requestsPerSecond;
-    limits.requestBurst = config_.requestBurst;
-    limits.maxOutgoingBytes = config_.maxOutgoingBytes;
-    tcp_ = std::make_unique<GameTcpServer>(*gameLoop_, *service_, limits, config_.maxConnections);
+    tcp_ = std::make_unique<GameTcpServer>(*gameLoop_, *service_, config_);
     try {
         gamePort_ = tcp_->start(config_.listen, config_.gamePort, config_.ioThreads);
     } catch (const std::exception& e) {

@@ -72,7 +72,7 @@ const std::vector<Setting>& settings() {
         text("data-dir", "folder of the SQLite database", &ServerConfig::dataDir),
         text("content-dir", "folder of the served content tree", &ServerConfig::contentDir),
         text("match-dir", "folder of the private question bank of duels and missions (default: content/match next to content/www)", &ServerConfig::matchDir),
-        number("io-threads", "network event loops (0: one per core)", &ServerConfig::ioThreads, 0, 256),
+        number("io-threads", "network event loops (0: one per CPU the process may run on)", &ServerConfig::ioThreads, 0, 256),
         number("starting-coins", "coins of a new player", &ServerConfig::startingCoins, 0, LONG_MAX),
         number("stake", "coins each player puts into a duel", &ServerConfig::stake, 0, 1000000000L),
         number("duel-questions", "questions per duel", &ServerConfig::duelQuestions, 1, 50),
@@ -112,6 +112,10 @@ const std::vector<Setting>& settings() {
         number("http-connections-per-address", "content connections one address may hold", &ServerConfig::httpConnectionsPerAddress, 1, 100000),
         number("http-header-seconds", "seconds a content request may take to send its headers", &ServerConfig::httpHeaderSeconds, 1, 600),
         number("http-timeout-seconds", "seconds one content read or write may wait", &ServerConfig::httpTimeoutSeconds, 1, 600),
+        number("max-connections-per-address", "connections held at once from one address (0: no cap)", &ServerConfig::maxConnectionsPerAddress, 0, 10000000),
+        number("frame-timeout-ms", "a game connection that begins a frame and does not complete it within this is closed (0: off)", &ServerConfig::frameTimeoutMs, 0, 3600000),
+        number("login-timeout-ms", "a game connection not logged in within this is closed (0: off)", &ServerConfig::loginTimeoutMs, 0, 3600000),
+        number("idle-timeout-ms", "a game connection silent for this long is closed (0: off)", &ServerConfig::idleTimeoutMs, 0, 3600000),
     };
     return table;
 }

@@ -19,7 +19,7 @@ struct ServerConfig {
     // The private bank of duels and missions, never served. Empty: the "match" folder next to a
     // content folder named .../content/www (see resolveMatchDir).
     std::string matchDir;
-    int ioThreads = 0;  // 0: one event loop per core
+    int ioThreads = 0;  // 0: one event loop per CPU the process may run on
 
     // Accounts and coins.
     long startingCoins = 5000;
@@ -71,6 +71,11 @@ struct ServerConfig {
     int httpConnectionsPerAddress = 8;
     int httpHeaderSeconds = 5;   // a request's headers must be complete this long after it may start
     int httpTimeoutSeconds = 5;  // one read or write may wait this long
+    int maxConnectionsPerAddress = 128;  // 0: no cap
+    // Game connections are closed past these deadlines (0: off).
+    int frameTimeoutMs = 5000;   // a frame begun and not completed
+    int loginTimeoutMs = 15000;  // no login or resumption since the connection was made
+    int idleTimeoutMs = 60000;   // nothing received; the client pings every 18 s
 };
 
 // The outcome of reading the settings: a config, or an error text for the user; `helpRequested`

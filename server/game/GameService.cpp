@@ -200,6 +200,7 @@ void GameService::attach(Connection& connection, Player& player) {
     connection.playerId = player.record.id;
     connection.invalidated = false;
     player.session = connection.session;
+    player.session->loggedIn();
     player.lastPeer = connection.session->peerAddress();
     timers_.cancel(player.forgetTimer);
     player.forgetTimer = 0;
