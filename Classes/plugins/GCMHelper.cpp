@@ -152,6 +152,7 @@ void GCMHelper::sendTokenWithUserIdToServer(int userId) {
     const std::string url =
         fillPlaceholders(send_token_link(), {encodeQueryValue(std::to_string(userId)), encodeQueryValue(token),
                                              encodeQueryValue(std::to_string(qozuser::UserData::shared()->platformCode))});
+    engine::log("GCMHelper: registering the push token for user %d", userId);
     auto* request = new engine::HttpRequest();
     request->setUrl(url);
     request->setRequestType(engine::HttpRequest::Type::GET);

@@ -43,7 +43,6 @@ AdOverlay* AdOverlay::create(bool fullscreen) {
         return nullptr;
     }
     overlay->setName(NAME);
-    overlay->setLocalZOrder(Z_ORDER);
     overlay->autorelease();
     return overlay;
 }
@@ -68,6 +67,11 @@ void AdOverlay::_initElement() {
         ui::Helper::doLayout(_panel);
     }
     if (auto* close = ui::Helper::find<ui::Button>(background, "closebtn")) TintButton::initExtra(close);
+}
+
+void AdOverlay::show(Node* parent) {
+    BaseDialog::show(parent);
+    setLocalZOrder(Z_ORDER);
 }
 
 void AdOverlay::onExit() {

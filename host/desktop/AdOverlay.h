@@ -18,6 +18,8 @@ public:
     static AdOverlay* create(bool fullscreen);
 
     void _initElement() override;
+    // Shown at Z_ORDER among the parent's children.
+    void show(engine::Node* parent) override;
     void onExit() override;
     // Called once when the overlay leaves the scene graph, however that happens.
     void setExitCallback(std::function<void()> callback) { exitCallback_ = std::move(callback); }

@@ -30,7 +30,7 @@ void DesktopHost::initialize(const DesktopHostSettings& settings) {
     haptics_.open(settings.useHapticDevices);
     analytics_.open(writable + AnalyticsLog::FILE_NAME);
     if (settings.watchConnectivity) {
-        connectivity_.start(nullptr, [](bool connected) {
+        connectivity_.start(settings.connectivityProbe, [](bool connected) {
             HostCallbacks::onNetworkState(connected ? HostCallbacks::NETWORK_CONNECTED
                                                     : HostCallbacks::NETWORK_DISCONNECTED);
         });

@@ -29,6 +29,8 @@ struct DesktopHostSettings {
     std::string mailProgram = MailOpener::DEFAULT_PROGRAM;
     // Follow the system's connectivity (off: always connected).
     bool watchConnectivity = true;
+    // What the watch asks after each change; empty: the system's interfaces.
+    ConnectivityMonitor::Probe connectivityProbe;
     // Look for SDL haptic devices (off: vibration is only logged).
     bool useHapticDevices = true;
     // Hand the desktop's push token to the push component at the first frame.
