@@ -118,7 +118,7 @@ TEST_F(GameProtocolTest, ChatIsRelayedAndAReconnectedPlayerRejoinsTheDuel) {
 
     a.client->close();  // the connection drops in the middle of question 1
     auto again = connect();
-    again->send(packed<msocket::ReconnectionRequest>(2, a.id, gameId));
+    again->send(packed<msocket::ReconnectionRequest>(2, a.id, gameId, secrets[a.id]));
     auto state = again->waitFor(3, 5s);
     ASSERT_TRUE(state);
     auto response = asClient<msocket::ReconnectionResponse>(state->text);

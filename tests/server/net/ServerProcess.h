@@ -36,11 +36,12 @@ public:
         engine::setLogToStderr(false);
         const std::string tag = name + "-" + std::to_string(::getpid());
         content = makeContentDir("qv-proc-content-" + name, 5).string();
+        match = makeContentDir("qv-proc-match-" + name, 5).string();
         data = (std::filesystem::temp_directory_path() / ("qv-proc-data-" + tag)).string();
         logPath = (std::filesystem::temp_directory_path() / ("qv-proc-log-" + tag)).string();
         std::filesystem::remove_all(data);
         std::vector<std::string> args = {QV_SERVER_BINARY, "--game-port", "0", "--http-port", "0",
-                                         "--data-dir", data, "--content-dir", content};
+                                         "--data-dir", data, "--content-dir", content, "--match-dir", match};
         args.insert(args.end(), settings.begin(), settings.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -88,6 +89,7 @@ public:
         }
         std::filesystem::remove_all(data);
         std::filesystem::remove_all(content);
+        std::filesystem::remove_all(match);
         std::filesystem::remove(logPath);
         engine::setLogToStderr(true);
     }
@@ -143,7 +145,7 @@ public:
     int gamePort = 0;
     int httpPort = 0;
     int exitCode = -1;
-    std::string content, data, logPath;
+    std::string content, match, data, logPath;
 
 private:
     // Reads one line from fd, waiting at most `timeoutMs` in all.
