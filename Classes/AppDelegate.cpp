@@ -14,11 +14,13 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "msocket/SocketController.h"
+#include "scenes/BaseScene.h"
+#include "scenes/GameScreens.h"
 
 namespace {
 
 std::function<engine::Scene*()>& firstSceneFactory() {
-    static std::function<engine::Scene*()> factory;
+    static std::function<engine::Scene*()> factory = GameScreens::createFirstScene;
     return factory;
 }
 
@@ -73,6 +75,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    BaseScene::pauseRunningSceneToBackground();
     engine::Director& director = engine::Director::shared();
     director.stopAnimation();
     director.pause();
@@ -83,6 +86,7 @@ void AppDelegate::applicationDidEnterBackground() {
 
 void AppDelegate::applicationWillEnterForeground() {
     dispatchAppStatus(global::APP_FOREGROUND);
+    BaseScene::resumeRunningSceneFromBackground();
     engine::Director& director = engine::Director::shared();
     director.resume();
     director.startAnimation();
