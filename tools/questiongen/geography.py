@@ -19,8 +19,8 @@ VI_CURRENCY = {
     "SEK": "Krona Thụy Điển", "NOK": "Krone Na Uy", "DKK": "Krone Đan Mạch", "PLN": "Zloty Ba Lan",
     "CZK": "Koruna Séc", "HUF": "Forint Hungary", "ZAR": "Rand Nam Phi", "EGP": "Bảng Ai Cập",
     "SAR": "Riyal Ả Rập Xê Út", "AED": "Dirham UAE", "ILS": "Shekel Israel",
-    "NZD": "Đô la New Zealand", "TWD": "Đô la Đài Loan", "MNT": "Tugrik Mông Cổ",
-    "MMK": "Kyat Myanmar", "BDT": "Taka Bangladesh", "PKR": "Rupee Pakistan", "NGN": "Naira Nigeria",
+    "NZD": "Đô la New Zealand", "MNT": "Tugrik Mông Cổ",
+    "GEL": "Lari Gruzia", "MMK": "Kyat Myanmar", "BDT": "Taka Bangladesh", "PKR": "Rupee Pakistan", "NGN": "Naira Nigeria",
     "KES": "Shilling Kenya", "UAH": "Hryvnia Ukraine", "IRR": "Rial Iran", "IQD": "Dinar Iraq",
     "KWD": "Dinar Kuwait", "CUP": "Peso Cuba", "CLP": "Peso Chile", "COP": "Peso Colombia",
     "PEN": "Sol Peru", "MAD": "Dirham Maroc", "DZD": "Dinar Algeria", "ETB": "Birr Ethiopia",
@@ -229,7 +229,8 @@ def add_cities(bank, countries, cities, places, limit=2100):
             continue  # a city named like a country (Singapore, Panama, ...)
         elsewhere = [name_of[p] for p in places.get(name.lower(), ()) if p in name_of]
         others = near_countries(c, countries)
-        fame = 0.6 * rank / len(ranked) + 0.4 * c.fame
+        # Mostly the city's own size: a small city of a famous country is still hard.
+        fame = 0.75 * min(1.0, rank / limit) + 0.25 * c.fame
         added += bank.add("city", grade(2, 13, fame, bank),
                           bank.text(f"Thành phố {city} thuộc quốc gia nào?", f"In which country is the city of {city}?"),
                           c.name(lang), [o.name(lang) for o in others], exclude=elsewhere)

@@ -2,9 +2,11 @@
 
 A word is asked by the definition of its most frequent sense; how often that sense is tagged
 in WordNet's sense-tagged texts is the proxy for how well known the word is. Wrong answers are
-words of the same part of speech and similar frequency that have no sense in the asked
-synset (so no synonym can be a second right answer), and the definition never contains the
-word asked for.
+words of the same part of speech and similar frequency with no sense near the asked one, so
+that no synonym or near-synonym can be a second right answer: for nouns and verbs no sense in
+the same lexicographer file (artifacts, foods, verbs of perception, ...), for adjectives no
+sense in the asked synset or in those it is similar to or linked with. The definition never
+contains the word asked for.
 """
 
 import os
@@ -15,7 +17,8 @@ MAX_DEFINITION = 90
 
 
 def read_definitions(dict_dir, pos):
-    """synset offset -> (words of the synset, definition without the examples)."""
+    """synset offset -> (words of the synset, definition without the examples, lexicographer
+    file, offsets of the similar and see-also synsets)."""
     out = {}
     with open(os.path.join(dict_dir, f"data.{POS_FILES[pos]}"), encoding="utf-8", errors="replace") as f:
         for line in f:
@@ -25,8 +28,12 @@ def read_definitions(dict_dir, pos):
             fields = head.split()
             count = int(fields[3], 16)
             synset_words = {fields[4 + 2 * i].lower() for i in range(count)}
+            capitalised = {fields[4 + 2 * i].lower() for i in range(count) if not fields[4 + 2 * i].islower()}
+            at = 4 + 2 * count
+            pointers = int(fields[at])
+            related = {fields[at + 2 + 4 * i] for i in range(pointers) if fields[at + 1 + 4 * i] in ("&", "^")}
             definition = gloss.split(";")[0].strip().strip('"').strip()
-            out[fields[0]] = (synset_words, definition)
+            out[fields[0]] = (synset_words, definition, fields[1], related, capitalised)
     return out
 
 
@@ -58,7 +65,9 @@ def add_all(bank, data, count=2600):
         number, offset, tags = min(entries)
         if number != 1 or tags < 4:
             continue
-        words, definition = definitions[pos][offset]
+        words, definition, _, _, capitalised = definitions[pos][offset]
+        if lemma in capitalised:
+            continue  # a name (Baltimore, September), which would show in lower case
         stem = lemma[:max(4, len(lemma) - 2)]
         # "of or relating to ..." defines the adjective of a name (Irish, Roman), written in lower case here.
         if (not definition or len(definition) > MAX_DEFINITION or stem in definition.lower()
@@ -70,9 +79,21 @@ def add_all(bank, data, count=2600):
     by_pos = {}
     for i, c in enumerate(candidates):
         by_pos.setdefault(c[2], []).append((i, c[1]))
+    def too_close(word, pos, offset):
+        synset_words, _, lexfile, related, _ = definitions[pos][offset]
+        if word in synset_words:
+            return True
+        for other_pos, other in synsets_of.get(word, ()):
+            if other_pos != pos:
+                continue
+            if other == offset or (pos == "a" and (other in related or offset in definitions[pos][other][3])):
+                return True
+            if pos != "a" and definitions[pos][other][2] == lexfile:
+                return True
+        return False
+
     for rank, (tags, lemma, pos, offset, definition) in enumerate(candidates):
         pool = [w for i, w in sorted(by_pos[pos], key=lambda iw: abs(iw[0] - rank))
-                if w != lemma and (pos, offset) not in synsets_of.get(w, ())
-                and w not in definitions[pos][offset][0] and w[:4] != lemma[:4]]
+                if w != lemma and w[:4] != lemma[:4] and not too_close(w, pos, offset)]
         grade = 2 + 13 * rank / len(candidates) + bank.rng.random()
         bank.add("word", grade, f"Which word means \"{definition}\"?", lemma, pool[:12])

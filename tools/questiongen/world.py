@@ -19,18 +19,21 @@ VI_COUNTRY = {
     "CI": "Bờ Biển Ngà", "CV": "Cabo Verde", "CY": "Síp", "IR": "Iran", "LA": "Lào",
     "MD": "Moldova", "MY": "Malaysia", "PS": "Palestine", "RO": "Romania", "RU": "Nga",
     "SA": "Ả Rập Xê Út", "SY": "Syria", "TZ": "Tanzania", "US": "Hoa Kỳ", "VA": "Vatican",
-    "AE": "Các Tiểu vương quốc Ả Rập Thống nhất", "GB": "Anh", "KW": "Kuwait", "MA": "Maroc",
+    "AE": "UAE", "GB": "Anh", "KW": "Kuwait", "MA": "Maroc",
     "GQ": "Guinea Xích Đạo", "CF": "Cộng hòa Trung Phi", "DO": "Cộng hòa Dominica",
     "CZ": "Séc", "ST": "São Tomé và Príncipe", "FM": "Micronesia", "SZ": "Eswatini",
-    "TL": "Đông Timor", "KR": "Hàn Quốc", "KP": "Triều Tiên", "MK": "Bắc Macedonia",
+    "TL": "Đông Timor", "GE": "Gruzia", "KR": "Hàn Quốc", "KP": "Triều Tiên", "MK": "Bắc Macedonia",
 }
+# Country names of country-json that the other data sets give to another country or not at all.
+POPULATION_NAMES = {"Congo": "CG", "The Democratic Republic of Congo": "CD", "Fiji Islands": "FJ",
+                    "Cabo Verde": "CV"}
 # Common English short names where world-countries' common name is not the usual one.
 EN_COUNTRY = {"CG": "Republic of the Congo", "CD": "DR Congo", "VA": "Vatican City"}
 
 # Capitals Vietnamese readers know by a Vietnamese name.
 VI_CAPITAL = {
     "VN": "Hà Nội", "CN": "Bắc Kinh", "GB": "Luân Đôn", "RU": "Mát-xcơ-va", "KP": "Bình Nhưỡng",
-    "LA": "Viêng Chăn", "KH": "Phnôm Pênh", "TH": "Băng Cốc", "IN": "New Delhi", "TW": "Đài Bắc",
+    "LA": "Viêng Chăn", "KH": "Phnôm Pênh", "TH": "Băng Cốc", "IN": "New Delhi",
     "MN": "Ulan Bato", "AT": "Viên", "CZ": "Praha", "PL": "Vác-sa-va", "IT": "Roma",
     "PT": "Lisboa", "CU": "La Habana", "MX": "Thành phố México", "US": "Washington, D.C.",
     "KR": "Seoul", "JP": "Tokyo",
@@ -111,16 +114,30 @@ def load_countries(data):
             by_name.setdefault(n.lower(), c["cca2"])
     population = {}
     for row in load_json(data, "node_modules", "country-json", "src", "country-by-population.json"):
-        code = by_name.get(row["country"].lower())
+        code = POPULATION_NAMES.get(row["country"]) or by_name.get(row["country"].lower())
         if code and row.get("population"):
             population[code] = int(row["population"])
     countries = [Country(c, vi_names, population.get(c["cca2"])) for c in raw
-                 if (c.get("unMember") or c["cca2"] in ("TW", "VA", "PS")) and c["cca2"] in vi_names]
+                 if (c.get("unMember") or c["cca2"] in ("VA", "PS")) and c["cca2"] in vi_names]
     countries = [c for c in countries if c.continent and c.vi]
     countries.sort(key=lambda c: (c.a2 not in FAMOUS, -(c.population or 0), c.a2))
     for i, c in enumerate(countries):
         c.fame = i / (len(countries) - 1)
     return countries
+
+
+# Cities whose country is disputed: not asked.
+CITY_SKIP = {"Sevastopol", "Simferopol", "Kerch", "Yevpatoriya", "Donetsk", "Luhansk", "Makiyivka",
+             "Horlivka", "Srinagar", "Jammu"}
+
+
+def readable(name, country):
+    """Whether a city's name is written as players read it: romanisations with macrons, breves
+    or dots below (Āsansol, Kaesŏng) are not; Vietnamese names keep their diacritics."""
+    if country == "VN":
+        return True
+    return all(ord(ch) < 0x100 or ("\u0100" <= ch <= "\u017f" and ch not in "ĀāĒēĪīŌōŪūŎŏŬŭ")
+               for ch in name)
 
 
 def load_cities(data, countries, minimum):
@@ -132,7 +149,8 @@ def load_cities(data, countries, minimum):
     for name, country, _, _ in rows:
         places.setdefault(name.lower(), set()).add(country)
     cities = [(name, country, pop, code) for name, country, pop, code in rows
-              if pop >= minimum and country in known and code not in ("PPLX", "PPLH", "PPLQ")]
+              if pop >= minimum and country in known and code not in ("PPLX", "PPLH", "PPLQ")
+              and name not in CITY_SKIP and readable(name, country)]
     cities.sort(key=lambda r: (-r[2], r[0]))
     seen, unique = set(), []
     for city in cities:
