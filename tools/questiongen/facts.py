@@ -247,22 +247,42 @@ def add_state_questions(bank):
         old_add(bank, "us_state", 8 + bank.rng.randint(0, 2), text, cap, pcaps + capitals, pcaps)
 
 
+# The names presidents are known by, where the quiz file gives the full formal name (and, for
+# the younger Bush, a "Junior" he never had).
+PRESIDENT_NAMES = {
+    "James Knox Polk": "James K. Polk", "Ulysses Simpson Grant": "Ulysses S. Grant",
+    "Rutherford Birchard Hayes": "Rutherford B. Hayes", "James Abram Garfield": "James A. Garfield",
+    "Chester Alan Arthur": "Chester A. Arthur", "Grover Cleveland (1st term)": "Grover Cleveland",
+    "Grover Cleveland (2nd term)": "Grover Cleveland", "Warren Gamaliel Harding": "Warren G. Harding",
+    "Herbert Clark Hoover": "Herbert Hoover", "Franklin Delano Roosevelt": "Franklin D. Roosevelt",
+    "Harry S Truman": "Harry S. Truman", "Dwight David Eisenhower": "Dwight D. Eisenhower",
+    "John Fitzgerald Kennedy": "John F. Kennedy", "Lyndon Baines Johnson": "Lyndon B. Johnson",
+    "Richard Milhous Nixon": "Richard Nixon", "Gerald Rudolph Ford": "Gerald Ford",
+    "James Earl Carter, Junior": "Jimmy Carter", "Ronald Wilson Reagan": "Ronald Reagan",
+    "George Herbert Walker Bush": "George H. W. Bush", "William Jefferson Clinton": "Bill Clinton",
+    "George Walker Bush, Junior": "George W. Bush", "Barack Hussein Obama II": "Barack Obama",
+}
+
+
 def add_president_questions(bank):
     pres = []
     for rec in read_quiz("pres"):
         if len(rec) >= 4:
-            pres.append((canonical(rec[0]), canonical(rec[1]), canonical(rec[3])))
+            name, succ = (PRESIDENT_NAMES.get(canonical(r), canonical(r)) for r in (rec[0], rec[3]))
+            pres.append((name, canonical(rec[1]), succ))
     names = sorted({p[0] for p in pres})
     starts = sorted({p[1].split("-")[0] for p in pres})
     for i, (name, term, succ) in enumerate(pres):
         start = term.split("-")[0]
         era = 0 if int(start) >= 1960 or i < 3 else (1 if int(start) >= 1900 else 2)
         # Neighbours in office make the most plausible wrong answers.
-        near = [p[0] for p in pres[max(0, i - 4):i + 5]]
-        if succ and succ != name:
+        near = [p[0] for p in pres[max(0, i - 4):i + 5] if p[0] != name]
+        served_twice = sum(p[0] == name for p in pres) > 1  # Cleveland: two successors
+        if succ and succ != name and not served_twice:
             text = (f"Ai là người kế nhiệm {name} trên cương vị Tổng thống Hoa Kỳ?" if bank.lang == VI
                     else f"Who succeeded {name} as President of the United States?")
-            old_add(bank, "president", 6 + 2 * era + bank.rng.randint(0, 1), text, succ, names, near)
+            old_add(bank, "president", 6 + 2 * era + bank.rng.randint(0, 1), text, succ,
+                    [n for n in names if n != name], near)
         text = (f"Nhiệm kỳ Tổng thống Hoa Kỳ đầu tiên của {name} bắt đầu vào năm nào?" if bank.lang == VI
                 else f"In which year did {name} first take office as President of the United States?")
         if not any(p[0] == name for p in pres[:i]):

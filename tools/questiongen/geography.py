@@ -53,7 +53,7 @@ def add_capitals(bank, countries):
     for c in usable:
         others = near_countries(c, usable)
         bank.add("capital", grade(1, 12, c.fame, bank),
-                 bank.text(f"Thủ đô của {c.vi} là thành phố nào?", f"What is the capital of {c.en}?"),
+                 bank.text(f"Thủ đô của {c.vi} là thành phố nào?", f"What is the capital of {c.en_text}?"),
                  c.capital(lang), [o.capital(lang) for o in others], exclude=c.capitals)
         same_capital = [o.name(lang) for o in usable if o.capital(lang) == c.capital(lang)]
         bank.add("capital", grade(2, 12, c.fame, bank),
@@ -77,7 +77,7 @@ def add_continents(bank, countries, cities, places):
             continue
         wrong = [names[k] for k in near[c.continent] + world.CONTINENTS]
         bank.add("continent", grade(1, 10, c.fame, bank),
-                 bank.text(f"{c.vi} nằm ở châu lục nào?", f"On which continent is {c.en}?"),
+                 bank.text(f"{c.vi} nằm ở châu lục nào?", f"On which continent is {c.en_text}?"),
                  names[c.continent], wrong, spread=3)
     by_code = {c.a2: c for c in countries}
     for rank, (name, code, _, kind) in enumerate(cities[:900]):
@@ -106,13 +106,13 @@ def add_neighbours(bank, countries):
         others = near_countries(c, countries, keep=lambda o: o.a3 not in c.borders)
         bank.add("neighbour", grade(2, 12, (c.fame + right.fame) / 2, bank),
                  bank.text(f"{c.vi} có chung đường biên giới trên bộ với quốc gia nào sau đây?",
-                           f"Which of these countries shares a land border with {c.en}?"),
+                           f"Which of these countries shares a land border with {c.en_text}?"),
                  right.name(lang), [o.name(lang) for o in others])
         if len(borders) >= 3:
             strangers = near_countries(c, countries, keep=lambda o: o.a3 not in c.borders)
             bank.add("neighbour", grade(4, 11, c.fame, bank),
                      bank.text(f"Quốc gia nào sau đây không có chung đường biên giới với {c.vi}?",
-                               f"Which of these countries does not border {c.en}?"),
+                               f"Which of these countries does not border {c.en_text}?"),
                      strangers[0].name(lang), [b.name(lang) for b in borders])
         if len(borders) >= 2:
             # Two neighbours of a country that are not neighbours of each other.
@@ -121,7 +121,7 @@ def add_neighbours(bank, countries):
                     both = [o for o in countries if c.a3 in o.borders]
                     bank.add("neighbour", grade(5, 10, (c.fame + second.fame) / 2, bank),
                              bank.text(f"Quốc gia nào có chung đường biên giới với cả {right.vi} và {second.vi}?",
-                                       f"Which country borders both {right.en} and {second.en}?"),
+                                       f"Which country borders both {right.en_text} and {second.en_text}?"),
                              c.name(lang),
                              [o.name(lang) for o in near_countries(c, countries)
                               if not (o.a3 in right.borders and o.a3 in second.borders)],
@@ -150,25 +150,28 @@ def add_comparisons(bank, countries, category, value, margin, texts):
                      exclude=[o.name(lang) for o in winners])
 
 
+# Landlocked but on the Caspian Sea, which some count as a coast: never in a coastline question.
+CASPIAN = {"AZ", "KZ", "TM"}
+
+
 def add_landlocked(bank, countries):
     lang = bank.lang
+    countries = [c for c in countries if c.a2 not in CASPIAN]
     by_a3 = {c.a3: c for c in countries}
     for c in countries:
         borders = sorted((by_a3[b] for b in c.borders if b in by_a3), key=lambda b: (b.fame, b.a2))
         inland = [b for b in borders if b.landlocked]
         coastal = [b for b in borders if not b.landlocked]
-        if inland and len(coastal) >= 3:
-            bank.add("landlocked", grade(5, 10, c.fame, bank),
-                     bank.text(f"Nước láng giềng nào sau đây của {c.vi} không giáp biển?",
-                               f"Which of these neighbours of {c.en} has no coastline?"),
-                     inland[0].name(lang), [b.name(lang) for b in coastal],
-                     exclude=[b.name(lang) for b in inland])
-        if coastal and len(inland) >= 3:
-            bank.add("landlocked", grade(6, 9, c.fame, bank),
-                     bank.text(f"Nước láng giềng nào sau đây của {c.vi} giáp biển?",
-                               f"Which of these neighbours of {c.en} has a coastline?"),
-                     coastal[0].name(lang), [b.name(lang) for b in inland],
-                     exclude=[b.name(lang) for b in coastal])
+        # One neighbour of a kind among three of the other kind, both ways round.
+        for odd, rest, base, vi, en in (
+                (inland, coastal, 5, "không giáp biển", "has no coastline"),
+                (coastal, inland, 6, "giáp biển", "has a coastline")):
+            if odd and len(rest) >= 3:
+                bank.add("landlocked", grade(base, 15 - base, c.fame, bank),
+                         bank.text(f"Nước láng giềng nào sau đây của {c.vi} {vi}?",
+                                   f"Which of these neighbours of {c.en_text} {en}?"),
+                         odd[0].name(lang), [b.name(lang) for b in rest],
+                         exclude=[b.name(lang) for b in odd])
     inland = [c for c in countries if c.landlocked]
     coastal = [c for c in countries if not c.landlocked]
     for c in inland:
@@ -177,7 +180,7 @@ def add_landlocked(bank, countries):
         if others:
             bank.add("landlocked", grade(4, 11, (c.fame + others[0].fame) / 2, bank),
                      bank.text(f"Giống như {c.vi}, quốc gia nào sau đây không giáp biển?",
-                               f"Like {c.en}, which of these countries has no coastline?"),
+                               f"Like {c.en_text}, which of these countries has no coastline?"),
                      others[0].name(lang), [o.name(lang) for o in seas])
 
 
@@ -206,7 +209,7 @@ def add_currencies(bank, countries):
         # Other dollars for a dollar, other pesos for a peso, and so on.
         alike = [n for n in names if kind in n.lower()]
         bank.add("currency", grade(2, 12, c.fame, bank),
-                 bank.text(f"Đơn vị tiền tệ chính thức của {c.vi} là gì?", f"What is the currency of {c.en}?"),
+                 bank.text(f"Đơn vị tiền tệ chính thức của {c.vi} là gì?", f"What is the currency of {c.en_text}?"),
                  right, alike[:4] + names)
         if len(users[code]) == 1:
             bank.add("currency", grade(3, 12, c.fame, bank),
@@ -246,7 +249,7 @@ def add_cities(bank, countries, cities, places, limit=2100):
         foreign.sort(key=lambda ci: (by_code[ci[1]].subregion != c.subregion, abs(by_code[ci[1]].fame - c.fame)))
         wrong = [world.VI_CITY.get(ci[0], ci[0]) if lang == VI_LANG else ci[0] for ci in foreign]
         bank.add("city", grade(3, 11, c.fame, bank),
-                 bank.text(f"Thành phố nào sau đây thuộc {c.vi}?", f"Which of these cities is in {c.en}?"),
+                 bank.text(f"Thành phố nào sau đây thuộc {c.vi}?", f"Which of these cities is in {c.en_text}?"),
                  city, wrong)
 
 
@@ -260,14 +263,14 @@ def add_all(bank, countries, cities, places):
     add_neighbours(bank, countries)
     add_comparisons(bank, countries, "area", lambda c: c.area, 1.25, (
         lambda c, lang: (f"Quốc gia nào sau đây có diện tích lớn hơn {c.vi}?" if lang == VI_LANG
-                         else f"Which of these countries is larger in area than {c.en}?"),
+                         else f"Which of these countries is larger in area than {c.en_text}?"),
         lambda c, lang: (f"Quốc gia nào sau đây có diện tích nhỏ hơn {c.vi}?" if lang == VI_LANG
-                         else f"Which of these countries is smaller in area than {c.en}?")))
+                         else f"Which of these countries is smaller in area than {c.en_text}?")))
     add_comparisons(bank, countries, "population", lambda c: c.population, 1.4, (
         lambda c, lang: (f"Quốc gia nào sau đây đông dân hơn {c.vi}?" if lang == VI_LANG
-                         else f"Which of these countries has more people than {c.en}?"),
+                         else f"Which of these countries has more people than {c.en_text}?"),
         lambda c, lang: (f"Quốc gia nào sau đây ít dân hơn {c.vi}?" if lang == VI_LANG
-                         else f"Which of these countries has fewer people than {c.en}?")))
+                         else f"Which of these countries has fewer people than {c.en_text}?")))
     add_landlocked(bank, countries)
     add_currencies(bank, countries)
     add_cities(bank, countries, cities, places)

@@ -30,6 +30,9 @@ POPULATION_NAMES = {"Congo": "CG", "The Democratic Republic of Congo": "CD", "Fi
 # Common English short names where world-countries' common name is not the usual one.
 EN_COUNTRY = {"CG": "Republic of the Congo", "CD": "DR Congo", "VA": "Vatican City"}
 
+# English names that take "the" inside a sentence.
+EN_WITH_THE = set("US GB NL PH CF AE DO BS GM MV SB MH CD CG KM SC".split())
+
 # Capitals Vietnamese readers know by a Vietnamese name.
 VI_CAPITAL = {
     "VN": "Hà Nội", "CN": "Bắc Kinh", "GB": "Luân Đôn", "RU": "Mát-xcơ-va", "KP": "Bình Nhưỡng",
@@ -77,6 +80,8 @@ class Country:
     def __init__(self, raw, vi_names, population):
         self.a2, self.a3 = raw["cca2"], raw["cca3"]
         self.en = EN_COUNTRY.get(self.a2, raw["name"]["common"])
+        # The name inside an English sentence ("the capital of the Netherlands").
+        self.en_text = ("the " if self.a2 in EN_WITH_THE else "") + self.en
         vi = vi_names.get(self.a2)
         if isinstance(vi, list):
             vi = vi[-1] if self.a2 in ("US", "RU") else vi[0]
