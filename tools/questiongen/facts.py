@@ -4,6 +4,7 @@ arithmetic, Roman numerals, units, and the ISO code lookups (a small share of th
 """
 
 import gettext
+import math
 import json
 import os
 import re
@@ -605,7 +606,7 @@ def add_percent(bank, count=330):
     while made < count and tries < count * 10:
         tries += 1
         p = bank.rng.choice([10, 20, 25, 50, 75, 5, 15, 30, 40, 60, 12, 35])
-        unit = 100 // __import__("math").gcd(p, 100)
+        unit = 100 // math.gcd(p, 100)
         n = unit * bank.rng.randint(1, 40 // max(1, unit // 4))
         if n > 1000 or n < 10:
             continue
