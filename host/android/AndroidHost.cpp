@@ -130,7 +130,8 @@ bool AndroidHost::callWithTexts(const char* name, const char* signature, std::in
     }
     env->CallStaticVoidMethodA(call.type, call.method, arguments.data());
     for (jvalue& value : arguments) env->DeleteLocalRef(value.l);
-    return succeeded(env, name);
+    succeeded(env, name);
+    return true;
 }
 
 bool AndroidHost::callWithoutArguments(const char* name) { return callWithTexts(name, "()V", {}); }
@@ -170,21 +171,9 @@ void AndroidHost::initializeAds(const std::string& first, const std::string& sec
     callWithTexts(AD_INITIALIZE, AD_INITIALIZE_SIGNATURE, {first, second, third});
 }
 
-bool AndroidHost::showInterstitial() {
-    StaticMethod call = find(SHOW_INTERSTITIAL, SHOW_SIGNATURE);
-    if (!call) return false;
-    call.env->CallStaticVoidMethod(call.type, call.method);
-    succeeded(call.env, SHOW_INTERSTITIAL);
-    return true;
-}
+bool AndroidHost::showInterstitial() { return callWithoutArguments(SHOW_INTERSTITIAL); }
 
-bool AndroidHost::showFullscreen() {
-    StaticMethod call = find(SHOW_FULLSCREEN, SHOW_SIGNATURE);
-    if (!call) return false;
-    call.env->CallStaticVoidMethod(call.type, call.method);
-    succeeded(call.env, SHOW_FULLSCREEN);
-    return true;
-}
+bool AndroidHost::showFullscreen() { return callWithoutArguments(SHOW_FULLSCREEN); }
 
 void AndroidHost::showBanner(bool visible) {
     StaticMethod call = find(SHOW_BANNER, SHOW_BANNER_SIGNATURE);

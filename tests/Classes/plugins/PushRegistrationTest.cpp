@@ -13,7 +13,7 @@
 #include "data/ContentConfig.h"
 #include "data/EventCenter.h"
 #include "data/UserData.h"
-#include "engine/base/Log.h"
+#include "engine/support/EngineTestSupport.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
@@ -40,18 +40,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(server);
-        engine::setLogToStderr(false);
-        engine::setLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            logLines.push_back(line);
-        });
         engine::Director::shared().reset();
-        writable = std::filesystem::temp_directory_path() /
-                   ("qv-push-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(writable);
-        std::filesystem::create_directories(writable);
-        engine::FileUtils::shared().setWritablePath(writable.string() + "/");
+        writable = folder.path();
+        engine::FileUtils::shared().setWritablePath(writable.string());
         engine::UserDefault::shared().reload();
         ContentConfig::shared().setBaseUrl(server->baseUrl());
         qozuser::UserData::shared()->platformCode = 1;
@@ -63,15 +54,11 @@ protected:
         qozuser::UserData::shared()->me->id = -1;
         ContentConfig::shared().reset();
         engine::Director::shared().reset();
-        engine::setLogSink({});
-        engine::setLogToStderr(true);
-        std::filesystem::remove_all(writable);
     }
 
-    int count(const std::string& part) {
-        std::lock_guard<std::mutex> lock(logMutex);
+    int count(const std::string& part) const {
         int n = 0;
-        for (const auto& line : logLines)
+        for (const auto& line : log.lines())
             if (line.find(part) != std::string::npos) ++n;
         return n;
     }
@@ -111,9 +98,9 @@ protected:
     }
 
     static std::unique_ptr<ServerProcess> server;
+    enginetest::LogCapture log;
+    enginetest::TempDir folder;
     std::filesystem::path writable;
-    std::mutex logMutex;
-    std::vector<std::string> logLines;
 };
 
 std::unique_ptr<ServerProcess> PushRegistration::server;

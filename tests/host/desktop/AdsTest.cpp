@@ -16,17 +16,12 @@ namespace {
 using desktophost::AdOverlay;
 using desktophost::DesktopAds;
 using desktophost::DesktopHost;
-using desktophost::DesktopHostSettings;
 
 class Ads : public desktoptest::DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        DesktopHostSettings settings;
-        settings.watchConnectivity = false;
-        settings.useHapticDevices = false;
-        settings.deliverPushToken = false;
-        host.initialize(settings);
+        host.initialize(desktoptest::quietSettings());
         for (const char* name : {global::INTERSTITIAL_LOADED, global::INTERSTITIAL_FAIL_LOADED,
                                  global::INTERSTITIAL_OPEN, global::INTERSTITIAL_CLOSED}) {
             std::string copy = name;

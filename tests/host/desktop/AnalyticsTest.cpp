@@ -14,17 +14,12 @@ namespace {
 
 using desktophost::AnalyticsLog;
 using desktophost::DesktopHost;
-using desktophost::DesktopHostSettings;
 
 class Analytics : public desktoptest::DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        DesktopHostSettings settings;
-        settings.watchConnectivity = false;
-        settings.useHapticDevices = false;
-        settings.deliverPushToken = false;
-        host.initialize(settings);
+        host.initialize(desktoptest::quietSettings());
     }
     void TearDown() override {
         host.shutdown();

@@ -24,9 +24,8 @@ TEST_F(PushToken, TheDesktopTokenIsRegisteredWithTheServerAtTheLogin) {
     qozuser::UserData::shared()->platformCode = 1;
     qozuser::UserData::shared()->me->id = -1;
 
-    DesktopHostSettings settings;
-    settings.watchConnectivity = false;
-    settings.useHapticDevices = false;
+    DesktopHostSettings settings = desktoptest::quietSettings();
+    settings.deliverPushToken = true;
     DesktopHost host;
     host.initialize(settings);
     plugin::GCMHelper::shared()->initialize();
