@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "ServerProcess.h"
+#include "StoredPushTokens.h"
 #include "data/ContentConfig.h"
 #include "data/EventCenter.h"
 #include "data/UserData.h"
@@ -24,14 +24,14 @@
 namespace {
 
 using plugin::GCMHelper;
-using plugintest::ServerProcess;
-using Rows = std::vector<ServerProcess::PushToken>;
+using servertest::ServerProcess;
+using Rows = std::vector<plugintest::PushToken>;
 
 class PushRegistration : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = std::make_unique<ServerProcess>();
-        ASSERT_TRUE(server->start());
+        server = std::make_unique<ServerProcess>("push-registration");
+        ASSERT_TRUE(server->started());
     }
     static void TearDownTestSuite() {
         engine::HttpClient::destroyInstance();
@@ -44,7 +44,7 @@ protected:
         writable = folder.path();
         engine::FileUtils::shared().setWritablePath(writable.string());
         engine::UserDefault::shared().reload();
-        ContentConfig::shared().setBaseUrl(server->baseUrl());
+        ContentConfig::shared().setBaseUrl(plugintest::baseUrl(*server));
         qozuser::UserData::shared()->platformCode = 1;
         qozuser::UserData::shared()->me->id = -1;
         GCMHelper::shared()->initialize();
@@ -92,7 +92,7 @@ protected:
     // The server's rows for one token.
     static Rows stored(const std::string& token) {
         Rows rows;
-        for (const auto& row : server->pushTokens())
+        for (const auto& row : plugintest::storedPushTokens(*server))
             if (row.regId == token) rows.push_back(row);
         return rows;
     }
@@ -169,7 +169,7 @@ TEST_F(PushRegistration, AFailedRegistrationIsTriedAgainAtTheNextLogin) {
     EXPECT_EQ(GCMHelper::shared()->getEntry(21), "");
     EXPECT_FALSE(std::filesystem::exists(writable / "user-reg"));
 
-    ContentConfig::shared().setBaseUrl(server->baseUrl());
+    ContentConfig::shared().setBaseUrl(plugintest::baseUrl(*server));
     EXPECT_EQ(login(21), 1);
     EXPECT_EQ(stored("retry-token"), (Rows{{"retry-token", "21", "1"}}));
     EXPECT_EQ(login(21), 0);
