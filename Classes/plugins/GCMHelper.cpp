@@ -80,6 +80,8 @@ void GCMHelper::initialize() {
 }
 
 void GCMHelper::shutdown() {
+    cachedFilePath.clear();
+    cache.clear();
     if (listener == nullptr) return;
     engine::Director::shared().getEventDispatcher()->removeEventListener(listener);
     listener->release();
@@ -100,6 +102,11 @@ void GCMHelper::loadCache() {
 }
 
 void GCMHelper::onReceiveRegistrationToken(const std::string& token) {
+    // A host may hand over its token before the launch has initialised this component.
+    if (cachedFilePath.empty()) {
+        cachedFilePath = engine::FileUtils::shared().getWritablePath() + CACHED_FILE;
+        loadCache();
+    }
     registrationToken = token;
     engine::UserDefault::shared().setStringForKey(key_registration_token, token);
     engine::UserDefault::shared().flush();

@@ -116,6 +116,16 @@ TEST_F(PushRegistration, ATokenBeforeAnyLoginIsStoredAndSentAtTheFirstLoginOnly)
     EXPECT_EQ(login(42), 0);
 }
 
+TEST_F(PushRegistration, ATokenThatComesBeforeTheLaunchInitialisedTheComponentIsKept) {
+    GCMHelper::shared()->shutdown();
+    EXPECT_EQ(newToken("before-launch-token"), 0);
+    EXPECT_EQ(engine::UserDefault::shared().getStringForKey("key_registration_token"), "before-launch-token");
+    GCMHelper::shared()->initialize();
+    EXPECT_EQ(GCMHelper::shared()->getRegistrationToken(), "before-launch-token");
+    EXPECT_EQ(login(61), 1);
+    EXPECT_EQ(stored("before-launch-token"), (Rows{{"before-launch-token", "61", "1"}}));
+}
+
 TEST_F(PushRegistration, WithoutATokenALoginSendsNothing) {
     EXPECT_EQ(login(42), 0);
     EXPECT_FALSE(std::filesystem::exists(writable / "user-reg"));
