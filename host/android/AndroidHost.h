@@ -42,11 +42,12 @@ public:
     static constexpr char SHOW_BANNER[] = "showBanner";
     static constexpr char SHOW_BANNER_SIGNATURE[] = "(Z)V";
 
-    static constexpr char ANALYTICS_INITIALIZE[] = "analyticsInitialize";  // (I)V, the dispatch period
+    static constexpr char ANALYTICS_INITIALIZE[] = "analyticsInitialize";       // (I)V, the dispatch period
     static constexpr char ANALYTICS_START_SESSION[] = "analyticsStartSession";  // ()V
-    static constexpr char ANALYTICS_STOP_SESSION[] = "analyticsStopSession";  // ()V
-    static constexpr char ANALYTICS_SCREEN[] = "analyticsScreen";  // (Ljava/lang/String;)V
-    static constexpr char ANALYTICS_EVENT[] = "analyticsEvent";  // (String category, String action, String label, int value)
+    static constexpr char ANALYTICS_STOP_SESSION[] = "analyticsStopSession";    // ()V
+    static constexpr char ANALYTICS_SCREEN[] = "analyticsScreen";               // (Ljava/lang/String;)V
+    static constexpr char ANALYTICS_EVENT[] =
+        "analyticsEvent";  // (String category, String action, String label, int value)
     static constexpr char ANALYTICS_DISPATCH[] = "analyticsDispatch";  // ()V
 
     static AndroidHost& shared();

@@ -141,9 +141,9 @@ TEST_F(HostBridge, CoreCallsReachTheInstalledHost) {
 
     EXPECT_EQ(host.calls, (std::vector<std::string>{
                               "getUniqueId", "getVersion", "isConnected", "vibrate 30", "mail Hi a@b.c", "vibrate 50",
-                              "initializeAds unit-1 unit-2 unit-3", "showInterstitial", "showFullscreen", "showBanner on",
-                              "initializeAnalytics 120", "startSession", "screen Android_Practive", "dispatch",
-                              "event pra_finish//Android_12/340", "dispatch", "stopSession"}));
+                              "initializeAds unit-1 unit-2 unit-3", "showInterstitial", "showFullscreen",
+                              "showBanner on", "initializeAnalytics 120", "startSession", "screen Android_Practive",
+                              "dispatch", "event pra_finish//Android_12/340", "dispatch", "stopSession"}));
 
     plugin::HostServices::install(nullptr);
     host.calls.clear();
@@ -182,7 +182,8 @@ TEST_F(HostBridge, NetworkStatesRaiseTheirEventOnTheMainThreadAndOtherValuesNoth
             EXPECT_TRUE(added.empty());
         }
     }
-    for (bool main : onMainThread) EXPECT_TRUE(main);
+    for (bool main : onMainThread)
+        EXPECT_TRUE(main);
 }
 
 TEST_F(HostBridge, AdvertisingEventsPostTheirNotificationOnTheMainThreadAndOtherValuesNothing) {
@@ -204,7 +205,8 @@ TEST_F(HostBridge, AdvertisingEventsPostTheirNotificationOnTheMainThreadAndOther
         runMainThreadQueue();
         EXPECT_EQ(seen, expected);
     }
-    for (bool main : onMainThread) EXPECT_TRUE(main);
+    for (bool main : onMainThread)
+        EXPECT_TRUE(main);
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ protected:
     int count(const std::string& part) const {
         int n = 0;
         for (const auto& line : log.lines())
-            if (line.find(part) != std::string::npos) ++n;
+            if (line.find(part) != std::string::npos)
+                ++n;
         return n;
     }
 
@@ -93,7 +94,8 @@ protected:
     static Rows stored(const std::string& token) {
         Rows rows;
         for (const auto& row : plugintest::storedPushTokens(*server))
-            if (row.regId == token) rows.push_back(row);
+            if (row.regId == token)
+                rows.push_back(row);
         return rows;
     }
 

@@ -30,7 +30,8 @@ inline std::vector<PushToken> storedPushTokens(const servertest::ServerProcess& 
             const unsigned char* value = sqlite3_column_text(query, column);
             return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
         };
-        while (sqlite3_step(query) == SQLITE_ROW) rows.push_back({text(0), text(1), text(2)});
+        while (sqlite3_step(query) == SQLITE_ROW)
+            rows.push_back({text(0), text(1), text(2)});
     }
     sqlite3_finalize(query);
     sqlite3_close(db);

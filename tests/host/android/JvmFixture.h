@@ -33,7 +33,8 @@ inline JavaVM* startJvm() {
         args.options = options;
         JavaVM* created = nullptr;
         JNIEnv* env = nullptr;
-        if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK) return static_cast<JavaVM*>(nullptr);
+        if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK)
+            return static_cast<JavaVM*>(nullptr);
         return created;
     }();
     return vm;
@@ -55,7 +56,8 @@ inline bool bindNatives(const char* className, const std::vector<std::pair<std::
     }
     std::string mangled = std::string("Java_") + className;
     for (char& c : mangled)
-        if (c == '/') c = '_';
+        if (c == '/')
+            c = '_';
     bool bound = true;
     for (const auto& [name, signature] : methods) {
         void* function = dlsym(RTLD_DEFAULT, (mangled + "_" + name).c_str());

@@ -30,7 +30,8 @@ protected:
     engine::Image frame(const char* name) {
         engine::Image image;
         engine::utils::renderFrame(image);
-        if (const char* dir = std::getenv("QV_SCREENSHOT_DIR")) image.saveToFile(std::string(dir) + "/" + name + ".png");
+        if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
+            image.saveToFile(std::string(dir) + "/" + name + ".png");
         return image;
     }
     // The pixel under a design point (y upwards).
@@ -72,9 +73,9 @@ TEST_F(AdOverlayLook, ThePanelAndItsCloseButtonSitOverTheDimmedScreen) {
         EXPECT_LT(at.x, visible.width);
         EXPECT_LT(at.y, visible.height);
         // Beside the cross in its middle.
-        const engine::Color4B button = pixel(
-            image, close->convertToWorldSpace(engine::Vec2(close->getContentSize().width * 0.2f,
-                                                           close->getContentSize().height / 2)));
+        const engine::Color4B button =
+            pixel(image, close->convertToWorldSpace(
+                             engine::Vec2(close->getContentSize().width * 0.2f, close->getContentSize().height / 2)));
         EXPECT_NE(button.r + button.g + button.b, middle.r + middle.g + middle.b) << "the close button is drawn";
         overlay->removeFromParent();
     }

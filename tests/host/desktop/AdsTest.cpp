@@ -113,7 +113,8 @@ TEST_F(Ads, TheBannerComesAndGoes) {
     plugin::Admob::getInstance()->showBanner(true);
     int banners = 0;
     for (engine::Node* child : scene->getChildren())
-        if (child->getName() == DesktopAds::BANNER_NAME) ++banners;
+        if (child->getName() == DesktopAds::BANNER_NAME)
+            ++banners;
     EXPECT_EQ(banners, 1);
     EXPECT_EQ(host.ads().banner()->getContentSize().height, DesktopAds::BANNER_HEIGHT);
     plugin::Admob::getInstance()->showBanner(false);

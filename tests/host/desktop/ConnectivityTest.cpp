@@ -76,7 +76,8 @@ TEST_F(Connectivity, TheHostDispatchesChangesOnTheMainThread) {
     settings.connectivityProbe = [&] { return answer.load(); };
     DesktopHost host;
     host.initialize(settings);
-    if (!host.connectivity().isRunning()) GTEST_SKIP() << "no netlink socket here";
+    if (!host.connectivity().isRunning())
+        GTEST_SKIP() << "no netlink socket here";
     EXPECT_FALSE(nativecall::isConnected());
 
     std::vector<std::string> payloads;

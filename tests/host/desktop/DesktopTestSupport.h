@@ -62,7 +62,8 @@ protected:
     }
 
     static void frames(int count, float dt = 0.1f) {
-        for (int i = 0; i < count; ++i) engine::Director::shared().mainLoop(dt);
+        for (int i = 0; i < count; ++i)
+            engine::Director::shared().mainLoop(dt);
     }
     static void tapNode(engine::Node* node) {
         const engine::Size s = node->getContentSize();
@@ -74,7 +75,8 @@ protected:
     static bool pumpUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             engine::Director::shared().getScheduler()->runFunctionsInMainThread();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

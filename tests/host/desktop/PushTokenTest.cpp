@@ -35,7 +35,8 @@ TEST_F(PushToken, TheDesktopTokenIsRegisteredWithTheServerAtTheLogin) {
     qozuser::UserData::shared()->me->id = 77;
     EventCenter::shared()->dispatchEvent(EventCenter::EVENT_LOGIN);
     ASSERT_TRUE(pumpUntil([&] { return logged("Send token successfully") || logged("Response failed"); }));
-    EXPECT_EQ(plugintest::storedPushTokens(server), (std::vector<plugintest::PushToken>{{host.pushToken(), "77", "1"}}));
+    EXPECT_EQ(plugintest::storedPushTokens(server),
+              (std::vector<plugintest::PushToken>{{host.pushToken(), "77", "1"}}));
 
     plugin::GCMHelper::shared()->shutdown();
     host.shutdown();
