@@ -22,6 +22,11 @@ std::function<engine::Scene*()>& firstSceneFactory() {
     return factory;
 }
 
+std::string& deviceIdOverrideText() {
+    static std::string deviceId;
+    return deviceId;
+}
+
 void dispatchAppStatus(const char* status) {
     engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_APP_STATUS,
                                                                          const_cast<char*>(status));
@@ -45,6 +50,14 @@ std::string AppDelegate::windowTitle() {
 
 void AppDelegate::setFirstSceneFactory(std::function<engine::Scene*()> factory) {
     firstSceneFactory() = std::move(factory);
+}
+
+void AppDelegate::setDeviceIdOverride(const std::string& deviceId) {
+    deviceIdOverrideText() = deviceId;
+}
+
+std::string AppDelegate::deviceIdOverride() {
+    return deviceIdOverrideText();
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
