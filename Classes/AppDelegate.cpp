@@ -14,17 +14,14 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "msocket/SocketController.h"
+#include "plugins/GAHelper.h"
+#include "plugins/GCMHelper.h"
 
 namespace {
 
 std::function<engine::Scene*()>& firstSceneFactory() {
     static std::function<engine::Scene*()> factory;
     return factory;
-}
-
-std::string& deviceIdOverrideText() {
-    static std::string deviceId;
-    return deviceId;
 }
 
 void dispatchAppStatus(const char* status) {
@@ -52,14 +49,6 @@ void AppDelegate::setFirstSceneFactory(std::function<engine::Scene*()> factory) 
     firstSceneFactory() = std::move(factory);
 }
 
-void AppDelegate::setDeviceIdOverride(const std::string& deviceId) {
-    deviceIdOverrideText() = deviceId;
-}
-
-std::string AppDelegate::deviceIdOverride() {
-    return deviceIdOverrideText();
-}
-
 bool AppDelegate::applicationDidFinishLaunching() {
     engine::FileUtils::shared().setSearchPaths({std::begin(SEARCH_PATHS), std::end(SEARCH_PATHS)});
 
@@ -70,9 +59,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     director.setDesignResolutionSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::FIXED_HEIGHT);
 
-    // In the order the screens rely on; the host, social, analytics and purchase services join
-    // here as they are built.
+    // In the order the screens rely on. The host's own services (identifier, connectivity,
+    // advertising, analytics store) are installed by the host before the launch; the avatar
+    // loader, the social-network plug-in and the coin shop's purchase component join here, in
+    // their places, as they are built.
     AssetHelper::shared()->initialize();
+    plugin::GCMHelper::shared()->initialize();
+    GAHelper::shared()->initialize();
     qozuser::UserData::shared()->initialize();
     msocket::SocketController::shared()->initialize();
 
@@ -92,9 +85,11 @@ void AppDelegate::applicationDidEnterBackground() {
     SoundHelper::shared()->pause("");
     // After the pause, so that the connection's threads report nothing while in the background.
     dispatchAppStatus(global::APP_BACKGROUND);
+    GAHelper::shared()->stopSession();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
+    GAHelper::shared()->startSession();
     dispatchAppStatus(global::APP_FOREGROUND);
     engine::Director& director = engine::Director::shared();
     director.resume();
@@ -104,6 +99,7 @@ void AppDelegate::applicationWillEnterForeground() {
 
 void AppDelegate::shutdownServices() {
     msocket::SocketController::shared()->shutdown();
+    plugin::GCMHelper::shared()->shutdown();
     db::DataBaseHelper::shared()->shutdown();
     engine::HttpClient::destroyInstance();
 }

@@ -32,10 +32,6 @@ public:
     static std::string windowTitle();
     // Builds the first scene (the start screen in its full start-up mode).
     static void setFirstSceneFactory(std::function<engine::Scene*()> factory);
-    // A device identifier that replaces the host's own (--device-id: several players on one
-    // machine, bots); empty for the host's.
-    static void setDeviceIdOverride(const std::string& deviceId);
-    static std::string deviceIdOverride();
 
 private:
     // Stops the long-lived services in the reverse order of their start.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "AppDelegate.h"
+#include "DesktopHost.h"
 #include "Autoplay.h"
 #include "ClientOptions.h"
 #include "GlobalNames.h"
@@ -105,9 +106,12 @@ int runClient(const std::vector<std::string>& arguments) {
         preferences.setIntegerForKey(global::PREF_LANG_ID.key, options.language);
         preferences.flush();
     }
-    if (!options.deviceId.empty()) {
-        AppDelegate::setDeviceIdOverride(options.deviceId);
-    }
+    // The host's services come first: the launch's push and analytics components use them.
+    desktophost::DesktopHost host;
+    desktophost::DesktopHostSettings hostSettings;
+    hostSettings.deviceId = options.deviceId;
+    hostSettings.useHapticDevices = !options.headless;
+    host.initialize(hostSettings);
 
     AppDelegate app;
     app.setBackend(makeBackend(options.headless));
@@ -128,6 +132,7 @@ int runClient(const std::vector<std::string>& arguments) {
     }
 
     const int status = app.run();
+    host.shutdown();
     if (status != 0) {
         return status;
     }

@@ -22,6 +22,7 @@
 #include "msocket/requests/FindingRequest.h"
 #include "msocket/requests/GetMissionRequest.h"
 #include "msocket/requests/LoginRequest.h"
+#include "msocket/requests/PingRequest.h"
 #include "msocket/requests/StartGameRequest.h"
 #include "msocket/requests/UserInfoRequest.h"
 #include "msocket/responses/AnswerResponse.h"
@@ -113,7 +114,8 @@ protected:
         server_ = std::make_unique<integration::ServerProcess>(
             QV_SERVER_BINARY, QV_CONTENT_WWW,
             std::vector<std::string>{"--duel-questions", std::to_string(DUEL_QUESTIONS), "--question-seconds", "3",
-                                     "--question-lead-ms", "0", "--result-display-ms", "0", "--start-timeout", "2",
+                                     "--question-lead-ms", "0", "--result-display-ms", "0", "--min-answer-ms", "0",
+                                     "--start-timeout", "2",
                                      "--bot-after", "1", "--starting-coins", std::to_string(STARTING_COINS),
                                      "--stake", std::to_string(STAKE)});
         ASSERT_TRUE(server_->running()) << server_->log();
@@ -235,7 +237,10 @@ TEST_F(ClientServerTest, WholeDuelBetweenTwoClientPlayersConservesCoins) {
         ASSERT_EQ(questions.size(), static_cast<size_t>(2 * asked)) << "question " << asked << " lost";
         const msocket::QuestionResponse* q = questions.back();
         ASSERT_EQ(q->answers.size(), 4u);
+        // A keep-alive rides in the same frame as each answer, so that its reply meets the
+        // verdicts, the next question and the end of the duel on the way back.
         for (int p = 0; p < 2; ++p) {
+            controllers[p]->send(msocket::PingRequest::create());
             controllers[p]->send(msocket::AnswerRequest::create(gameId, p + 1, q->questionNumber));
         }
         // Both verdicts reach both controllers.
@@ -257,6 +262,7 @@ TEST_F(ClientServerTest, WholeDuelBetweenTwoClientPlayersConservesCoins) {
         after += balance;
     }
     EXPECT_EQ(after, before);
+    EXPECT_GE(logs_.count("Server responsed ping request. You living!"), 2 * DUEL_QUESTIONS);
 }
 
 TEST_F(ClientServerTest, ConnectionDroppedInADuelIsResumedByTheReconnectionRequest) {
@@ -264,7 +270,10 @@ TEST_F(ClientServerTest, ConnectionDroppedInADuelIsResumedByTheReconnectionReque
     msocket::LoginResponse* reply = login(controller, "it-resumer");
     ASSERT_TRUE(reply != nullptr && reply->success);
     auto* user = qozuser::UserData::shared();
+    // What the start screen keeps of the login for the reconnection.
     user->me->id = reply->userId;
+    ASSERT_FALSE(reply->resumeSecret.empty());
+    user->setResumeSecret(reply->resumeSecret);
 
     // Alone in matchmaking, the server's bot joins.
     controller->send(msocket::FindingRequest::create());
@@ -298,6 +307,27 @@ TEST_F(ClientServerTest, ConnectionDroppedInADuelIsResumedByTheReconnectionReque
     auto verdicts = responses_.waitFor<msocket::AnswerResponse>(judged + 1, [&](auto& r) { return r.userId == reply->userId; });
     EXPECT_EQ(verdicts.size(), judged + 1) << "the answer on the new connection was not judged";
     EXPECT_EQ(screens_->count("login"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientServerTest, ServerThatVanishesEndsInTheLoginScreenAfterTheRetries) {
+    SocketController::Settings settings;
+    settings.maxOpenAttempts = 3;
+    SocketController* controller = newController(settings);
+    msocket::LoginResponse* reply = login(controller, "it-vanishing");
+    ASSERT_TRUE(reply != nullptr && reply->success);
+
+    server_->kill9();
+    // The closed connection is noticed by the reader; the next request finds no server.
+    ASSERT_TRUE(controllertest::pumpUntil([&] { return controller->getState() == SocketController::STATE_FAILED; }));
+    controller->send(msocket::UserInfoRequest::create(reply->userId));
+    ASSERT_TRUE(controllertest::pumpUntil([&] { return screens_->count("login") == 1; }));
+    EXPECT_EQ(logs_.count("trying to open socket exceed to max = 2, current= 3"), 1);
+    EXPECT_EQ(logs_.countPrefix("Open socket exception: "), 3);
+    server_.reset();
 }
 
 }  // namespace

@@ -125,6 +125,12 @@ struct TimeoutCase {
     const char* reason;
 };
 
+// Test listings show the case name, not the bytes of the case.
+void PrintTo(const TimeoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+
 class AutoplayTimeout : public AutoplayTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
 TEST_P(AutoplayTimeout, FailsNamingWhatItAwaited) {

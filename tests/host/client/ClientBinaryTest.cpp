@@ -28,6 +28,12 @@ struct BadStart {
     const char* message;
 };
 
+// Test listings show the case name, not the bytes of the case.
+void PrintTo(const BadStart& c, std::ostream* out) {
+    *out << c.name;
+}
+
+
 class ClientBinaryBadStart : public ::testing::TestWithParam<BadStart> {};
 
 TEST_P(ClientBinaryBadStart, StopsWithStatusTwoAndAClearMessage) {

@@ -53,6 +53,12 @@ struct BadCase {
     const char* errorPart;
 };
 
+// Test listings show the case name, not the bytes of the case.
+void PrintTo(const BadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+
 class ClientOptionsBadValue : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(ClientOptionsBadValue, StopsWithAMessageNamingTheSetting) {
