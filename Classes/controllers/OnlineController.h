@@ -86,7 +86,30 @@ public:
 protected:
     friend class OnlinePlayScene;
 
+    // How a dwell ends.
+    enum class DwellExit : int8_t {
+        STAY,                  // no limit: the state waits for a message
+        SET_IDLE,              // _gameState = IDLE, directly
+        SET_ANSWERING,         // _gameState = ANSWERING, directly
+        CHANGE_TO_ANSWERING,   // changeGameState(ANSWERING)
+        START_AND_SET_IDLE,    // StartGameRequest, then IDLE directly
+        AFTER_CLOSING,         // changeGameState(GAMEOVER) once the duel's end came, else SHOWING_QUESTION
+    };
+    // One row of a dwell table: the state ends once its clock exceeds the limit (compared in
+    // double precision where the row says so, else in single precision).
+    struct DwellRow {
+        DwellExit exit;
+        double limit;
+        bool doublePrecision;
+    };
+
     OnlineController();
+
+    // The tutorial's dwell table (the base's own timing).
+    static DwellRow tutorialDwell(GameState handled);
+    // One tick against a dwell table: the dwell count while WAITING, then the screen's drawing.
+    void tickWith(float dt, DwellRow (*table)(GameState handled));
+    virtual void takeDwellExit(DwellExit exit);
 
     void sendRequest(msocket::IRequest* request);
     // Posts work to the main thread that runs only while this controller (and so its scene)
