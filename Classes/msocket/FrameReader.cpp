@@ -79,6 +79,9 @@ void FrameReader::feed(const char* data, size_t size) {
 }
 
 void FrameReader::processText(const std::string& text, bool& stop) {
+    if (textObserver_) {
+        textObserver_(text);
+    }
     const std::vector<std::string> pieces = split(text, SEP_BODY);
     const std::vector<std::string> head = split(pieceAt(pieces, 0), SEP_FIELD);
     const std::string& codeText = pieceAt(head, 0);

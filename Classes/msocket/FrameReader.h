@@ -36,6 +36,12 @@ public:
     // Forgets carried-over bytes, for a new connection.
     void reset();
 
+    // Sees every message text the reader takes up, in order, before it is parsed: exactly the
+    // texts the client acts on (so not those after a ping reply in the same frame). The game
+    // server's test client reads its messages this way.
+    using TextObserver = std::function<void(const std::string& text)>;
+    void setTextObserver(TextObserver observer) { textObserver_ = std::move(observer); }
+
     size_t buffered() const { return splitter_.buffered(); }
 
 private:
@@ -44,6 +50,7 @@ private:
 
     const std::map<int, IResponse*>& handlerMap_;
     Delivery delivery_;
+    TextObserver textObserver_;
     FrameSplitter splitter_;
     // Frames that begin before this stream position are dropped (after a "ParseError").
     uint64_t dropBefore_ = 0;

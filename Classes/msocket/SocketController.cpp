@@ -216,7 +216,7 @@ void SocketController::addReconnectionToQueue() {
     const int userId = userData->me->id;
     const int gameId = userData->gameId < 0 ? 0 : userData->gameId;
     if (userId > 0) {
-        pendingQueue.push_front(ReconnectionRequest::create(userData->langId, userId, gameId));
+        pendingQueue.push_front(ReconnectionRequest::create(userData->langId, userId, gameId, userData->resumeSecret()));
     }
 }
 

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Builds the question banks content/questions/1.tsv (Vietnamese) and 2.tsv (English).
+"""Builds the question banks: per language N (1 Vietnamese, 2 English) the served practice bank
+content/questions/N.tsv and the server's private match bank content/questions/match/N.tsv.
 
 Facts come from two Debian packages: the quiz files of bsdgames and the ISO tables of
 iso-codes (with their Vietnamese translations).  Every question gets three wrong answers
 drawn from the same category and a grade 1-15 from how obscure the fact is.  The output is
-deterministic: one fixed seed, and every list is walked in a sorted order.
+deterministic: one fixed seed, and every list is walked in a sorted order.  The two banks of
+a language share no question: each grade is split in half by a hash of the question's id.
 
 Usage: generate.py [--out DIR]   (default: content/questions next to this script's repo)
 """
 
 import argparse
 import gettext
+import hashlib
 import json
 import os
 import random
@@ -453,6 +456,31 @@ def build(lang):
     return bank.rows
 
 
+def split_banks(rows):
+    """Splits numbered rows [id, grade, ...] into (practice, match), half of every grade each.
+
+    The order within a grade comes from a hash of the id, so the split does not follow the
+    generator's category order and stays the same on every run."""
+    practice, match = [], []
+    for grade in range(1, 16):
+        in_grade = sorted((r for r in rows if r[1] == grade),
+                          key=lambda r: hashlib.sha256(r[0].encode()).hexdigest())
+        for i, r in enumerate(in_grade):
+            (practice if i % 2 == 0 else match).append(r)
+    by_id = lambda r: r[0]
+    return sorted(practice, key=by_id), sorted(match, key=by_id)
+
+
+def write_bank(path, rows):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write("# id\tgrade\tquestion\tright answer\twrong 1\twrong 2\twrong 3\n")
+        for r in rows:
+            f.write("\t".join([r[0], str(r[1])] + r[2:]) + "\n")
+    grades = [sum(1 for r in rows if r[1] == g) for g in range(1, 16)]
+    print(f"{path}: {len(rows)} questions, per grade {grades}", file=sys.stderr)
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -460,15 +488,10 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     for lang in (VI, EN):
-        rows = build(lang)
-        path = os.path.join(args.out, f"{lang}.tsv")
-        with open(path, "w", encoding="utf-8", newline="\n") as f:
-            f.write("# id\tgrade\tquestion\tright answer\twrong 1\twrong 2\twrong 3\n")
-            for i, r in enumerate(rows, 1):
-                f.write("\t".join([f"{lang}{i:05d}", str(r[0])] + r[1:]) + "\n")
-        grades = [sum(1 for r in rows if r[0] == g) for g in range(1, 16)]
-        print(f"{path}: {len(rows)} questions, per grade {grades}", file=sys.stderr)
-
+        rows = [[f"{lang}{i:05d}"] + r for i, r in enumerate(build(lang), 1)]
+        practice, match = split_banks(rows)
+        write_bank(os.path.join(args.out, f"{lang}.tsv"), practice)
+        write_bank(os.path.join(args.out, "match", f"{lang}.tsv"), match)
 
 if __name__ == "__main__":
     main()
