@@ -136,9 +136,22 @@ void OnlineController::scheduleTick() {
                                                         false, TICK_KEY);
 }
 
+namespace {
+
+OnlineController::RequestSender& installedSender() {
+    static OnlineController::RequestSender sender;
+    return sender;
+}
+
+}  // namespace
+
+void OnlineController::setRequestSender(RequestSender sender) {
+    installedSender() = std::move(sender);
+}
+
 void OnlineController::sendRequest(msocket::IRequest* request) {
-    if (requestSender) {
-        requestSender(request);
+    if (installedSender()) {
+        installedSender()(request);
     } else {
         msocket::SocketController::shared()->send(request);
     }

@@ -45,8 +45,11 @@ public:
     // The tick's interval, seconds.
     static constexpr float TICK_INTERVAL = 0.1f;
 
-    // Hands a request to the socket controller; tests record them instead.
+    // Where the duel's screens and controllers hand their requests: the socket controller,
+    // or a recorder that tests install (and remove with an empty function).
     using RequestSender = std::function<void(msocket::IRequest*)>;
+    static void setRequestSender(RequestSender sender);
+    static void sendRequest(msocket::IRequest* request);
 
     ~OnlineController() override;
 
@@ -68,8 +71,6 @@ public:
 
     // The state mutex, for readers on the main thread (the screen) that need a consistent view.
     std::unique_lock<std::recursive_mutex> lockState() { return std::unique_lock<std::recursive_mutex>(_stateMutex); }
-
-    void setRequestSender(RequestSender sender) { requestSender = std::move(sender); }
 
     // Read by the screen (under lockState where the receiving thread may write).
     GameState getGameState() const { return _gameState; }
@@ -111,7 +112,6 @@ protected:
     void tickWith(float dt, DwellRow (*table)(GameState handled));
     virtual void takeDwellExit(DwellExit exit);
 
-    void sendRequest(msocket::IRequest* request);
     // Posts work to the main thread that runs only while this controller (and so its scene)
     // still exists.
     void postToMainThread(std::function<void()> work);
@@ -132,7 +132,6 @@ protected:
     float _stateTime = 0;
 
 private:
-    RequestSender requestSender;
     // Cleared by the destructor (main thread), checked by posted work (main thread).
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

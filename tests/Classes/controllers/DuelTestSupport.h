@@ -69,22 +69,23 @@ protected:
         user->reconnectGameId = GAME;
         user->matchMaxPoints = 50;
         OnlinePlayScene::setScreens({[this] { return screen("home"); }, [this] { return screen("result"); }, {}});
+        OnlineController::setRequestSender([this](msocket::IRequest* request) {
+            requests.push_back(readable(request->pack()));
+            delete request;
+        });
     }
 
     void TearDown() override {
         engine::InputDispatcher::shared().reset();
         engine::Director::shared().reset();
         OnlinePlayScene::setScreens({});
+        OnlineController::setRequestSender({});
         engine::setLogSink({});
         std::filesystem::remove_all(writable);
     }
 
-    // Gives the controller a recording sender and shows its screen, as the matchmaking screen does.
+    // Shows the controller's screen, as the matchmaking screen does.
     OnlinePlayScene* show(OnlineController* controller) {
-        controller->setRequestSender([this](msocket::IRequest* request) {
-            requests.push_back(readable(request->pack()));
-            delete request;
-        });
         engine::Scene* scene = OnlinePlayScene::createScene(controller);
         play = static_cast<OnlinePlayScene*>(scene->getChildren().front());
         engine::Director::shared().runWithScene(scene);
