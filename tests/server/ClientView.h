@@ -1,10 +1,12 @@
 // Reads a server message text the way the client does (split on 0x04 and 0x01, then the client's
-// own response class parses the body), so the tests check what the client would see.
+// own response class parses the body), and packs requests with the client's own request classes,
+// so the tests check what the client would send and see.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "msocket/IRequest.h"
 #include "msocket/MessageText.h"
 
 namespace servertest {
@@ -20,6 +22,13 @@ std::shared_ptr<Response> asClient(const std::string& text) {
     parsed->success = success;
     parsed->msgId = msocket::toInt(msocket::pieceAt(head, 0));
     return std::shared_ptr<Response>(parsed, [](Response* r) { r->release(); });
+}
+
+// The message text of a request built by the client's class, as its sending thread packs it.
+template <typename Request, typename... Args>
+std::string packed(Args... args) {
+    std::unique_ptr<msocket::IRequest> request(Request::create(args...));
+    return request->pack();
 }
 
 // The message code at the head of a text.
