@@ -14,6 +14,8 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "msocket/SocketController.h"
+#include "plugins/GAHelper.h"
+#include "plugins/GCMHelper.h"
 #include "scenes/BaseScene.h"
 #include "scenes/GameScreens.h"
 
@@ -59,9 +61,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     director.setDesignResolutionSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::FIXED_HEIGHT);
 
-    // In the order the screens rely on; the host, social, analytics and purchase services join
-    // here as they are built.
+    // In the order the screens rely on. The host's own services (identifier, connectivity,
+    // advertising, analytics store) are installed by the host before the launch; the avatar
+    // loader, the social-network plug-in and the coin shop's purchase component join here, in
+    // their places, as they are built.
     AssetHelper::shared()->initialize();
+    plugin::GCMHelper::shared()->initialize();
+    GAHelper::shared()->initialize();
     qozuser::UserData::shared()->initialize();
     msocket::SocketController::shared()->initialize();
 
@@ -82,9 +88,11 @@ void AppDelegate::applicationDidEnterBackground() {
     SoundHelper::shared()->pause("");
     // After the pause, so that the connection's threads report nothing while in the background.
     dispatchAppStatus(global::APP_BACKGROUND);
+    GAHelper::shared()->stopSession();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
+    GAHelper::shared()->startSession();
     dispatchAppStatus(global::APP_FOREGROUND);
     BaseScene::resumeRunningSceneFromBackground();
     engine::Director& director = engine::Director::shared();
@@ -95,6 +103,7 @@ void AppDelegate::applicationWillEnterForeground() {
 
 void AppDelegate::shutdownServices() {
     msocket::SocketController::shared()->shutdown();
+    plugin::GCMHelper::shared()->shutdown();
     db::DataBaseHelper::shared()->shutdown();
     engine::HttpClient::destroyInstance();
 }

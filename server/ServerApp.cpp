@@ -24,10 +24,17 @@ void ServerApp::start() {
     std::error_code error;
     std::filesystem::create_directories(config_.dataDir, error);
     if (error) throw std::runtime_error("cannot create data folder " + config_.dataDir + ": " + error.message());
+    std::string matchError;
+    if (!resolveMatchDir(config_, matchError)) throw std::runtime_error(matchError);
     storage_ = std::make_unique<SqliteStorage>(config_.dataDir + "/quorvanta.sqlite");
-    questions_ = std::make_unique<QuestionBank>(config_.contentDir);
+    recoverUnsettledGames();
+    // Duels and missions are judged from the private bank only; the served tree is for practice.
+    questions_ = std::make_unique<QuestionBank>(config_.matchDir);
     if (!std::filesystem::is_directory(config_.contentDir))
         engine::log("server: content folder %s does not exist; content requests will get 404", config_.contentDir.c_str());
+    if (!std::filesystem::is_directory(config_.matchDir))
+        engine::log("server: match question folder %s does not exist; duels and missions have no questions",
+                    config_.matchDir.c_str());
 
     gameLoop_ = std::make_unique<asio::io_context>(1);
     gameWork_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(gameLoop_->get_executor());
@@ -39,11 +46,7 @@ void ServerApp::start() {
     });
     running_ = true;
 
-    ConnectionLimits limits;
-    limits.requestsPerSecond = config_.requestsPerSecond;
-    limits.requestBurst = config_.requestBurst;
-    limits.maxOutgoingBytes = config_.maxOutgoingBytes;
-    tcp_ = std::make_unique<GameTcpServer>(*gameLoop_, *service_, limits, config_.maxConnections);
+    tcp_ = std::make_unique<GameTcpServer>(*gameLoop_, *service_, config_);
     try {
         gamePort_ = tcp_->start(config_.listen, config_.gamePort, config_.ioThreads);
     } catch (const std::exception& e) {
@@ -51,12 +54,27 @@ void ServerApp::start() {
         throw std::runtime_error("cannot listen on " + config_.listen + ":" + std::to_string(config_.gamePort) + ": " +
                                  e.what());
     }
-    http_ = std::make_unique<ContentService>(config_.contentDir, *storage_);
+    ContentLimits contentLimits;
+    contentLimits.threads = config_.httpThreads;
+    contentLimits.connectionsPerAddress = config_.httpConnectionsPerAddress;
+    contentLimits.headerSeconds = config_.httpHeaderSeconds;
+    contentLimits.timeoutSeconds = config_.httpTimeoutSeconds;
+    http_ = std::make_unique<ContentService>(config_.contentDir, *storage_, contentLimits);
     httpPort_ = http_->start(config_.listen, config_.httpPort);
     if (httpPort_ < 0) {
         stop();
         throw std::runtime_error("cannot listen on " + config_.listen + ":" + std::to_string(config_.httpPort));
     }
+}
+
+void ServerApp::recoverUnsettledGames() {
+    // A clean stop settles every game; anything still held means the last run died mid-game.
+    std::vector<HeldCoins> given = storage_->refundUnsettled();
+    for (const HeldCoins& h : given)
+        engine::log("recovery: gave back %lld coins to player %lld for unsettled %s %lld",
+                    static_cast<long long>(h.amount), static_cast<long long>(h.playerId),
+                    h.kind == HeldKind::MissionFee ? "mission" : "duel", static_cast<long long>(h.gameId));
+    if (!given.empty()) engine::log("recovery: %zu stakes and fees given back", given.size());
 }
 
 void ServerApp::runOnGameLoop(const std::function<void()>& task) {

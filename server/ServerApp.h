@@ -41,6 +41,9 @@ public:
     void runOnGameLoop(const std::function<void()>& task);
 
 private:
+    // Gives back the stakes and fees of games that the last run took and never settled.
+    void recoverUnsettledGames();
+
     ServerConfig config_;
     std::unique_ptr<SqliteStorage> storage_;
     std::unique_ptr<QuestionBank> questions_;

@@ -16,16 +16,16 @@ extern char** environ;
 
 namespace {
 
-// Each player holds a descriptor; the soft limit is often far below what the machine allows.
+// Each player holds a descriptor, and the soft limit is often far below the hard one: the soft
+// limit goes up to the hard one, which only the administrator sets.
 void raiseDescriptorLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-    // A privileged process may also raise the hard limit; otherwise the soft one goes up to it.
-    rlimit wanted{std::max<rlim_t>(limit.rlim_max, 200000), std::max<rlim_t>(limit.rlim_max, 200000)};
-    if (setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised{limit.rlim_max, limit.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
+    engine::log("server: descriptor limit %llu", static_cast<unsigned long long>(limit.rlim_cur));
 }
 
 }  // namespace

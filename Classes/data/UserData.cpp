@@ -14,6 +14,7 @@
 #include "msocket/requests/FreeChargeRequest.h"
 #include "msocket/requests/UserInfoRequest.h"
 #include "msocket/responses/IAPChargeResponse.h"
+#include "msocket/responses/LoginResponse.h"
 #include "msocket/responses/FreeChargeResponse.h"
 #include "msocket/responses/ReconnectionResponse.h"
 #include "msocket/responses/UserInfoResponse.h"
@@ -140,6 +141,17 @@ void UserData::resetLogin() {
     me->loginType = PlayerData::LOGIN_NONE;
     me->id = -1;
     gameId = -1;
+    setResumeSecret({});
+}
+
+std::string UserData::resumeSecret() const {
+    std::lock_guard<std::mutex> lock(resumeSecretMutex);
+    return resumeSecretText;
+}
+
+void UserData::setResumeSecret(std::string secret) {
+    std::lock_guard<std::mutex> lock(resumeSecretMutex);
+    resumeSecretText = std::move(secret);
 }
 
 void UserData::__receiveMsgResponse(msocket::IResponse* response) {
@@ -147,6 +159,12 @@ void UserData::__receiveMsgResponse(msocket::IResponse* response) {
         return;
     }
     switch (response->msgId) {
+    case msocket::LoginResponse::CODE:
+        // Each login renews the secret; resumption of this session needs the new one.
+        if (response->success) {
+            setResumeSecret(static_cast<msocket::LoginResponse*>(response)->resumeSecret);
+        }
+        break;
     case msocket::ReconnectionResponse::CODE:
         if (response->success) {
             loggedIn = true;

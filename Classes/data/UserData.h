@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -83,6 +84,12 @@ public:
     bool forceOfflineTutorial = false;
     int langId = -1;
 
+    // The resumption secret of the last login (the login reply's trailing field), which the
+    // socket controller's ReconnectionRequest sends back. Kept in memory only, never logged;
+    // written on the main thread, read on the socket's threads.
+    std::string resumeSecret() const;
+    void setResumeSecret(std::string secret);
+
     // The picture of the emoticon at position index (from 0): "01.png" ... "09.png", "10.png".
     static std::string emoticonPictureName(size_t index);
     // Rebuilds the emoticon list and map from a property-list array of codes.
@@ -93,6 +100,8 @@ private:
     void __receiveMsgResponse(msocket::IResponse* response);
 
     engine::EventListenerCustom* responseListener = nullptr;
+    mutable std::mutex resumeSecretMutex;
+    std::string resumeSecretText;
     std::function<void()> socialLogout;
 };
 

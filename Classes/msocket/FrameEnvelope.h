@@ -4,9 +4,14 @@
 // raw bytes; the server writes them as \u0001-\u0004 escapes because the client's JSON reader
 // rejects raw control characters. Both readers parse with an explicit length and an iterative
 // parser and check every type, so no payload can crash or hang them.
+//
+// The reader is event-driven: it keeps the "v" strings and nothing else, builds no document, and
+// keeps its parse stack and its texts' storage from one frame to the next. The client's raw
+// separators are turned into escapes as the parser reads them, without a copy of the payload.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +22,36 @@ enum class EnvelopeStatus {
     Ok,           // texts holds the "v" strings in order
     ParseError,   // not JSON at all
     NotEnvelope,  // JSON, but not an object with an array "r"
+};
+
+// Reads envelopes one after another, reusing its buffers. One per thread that reads frames.
+class EnvelopeReader {
+public:
+    EnvelopeReader();
+    ~EnvelopeReader();
+    EnvelopeReader(const EnvelopeReader&) = delete;
+    EnvelopeReader& operator=(const EnvelopeReader&) = delete;
+
+    // The "v" strings of the last read, in order; valid until the next read. rawSeparators as
+    // for readEnvelope below.
+    EnvelopeStatus read(const char* data, size_t size, bool rawSeparators);
+    size_t size() const { return count_; }
+    const std::string& operator[](size_t index) const { return texts_[index]; }
+    // Hands the texts of the last read over to the caller.
+    void moveTextsTo(std::vector<std::string>& out);
+
+    // Used by the parser's event handler.
+    void addText(const char* text, size_t length);
+
+private:
+    // The compact shape {"r":[{"v":"..."},...]} without white space, read directly; false leaves
+    // the payload to the full parser.
+    bool readCompact(const char* data, size_t size, bool rawSeparators);
+
+    struct Parser;
+    std::unique_ptr<Parser> parser_;
+    std::vector<std::string> texts_;
+    size_t count_ = 0;
 };
 
 // Reads the "v" strings of an envelope; elements that are not objects with a string "v" are

@@ -1,7 +1,7 @@
 #include "msocket/FrameReader.h"
 
 #include <cstdio>
-#include <vector>
+#include <string_view>
 
 #include "engine/base/Log.h"
 #include "msocket/FrameEnvelope.h"
@@ -54,58 +54,74 @@ void FrameReader::feed(const char* data, size_t size) {
             return;
         }
         first = false;
-        const std::string text(splitter_.payload());
+        const std::string_view payload = splitter_.payload();
         engine::log("Received total bytes: %d data with length: %d with offset: %d", static_cast<int>(total),
-                    static_cast<int>(text.size()), offset);
-        engine::log("Data: %s", text.c_str());
+                    static_cast<int>(payload.size()), offset);
+        engine::log("Data: %.*s", static_cast<int>(payload.size()), payload.data());
         if (splitter_.frameOffset() < dropBefore_) {
             continue;
         }
-        std::vector<std::string> texts;
-        const EnvelopeStatus status = readEnvelope(text.data(), text.size(), false, texts);
+        const EnvelopeStatus status = envelope_.read(payload.data(), payload.size(), false);
         if (status == EnvelopeStatus::ParseError) {
             engine::log("ParseError");
             dropBefore_ = readEnd;
             continue;
         }
-        bool stop = false;
-        for (const std::string& message : texts) {
-            processText(message, stop);
-            if (stop) {
+        for (size_t i = 0; i < envelope_.size(); ++i) {
+            if (!processText(envelope_[i])) {
                 break;
             }
         }
     }
 }
 
-void FrameReader::processText(const std::string& text, bool& stop) {
-    const std::vector<std::string> pieces = split(text, SEP_BODY);
-    const std::vector<std::string> head = split(pieceAt(pieces, 0), SEP_FIELD);
-    const std::string& codeText = pieceAt(head, 0);
-    engine::log("Msg with Id: %s", codeText.c_str());
+bool FrameReader::processText(std::string_view text) {
+    if (textObserver_) {
+        textObserver_(std::string(text));
+    }
+    // The pieces the reading needs, taken as split() would give them: the head before the first
+    // 0x04, the body between it and the next one (present only when the text goes on after the
+    // first 0x04), and the code and status as the head's first two 0x01 pieces.
+    const size_t bodyStart = text.find(SEP_BODY);
+    const std::string_view head = text.substr(0, bodyStart);
+    const bool hasBody = bodyStart != std::string_view::npos && bodyStart + 1 < text.size();
+    std::string_view body;
+    if (hasBody) {
+        const size_t bodyEnd = text.find(SEP_BODY, bodyStart + 1);
+        body = text.substr(bodyStart + 1, bodyEnd == std::string_view::npos ? bodyEnd : bodyEnd - bodyStart - 1);
+    }
+    const size_t codeEnd = head.find(SEP_FIELD);
+    const std::string_view codeText = head.substr(0, codeEnd);
+    std::string_view statusText;
+    if (codeEnd != std::string_view::npos) {
+        const size_t statusEnd = head.find(SEP_FIELD, codeEnd + 1);
+        statusText = head.substr(codeEnd + 1,
+                                 statusEnd == std::string_view::npos ? statusEnd : statusEnd - codeEnd - 1);
+    }
+    engine::log("Msg with Id: %.*s", static_cast<int>(codeText.size()), codeText.data());
     const int code = toInt(codeText);
     // A missing status reads as 0, which is a failure.
-    const int status = toInt(pieceAt(head, 1));
+    const int status = toInt(statusText);
 
     if (code == PING_CODE) {
         engine::log("Server responsed ping request. You living!");
-        stop = true;
-        return;
+        return false;
     }
     const auto handler = handlerMap_.find(code);
     if (handler == handlerMap_.end() || handler->second == nullptr) {
         engine::log("Do not have Handler with msgId: %d", code);
-        return;
+        return true;
     }
-    const bool success = pieces.size() >= 2 && status == 1;
-    IResponse* response = pieces.size() < 2 ? handler->second->parse(false, "")
-                                            : handler->second->parse(status == 1, pieces[1]);
+    const bool success = hasBody && status == 1;
+    IResponse* response = hasBody ? handler->second->parse(status == 1, std::string(body))
+                                  : handler->second->parse(false, "");
     if (response == nullptr) {
-        return;
+        return true;
     }
     response->success = success;
     response->msgId = code;
     delivery_(response);
+    return true;
 }
 
 }  // namespace msocket

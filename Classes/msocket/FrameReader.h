@@ -17,7 +17,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
+#include "msocket/FrameEnvelope.h"
 #include "msocket/FrameSplitter.h"
 #include "msocket/IResponse.h"
 
@@ -36,15 +38,23 @@ public:
     // Forgets carried-over bytes, for a new connection.
     void reset();
 
+    // Sees every message text the reader takes up, in order, before it is parsed: exactly the
+    // texts the client acts on (so not those after a ping reply in the same frame). The game
+    // server's test client reads its messages this way.
+    using TextObserver = std::function<void(const std::string& text)>;
+    void setTextObserver(TextObserver observer) { textObserver_ = std::move(observer); }
+
     size_t buffered() const { return splitter_.buffered(); }
 
 private:
-    void processFrame(const std::string& text);
-    void processText(const std::string& text, bool& stop);
+    // One message text to a response; false when the rest of its frame is to be skipped.
+    bool processText(std::string_view text);
 
     const std::map<int, IResponse*>& handlerMap_;
     Delivery delivery_;
+    TextObserver textObserver_;
     FrameSplitter splitter_;
+    EnvelopeReader envelope_;
     // Frames that begin before this stream position are dropped (after a "ParseError").
     uint64_t dropBefore_ = 0;
 };

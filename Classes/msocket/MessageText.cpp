@@ -1,5 +1,6 @@
 #include "msocket/MessageText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -7,6 +8,11 @@ namespace msocket {
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> pieces;
+    if (text.empty()) {
+        return pieces;
+    }
+    // One allocation for the list: a count of the separators bounds the pieces.
+    pieces.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), separator)) + 1);
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find(separator, start);

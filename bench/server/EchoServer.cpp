@@ -5,6 +5,7 @@
 // file must see the same choice.
 #include <cstddef>
 #include <asio.hpp>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -48,15 +49,16 @@ int main(int argc, char** argv) {
         if (arg == "--port") port = std::atoi(argv[++i]);
         else if (arg == "--threads") threads = std::atoi(argv[++i]);
     }
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // As the game server does: one loop per CPU this process may run on.
+    if (threads <= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        threads = sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
+    }
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        // Raise the hard limit when privileged, else the soft limit up to the hard one.
-        rlimit wanted{std::max<rlim_t>(limit.rlim_max, 200000), std::max<rlim_t>(limit.rlim_max, 200000)};
-        if (setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
-            limit.rlim_cur = limit.rlim_max;
-            setrlimit(RLIMIT_NOFILE, &limit);
-        }
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
     }
     sigset_t stop;
     sigemptyset(&stop);

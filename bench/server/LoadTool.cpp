@@ -3,8 +3,12 @@
 //   --mode duel   players log in, find each other and play duels again and again (rematch);
 //                 latency = answer sent to its verdict received
 //   --mode echo   raw 30-byte frames against echo-server; latency = round trip
-// Reports connections held, requests per second, p50/p99 latency and CPU of this tool and,
-// given --server-pid, of the server. Loopback only; bounded by --players and --seconds.
+// Each process logs in its own accounts (--id-base, by default from the process id), so several
+// load processes can run side by side. Figures are taken only once every player is in (connected
+// and logged in); then for --seconds. Reports connections held, requests per second, p50/p99
+// latency, errors, CPU of this tool and, given --server-pid, the server's CPU and memory per
+// 1,000 players, and ends with one "summary key=value ..." line for scripts.
+// Loopback only; bounded by --players, --seconds and --ramp-timeout.
 // A standard header first: asio picks its aligned allocator from the library macros, and every
 // file must see the same choice.
 #include <cstddef>
@@ -48,11 +52,17 @@ struct Options {
     int intervalMs = 1000;    // ping interval
     int thinkMinMs = 200, thinkMaxMs = 1500;
     int serverPid = 0;
+    long idBase = -1;         // first account number; -1: from the process id
+    int rampTimeout = 60;     // seconds allowed for every player to get in
 };
 
 struct Stats {
-    std::atomic<long> connected{0}, maxConnected{0}, failedConnects{0}, requests{0}, replies{0};
+    std::atomic<long> connected{0}, maxConnected{0}, ready{0}, requests{0}, replies{0};
     std::atomic<long> duelsStarted{0}, duelsEnded{0}, inDuel{0}, maxInDuel{0};
+    // Errors: a connect that failed, a connection the server closed while the run went on, a
+    // login refused, a frame that did not parse.
+    std::atomic<long> failedConnects{0}, closedByServer{0}, failedLogins{0}, badFrames{0};
+    std::atomic<bool> stopping{false};
     std::mutex mutex;
     std::vector<uint32_t> latencyUs;
     void latency(Clock::duration d) {
@@ -75,8 +85,8 @@ std::string requestText(int code, const std::vector<std::string>& fields = {}) {
 
 class Player : public std::enable_shared_from_this<Player> {
 public:
-    Player(asio::io_context& io, const Options& options, Stats& stats, int index, Clock::time_point end)
-        : io_(io), socket_(io), timer_(io), options_(options), stats_(stats), index_(index), end_(end),
+    Player(asio::io_context& io, const Options& options, Stats& stats, int index)
+        : io_(io), socket_(io), timer_(io), options_(options), stats_(stats), index_(index),
           splitter_(options.mode == "echo" ? msocket::CLIENT_FRAME_LAYOUT : msocket::SERVER_FRAME_LAYOUT, 65535),
           random_(static_cast<uint32_t>(index * 7919 + 17)) {}
 
@@ -89,6 +99,7 @@ public:
     void stop() {
         asio::post(io_, [self = shared_from_this()] {
             asio::error_code ignored;
+            self->closing_ = true;
             self->timer_.cancel();
             self->socket_.close(ignored);
         });
@@ -105,16 +116,19 @@ private:
         socket_.async_connect({asio::ip::make_address(options_.host), static_cast<unsigned short>(options_.port)},
                               [self = shared_from_this()](asio::error_code connectError) {
                                   if (connectError) {
-                                      ++self->stats_.failedConnects;
+                                      if (!self->stats_.stopping) ++self->stats_.failedConnects;
                                       return;
                                   }
                                   self->socket_.set_option(asio::ip::tcp::no_delay(true));
                                   Stats::raise(self->stats_.maxConnected, ++self->stats_.connected);
                                   self->read();
-                                  if (self->options_.mode == "echo") self->ping();
-                                  else
-                                      self->send(requestText(100001, {"1", "load-" + std::to_string(self->index_), "96", "8",
-                                                                      "load", "1", "2"}));
+                                  if (self->options_.mode == "echo") {
+                                      ++self->stats_.ready;
+                                      self->ping();
+                                  } else {
+                                      self->send(requestText(100001, {"1", "load-" + std::to_string(self->options_.idBase + self->index_),
+                                                                      "96", "8", "load", "1", "2"}));
+                                  }
                               });
     }
 
@@ -122,6 +136,7 @@ private:
         socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](asio::error_code error, size_t n) {
             if (error) {
                 if (self->socket_.is_open()) --self->stats_.connected;
+                if (!self->closing_ && !self->stats_.stopping) ++self->stats_.closedByServer;
                 asio::error_code ignored;
                 self->socket_.close(ignored);
                 return;
@@ -134,8 +149,10 @@ private:
                     continue;
                 }
                 std::vector<std::string> texts;
-                if (msocket::readEnvelope(payload.data(), payload.size(), false, texts) != msocket::EnvelopeStatus::Ok)
+                if (msocket::readEnvelope(payload.data(), payload.size(), false, texts) != msocket::EnvelopeStatus::Ok) {
+                    ++self->stats_.badFrames;
                     continue;
+                }
                 for (const std::string& text : texts) {
                     std::vector<std::string> parts = msocket::split(text, msocket::SEP_BODY);
                     int code = msocket::toInt(msocket::pieceAt(msocket::split(msocket::pieceAt(parts, 0), msocket::SEP_FIELD), 0));
@@ -175,7 +192,7 @@ private:
     }
 
     void ping() {
-        if (Clock::now() >= end_) return;
+        if (stats_.stopping) return;
         sentAt_ = Clock::now();
         if (options_.mode == "echo") sendRaw(clientFrame("1"));
         else send("1");
@@ -194,6 +211,11 @@ private:
                 break;
             case 100001:
                 id_ = msocket::toLong(msocket::pieceAt(fieldsOf(body, 0), 0));
+                if (id_ <= 0) {
+                    ++stats_.failedLogins;
+                    break;
+                }
+                ++stats_.ready;
                 if (options_.mode == "ping") after(std::uniform_int_distribution<int>(0, options_.intervalMs)(random_), [this] { ping(); });
                 else send(requestText(300003));
                 break;
@@ -230,7 +252,7 @@ private:
             case 1114:
                 ++stats_.duelsEnded;
                 --stats_.inDuel;
-                if (Clock::now() < end_) after(300, [this] { send(requestText(1110, {gameId_, "1"})); });
+                if (!stats_.stopping) after(300, [this] { send(requestText(1110, {gameId_, "1"})); });
                 break;
             default:
                 break;
@@ -243,7 +265,7 @@ private:
     const Options& options_;
     Stats& stats_;
     int index_;
-    Clock::time_point end_;
+    bool closing_ = false;
     msocket::FrameSplitter splitter_;
     char buffer_[16384];
     std::deque<std::string> writes_;
@@ -272,6 +294,14 @@ double cpuSecondsOf(int pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+long rssKilobytesOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (pid && std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,25 +320,30 @@ int main(int argc, char** argv) {
         else if (key == "--think-min-ms") o.thinkMinMs = std::atoi(value.c_str());
         else if (key == "--think-max-ms") o.thinkMaxMs = std::atoi(value.c_str());
         else if (key == "--server-pid") o.serverPid = std::atoi(value.c_str());
+        else if (key == "--id-base") o.idBase = std::atol(value.c_str());
+        else if (key == "--ramp-timeout") o.rampTimeout = std::atoi(value.c_str());
         else {
             std::fprintf(stderr, "quorvanta-load: unknown option %s\n", key.c_str());
             return 2;
         }
     }
     if (o.port <= 0 || o.players <= 0 || o.players > 100000 || o.seconds <= 0 || o.seconds > 600 ||
-        (o.mode != "ping" && o.mode != "duel" && o.mode != "echo") || o.host.rfind("127.", 0) != 0) {
+        (o.mode != "ping" && o.mode != "duel" && o.mode != "echo") || o.host.rfind("127.", 0) != 0 ||
+        o.sources > 250 || o.rampTimeout <= 0 || o.rampTimeout > 600) {
         std::fprintf(stderr, "usage: quorvanta-load --port P [--mode duel|ping|echo] [--players N<=100000] "
-                             "[--seconds S<=600] [--host 127.x.x.x] [--sources K] [--threads T] [--server-pid PID]\n");
+                             "[--seconds S<=600] [--host 127.x.x.x] [--sources K<=250] [--threads T] [--server-pid PID]\n"
+                             "       [--id-base N] [--ramp-timeout S] [--connect-rate N] [--interval-ms MS]\n"
+                             "       [--think-min-ms MS] [--think-max-ms MS]\n");
         return 2;
     }
+    // Accounts of this process: load-<id-base> onwards, apart from those of other processes.
+    if (o.idBase < 0) o.idBase = static_cast<long>(getpid()) * 100000L;
+    // The server caps connections per address (128 by default): spread over 127.0.0.x.
+    if (o.sources <= 1) o.sources = std::min(250, std::max(1, (o.players + 99) / 100));
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        // Raise the hard limit when privileged, else the soft limit up to the hard one.
-        rlimit wanted{std::max<rlim_t>(limit.rlim_max, 200000), std::max<rlim_t>(limit.rlim_max, 200000)};
-        if (setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
-            limit.rlim_cur = limit.rlim_max;
-            setrlimit(RLIMIT_NOFILE, &limit);
-        }
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
     }
 
     Stats stats;
@@ -316,20 +351,30 @@ int main(int argc, char** argv) {
     for (int i = 0; i < o.threads; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
     for (auto& loop : loops) work.push_back(asio::make_work_guard(*loop));
-    auto begin = Clock::now();
-    auto rampUp = std::chrono::milliseconds(static_cast<long>(1000.0 * o.players / o.connectRate));
-    auto end = begin + rampUp + std::chrono::seconds(o.seconds);
+    const long rssBefore = rssKilobytesOf(o.serverPid);
+    const auto begin = Clock::now();
     std::vector<std::shared_ptr<Player>> players;
     for (int i = 0; i < o.players; ++i) {
-        auto player = std::make_shared<Player>(*loops[i % loops.size()], o, stats, i, end);
+        auto player = std::make_shared<Player>(*loops[i % loops.size()], o, stats, i);
         player->start(std::chrono::microseconds(static_cast<long>(1e6 * i / o.connectRate)));
         players.push_back(player);
     }
     std::vector<std::thread> threads;
     for (auto& loop : loops) threads.emplace_back([&loop] { loop->run(); });
 
-    // Figures are taken over the steady part, after every connection was made.
-    std::this_thread::sleep_until(begin + rampUp + std::chrono::seconds(1));
+    // Figures are taken only once every player is in (connected, and logged in where it logs in).
+    const auto rampDeadline = begin + std::chrono::seconds(o.rampTimeout);
+    while (stats.ready < o.players && Clock::now() < rampDeadline &&
+           stats.ready + stats.failedConnects + stats.failedLogins + stats.closedByServer < o.players)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool allIn = stats.ready >= o.players;
+    const double rampSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    if (!allIn)
+        std::fprintf(stderr, "quorvanta-load: only %ld of %d players got in within %.1f s; figures are of those\n",
+                     stats.ready.load(), o.players, rampSeconds);
+    // Memory once everyone is in and the last replies have gone out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long rssIn = rssKilobytesOf(o.serverPid);
     long requests0 = stats.requests, replies0 = stats.replies;
     {
         std::lock_guard lock(stats.mutex);
@@ -337,6 +382,7 @@ int main(int argc, char** argv) {
     }
     double cpu0 = cpuSecondsOfSelf(), server0 = cpuSecondsOf(o.serverPid);
     auto steady0 = Clock::now();
+    auto end = steady0 + std::chrono::seconds(o.seconds);
     long heldMin = stats.connected;
     while (Clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -345,31 +391,49 @@ int main(int argc, char** argv) {
     double elapsed = std::chrono::duration<double>(Clock::now() - steady0).count();
     long requests = stats.requests - requests0, replies = stats.replies - replies0;
     double cpu = cpuSecondsOfSelf() - cpu0, server = cpuSecondsOf(o.serverPid) - server0;
+    std::vector<uint32_t> latencies;
+    {
+        std::lock_guard lock(stats.mutex);
+        latencies = stats.latencyUs;
+    }
+    stats.stopping = true;
     for (auto& player : players) player->stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     work.clear();
     for (auto& loop : loops) loop->stop();
     for (auto& thread : threads) thread.join();
 
-    std::vector<uint32_t> latencies;
-    {
-        std::lock_guard lock(stats.mutex);
-        latencies = stats.latencyUs;
-    }
     std::sort(latencies.begin(), latencies.end());
     auto percentile = [&](double p) {
         return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<size_t>(p * latencies.size()))] / 1000.0;
     };
-    std::printf("mode=%s players=%d connected_max=%ld connected_min_steady=%ld failed_connects=%ld\n", o.mode.c_str(),
-                o.players, stats.maxConnected.load(), heldMin, stats.failedConnects.load());
+    const long errors = stats.failedConnects + stats.closedByServer + stats.failedLogins + stats.badFrames;
+    const double kbPer1000 = rssBefore && rssIn && stats.ready > 0 ? (rssIn - rssBefore) * 1000.0 / stats.ready : 0;
+    std::printf("mode=%s players=%d in=%ld (after %.1f s) connected_max=%ld connected_min_steady=%ld\n", o.mode.c_str(),
+                o.players, stats.ready.load(), rampSeconds, stats.maxConnected.load(), heldMin);
     std::printf("steady %.1f s: requests/s=%.0f replies/s=%.0f samples=%zu p50=%.2f ms p99=%.2f ms max=%.2f ms\n", elapsed,
                 requests / elapsed, replies / elapsed, latencies.size(), percentile(0.5), percentile(0.99),
                 latencies.empty() ? 0.0 : latencies.back() / 1000.0);
     if (o.mode == "duel")
         std::printf("duels: started=%ld ended=%ld concurrent_max=%ld (players in a duel / 2)\n", stats.duelsStarted.load() / 2,
                     stats.duelsEnded.load() / 2, stats.maxInDuel.load() / 2);
+    std::printf("errors: %ld (failed connects %ld, closed by the server %ld, failed logins %ld, bad frames %ld)\n", errors,
+                stats.failedConnects.load(), stats.closedByServer.load(), stats.failedLogins.load(), stats.badFrames.load());
     std::printf("cpu: load tool %.0f%%", 100.0 * cpu / elapsed);
     if (o.serverPid) std::printf(", server %.0f%%", 100.0 * server / elapsed);
     std::printf(" (of one core)\n");
-    return 0;
+    if (o.serverPid)
+        std::printf("memory: server %ld kB before, %ld kB with every player in: %.0f kB per 1,000 players\n", rssBefore,
+                    rssIn, kbPer1000);
+    std::printf("summary mode=%s players=%d in=%ld all_in=%d id_base=%ld seconds=%.1f requests_per_s=%.0f "
+                "replies_per_s=%.0f samples=%zu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f duels_started=%ld duels_ended=%ld "
+                "errors=%ld failed_connects=%ld closed_by_server=%ld failed_logins=%ld bad_frames=%ld "
+                "load_cpu_pct=%.0f server_cpu_pct=%.0f server_kb_per_1000=%.0f\n",
+                o.mode.c_str(), o.players, stats.ready.load(), allIn ? 1 : 0, o.idBase, elapsed, requests / elapsed,
+                replies / elapsed, latencies.size(), percentile(0.5), percentile(0.99),
+                latencies.empty() ? 0.0 : latencies.back() / 1000.0, stats.duelsStarted.load() / 2,
+                stats.duelsEnded.load() / 2, errors, stats.failedConnects.load(), stats.closedByServer.load(),
+                stats.failedLogins.load(), stats.badFrames.load(), 100.0 * cpu / elapsed,
+                o.serverPid ? 100.0 * server / elapsed : 0.0, kbPer1000);
+    return allIn && errors == 0 ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -69,7 +71,8 @@ const std::vector<Setting>& settings() {
         number("http-port", "TCP port of the content web service (0: any free port)", &ServerConfig::httpPort, 0, 65535),
         text("data-dir", "folder of the SQLite database", &ServerConfig::dataDir),
         text("content-dir", "folder of the served content tree", &ServerConfig::contentDir),
-        number("io-threads", "network event loops (0: one per core)", &ServerConfig::ioThreads, 0, 256),
+        text("match-dir", "folder of the private question bank of duels and missions (default: content/match next to content/www)", &ServerConfig::matchDir),
+        number("io-threads", "network event loops (0: one per CPU the process may run on)", &ServerConfig::ioThreads, 0, 256),
         number("starting-coins", "coins of a new player", &ServerConfig::startingCoins, 0, LONG_MAX),
         number("stake", "coins each player puts into a duel", &ServerConfig::stake, 0, 1000000000L),
         number("duel-questions", "questions per duel", &ServerConfig::duelQuestions, 1, 50),
@@ -80,11 +83,13 @@ const std::vector<Setting>& settings() {
         number("bot-after", "seconds a lone player waits before a bot joins (0: no bots)", &ServerConfig::botAfterSeconds, 0, 3600),
         number("grace-seconds", "seconds a player may be away before losing the duel", &ServerConfig::graceSeconds, 0, 3600),
         number("resume-window", "seconds a dropped session can be resumed by reconnection", &ServerConfig::resumeWindowSeconds, 0, 86400),
+        number("min-answer-ms", "answers sooner than this after a question's clock starts are refused", &ServerConfig::minAnswerMs, 0, 60000),
         number("mission-id", "id of the day's mission", &ServerConfig::missionId, 1, INT_MAX),
         number("mission-target", "correct answers the mission asks for", &ServerConfig::missionTarget, 1, 1000),
         number("mission-seconds", "time limit of the mission", &ServerConfig::missionSeconds, 1, 3600),
         number("mission-fee", "coins the mission costs", &ServerConfig::missionFee, 0, 1000000000L),
         number("mission-reward", "coins a won mission pays", &ServerConfig::missionReward, 0, 1000000000L),
+        number("missions-per-day", "missions a player may start per day", &ServerConfig::missionsPerDay, 0, 1000),
         number("reward-like-offers", "like rewards offered per day", &ServerConfig::rewardLikeOffers, 0, 100),
         number("reward-like-coins", "coins of the like reward", &ServerConfig::rewardLikeCoins, 0, 1000000000L),
         number("reward-share-offers", "share rewards offered per day", &ServerConfig::rewardShareOffers, 0, 100),
@@ -103,6 +108,14 @@ const std::vector<Setting>& settings() {
         number("request-burst", "requests a connection may send at once", &ServerConfig::requestBurst, 1, 1000000),
         number("max-outgoing-bytes", "queued outgoing bytes after which a connection is closed", &ServerConfig::maxOutgoingBytes, 1024, 1L << 30),
         number("max-connections", "connections held at once", &ServerConfig::maxConnections, 1, 10000000),
+        number("http-threads", "worker threads of the content web service", &ServerConfig::httpThreads, 2, 1024),
+        number("http-connections-per-address", "content connections one address may hold", &ServerConfig::httpConnectionsPerAddress, 1, 100000),
+        number("http-header-seconds", "seconds a content request may take to send its headers", &ServerConfig::httpHeaderSeconds, 1, 600),
+        number("http-timeout-seconds", "seconds one content read or write may wait", &ServerConfig::httpTimeoutSeconds, 1, 600),
+        number("max-connections-per-address", "connections held at once from one address (0: no cap)", &ServerConfig::maxConnectionsPerAddress, 0, 10000000),
+        number("frame-timeout-ms", "a game connection that begins a frame and does not complete it within this is closed (0: off)", &ServerConfig::frameTimeoutMs, 0, 3600000),
+        number("login-timeout-ms", "a game connection not logged in within this is closed (0: off)", &ServerConfig::loginTimeoutMs, 0, 3600000),
+        number("idle-timeout-ms", "a game connection silent for this long is closed (0: off)", &ServerConfig::idleTimeoutMs, 0, 3600000),
     };
     return table;
 }
@@ -181,7 +194,35 @@ ConfigResult loadServerConfig(const std::vector<std::string>& arguments,
     }
     for (const auto& [key, value] : flags)
         if (!applySetting(result.config, key, value, result.error)) return result;
+    resolveMatchDir(result.config, result.error);
     return result;
+}
+
+bool resolveMatchDir(ServerConfig& config, std::string& error) {
+    namespace fs = std::filesystem;
+    // "a/b/" and "a/b" name the same folder.
+    auto folder = [](const fs::path& path) {
+        fs::path normal = path.lexically_normal();
+        return normal.has_filename() ? normal : normal.parent_path();
+    };
+    fs::path content = folder(config.contentDir);
+    if (config.matchDir.empty()) {
+        if (content.filename() != "www" || content.parent_path().filename() != "content") {
+            error = "match-dir is required when content-dir is not a .../content/www folder";
+            return false;
+        }
+        config.matchDir = (content.parent_path() / "match").string();
+    }
+    std::error_code ignored;
+    fs::path match = folder(fs::weakly_canonical(config.matchDir, ignored));
+    fs::path served = folder(fs::weakly_canonical(config.contentDir, ignored));
+    // The served tree hands out its question files: the private bank must not be among them.
+    auto [servedEnd, matchAt] = std::mismatch(served.begin(), served.end(), match.begin(), match.end());
+    if (servedEnd == served.end()) {
+        error = "match-dir " + config.matchDir + " lies inside the served content-dir " + config.contentDir;
+        return false;
+    }
+    return true;
 }
 
 std::string helpText() {

@@ -16,7 +16,10 @@ struct ServerConfig {
     int httpPort = 8080;
     std::string dataDir = "quorvanta-data";
     std::string contentDir = "content/www";
-    int ioThreads = 0;  // 0: one event loop per core
+    // The private bank of duels and missions, never served. Empty: the "match" folder next to a
+    // content folder named .../content/www (see resolveMatchDir).
+    std::string matchDir;
+    int ioThreads = 0;  // 0: one event loop per CPU the process may run on
 
     // Accounts and coins.
     long startingCoins = 5000;
@@ -31,6 +34,7 @@ struct ServerConfig {
     int botAfterSeconds = 0;       // a lone player waiting this long gets a bot; 0: no bots
     int graceSeconds = 30;         // a player away longer than this loses the running duel
     int resumeWindowSeconds = 300; // a dropped session can be resumed by reconnection this long
+    int minAnswerMs = 1000;        // an answer sooner than this after the clock starts is refused
 
     // The day's mission.
     int missionId = 1;
@@ -38,6 +42,7 @@ struct ServerConfig {
     int missionSeconds = 90;
     long missionFee = 500;
     long missionReward = 2000;
+    int missionsPerDay = 1;
 
     // Rewards.
     int rewardLikeOffers = 1;
@@ -60,6 +65,17 @@ struct ServerConfig {
     int requestBurst = 100;
     std::size_t maxOutgoingBytes = 1 << 20;
     int maxConnections = 50000;
+
+    // Protection of the content web service against slow clients.
+    int httpThreads = 32;
+    int httpConnectionsPerAddress = 8;
+    int httpHeaderSeconds = 5;   // a request's headers must be complete this long after it may start
+    int httpTimeoutSeconds = 5;  // one read or write may wait this long
+    int maxConnectionsPerAddress = 128;  // 0: no cap
+    // Game connections are closed past these deadlines (0: off).
+    int frameTimeoutMs = 5000;   // a frame begun and not completed
+    int loginTimeoutMs = 15000;  // no login or resumption since the connection was made
+    int idleTimeoutMs = 60000;   // nothing received; the client pings every 18 s
 };
 
 // The outcome of reading the settings: a config, or an error text for the user; `helpRequested`
@@ -78,5 +94,9 @@ ConfigResult loadServerConfig(const std::vector<std::string>& arguments,
 bool applySetting(ServerConfig& config, const std::string& key, const std::string& value, std::string& error);
 
 std::string helpText();
+
+// Fills an empty matchDir from contentDir (.../content/www gives .../content/match) and checks
+// that the private bank is not the served folder; false with an error for the user otherwise.
+bool resolveMatchDir(ServerConfig& config, std::string& error);
 
 }  // namespace server

@@ -151,7 +151,8 @@ void Duel::sendQuestion(size_t index) {
     // The client shows the closed question's results and then the new question before its clock runs.
     int64_t lead = config.questionLeadMs + (index > 0 ? config.resultDisplayMs : 0);
     int64_t now = context_.timers().nowMs();
-    deadlineMs_ = now + lead + config.questionSeconds * 1000LL;
+    clockStartMs_ = now + lead;
+    deadlineMs_ = clockStartMs_ + config.questionSeconds * 1000LL;
     questionTimer_ = context_.timers().after(deadlineMs_ - now, [this] {
         questionTimer_ = 0;
         closeQuestion();
@@ -162,7 +163,8 @@ void Duel::sendQuestion(size_t index) {
         int position = questions_[index].rightPosition;
         if (!move.right) position = position % 4 + 1;
         int64_t botId = s.info.id;
-        s.botTimer = context_.timers().after(lead + move.delayMs, [this, botId, position, index] {
+        int64_t delay = std::max<int64_t>(move.delayMs, config.minAnswerMs);
+        s.botTimer = context_.timers().after(lead + delay, [this, botId, position, index] {
             if (Side* bot = side(botId)) bot->botTimer = 0;
             answer(botId, position, static_cast<int>(index) + 1);
         });
@@ -186,6 +188,13 @@ void Duel::answer(int64_t playerId, int answer, int questionNumber) {
     bool current = phase_ == Phase::QuestionOpen && questionNumber == static_cast<int>(current_) + 1;
     if (!current || s->answered || context_.timers().nowMs() > deadlineMs_) {
         if (!s->info.bot) context_.sendToPlayer(playerId, failedResponse(code::ANSWER, "no open question"));
+        return;
+    }
+    if (context_.timers().nowMs() < clockStartMs_ + context_.config().minAnswerMs) {
+        // Nobody reads a question and its answers this fast: the answer key is being played.
+        engine::log("duel %lld: player %lld answered before anyone could read the question",
+                    static_cast<long long>(gameId_), static_cast<long long>(playerId));
+        if (!s->info.bot) context_.sendToPlayer(playerId, failedResponse(code::ANSWER, "too fast"));
         return;
     }
     judge(*s, answer);

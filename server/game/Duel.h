@@ -98,6 +98,7 @@ private:
     std::vector<AskedQuestion> questions_;
     size_t current_ = 0;
     int lastRightPosition_ = 0;
+    int64_t clockStartMs_ = 0;  // when the client's answer clock starts
     int64_t deadlineMs_ = 0;
     int rounds_ = 0;
     TimerService::TimerId startTimer_ = 0;

@@ -7,6 +7,7 @@
 #include "engine/base/Base64.h"
 #include "server/game/MessageCodes.h"
 #include "server/game/ResponseText.h"
+#include "server/game/ResumeSecret.h"
 
 namespace server {
 namespace {
@@ -161,7 +162,7 @@ void GameService::dispatch(Connection& connection, int code, const Fields& args)
         case code::CHANGE_AVATAR: return handleChangeAvatar(connection, *player, args);
         case code::STATISTIC: return handleStatistic(connection, args);
         case code::RANKING: return handleRanking(connection, *player, args);
-        case code::GET_MISSION: return handleGetMission(connection);
+        case code::GET_MISSION: return handleGetMission(connection, *player);
         case code::NEW_MISSION: return handleNewMission(connection, *player, args);
         case code::FINDING: return handleFinding(connection, *player);
         case code::START_GAME: return handleStartGame(connection, *player, args);
@@ -199,6 +200,7 @@ void GameService::attach(Connection& connection, Player& player) {
     connection.playerId = player.record.id;
     connection.invalidated = false;
     player.session = connection.session;
+    player.session->loggedIn();
     player.lastPeer = connection.session->peerAddress();
     timers_.cancel(player.forgetTimer);
     player.forgetTimer = 0;
@@ -239,7 +241,8 @@ std::string GameService::loginBody(const Player& player) {
                    offered(2, config_.rewardLikeOffers), num(config_.rewardLikeCoins),
                    offered(3, config_.rewardShareOffers), num(config_.rewardShareCoins),
                    offered(4, config_.rewardVideoOffers), num(config_.rewardVideoCoins), num(config_.practiceFee),
-                   config_.adId1, config_.adId2, num(runningGameOf(player)), num(now), "0", config_.adId3});
+                   config_.adId1, config_.adId2, num(runningGameOf(player)), num(now), "0", config_.adId3,
+                   player.resumeSecret});
 }
 
 void GameService::handleLogin(Connection& connection, const Fields& args) {
@@ -264,6 +267,8 @@ void GameService::handleLogin(Connection& connection, const Fields& args) {
     Player& player = players_[record.id];
     player.record = record;
     player.langId = langId > 0 ? langId : 2;
+    // Renewed at each login: an older secret no longer resumes anything.
+    player.resumeSecret = newResumeSecret();
     attach(connection, player);
     engine::log("login: player %lld (%s) from %s, %s account, language %d", static_cast<long long>(record.id),
                 record.name.c_str(), player.lastPeer.c_str(), type == 2 ? "social" : "device", player.langId);
@@ -285,12 +290,14 @@ void GameService::handleReconnection(Connection& connection, const Fields& args)
         return;
     }
     if (!player) {
-        // The request names an account but proves nothing; a dropped session is resumed only from
-        // the address that logged in, within the resume window.
+        // The user id alone proves nothing (one address can be a whole network): only the secret
+        // of the player's last login resumes the dropped session, within the resume window.
         auto it = players_.find(userId);
-        if (it == players_.end() || it->second.lastPeer != connection.session->peerAddress()) {
-            engine::log("reconnection: refused for player %lld from %s", static_cast<long long>(userId),
-                        connection.session->peerAddress().c_str());
+        bool proven = it != players_.end() && args.size() > 3 && sameSecret(it->second.resumeSecret, args[3]);
+        if (!proven) {
+            engine::log("reconnection: refused for player %lld from %s: %s", static_cast<long long>(userId),
+                        connection.session->peerAddress().c_str(),
+                        it == players_.end() ? "no session to resume" : args.size() > 3 ? "wrong secret" : "no secret");
             send(connection, failedResponse(code::SESSION_INVALID, "session invalid"));
             return;
         }
@@ -313,6 +320,7 @@ void GameService::handleReconnection(Connection& connection, const Fields& args)
 
 void GameService::handleLogout(Connection& connection, Player& player) {
     engine::log("logout: player %lld", static_cast<long long>(player.record.id));
+    player.resumeSecret.clear();
     playerGone(player);
     connection.playerId = 0;
 }
@@ -373,7 +381,12 @@ void GameService::handleRanking(Connection& connection, Player& player, const Fi
 
 // ---- missions ----
 
-void GameService::handleGetMission(Connection& connection) {
+void GameService::handleGetMission(Connection& connection, Player& player) {
+    // The day's missions used up: no offer, which the client shows as no mission.
+    if (storage_.missionsStarted(player.record.id, today()) >= config_.missionsPerDay) {
+        send(connection, failedResponse(code::GET_MISSION, "no mission left today"));
+        return;
+    }
     send(connection, okResponse(code::GET_MISSION,
                                 joinFields({num(config_.missionId), "Mission " + num(config_.missionId),
                                         "Answer " + num(config_.missionTarget) + " questions right",
@@ -395,12 +408,16 @@ void GameService::handleNewMission(Connection& connection, Player& player, const
         player.duelId = 0;
     }
     int64_t gameId = storage_.newGameId(2);
-    CoinChange fee = storage_.changeCoins(player.record.id, -config_.missionFee, "mission-fee", gameId);
-    if (!fee.ok) {
-        send(connection, failedResponse(code::NEW_MISSION, "not enough coins"));
+    MissionStart start =
+        storage_.startMission(player.record.id, gameId, config_.missionFee, today(), config_.missionsPerDay);
+    if (start.outcome != MissionStart::Outcome::Started) {
+        bool capped = start.outcome == MissionStart::Outcome::DailyCapReached;
+        engine::log("mission: refused for player %lld: %s", static_cast<long long>(player.record.id),
+                    capped ? "the day's missions are used up" : "not enough coins");
+        send(connection, failedResponse(code::NEW_MISSION, capped ? "no mission left today" : "not enough coins"));
         return;
     }
-    player.record.coin = fee.balance;
+    player.record.coin = start.balance;
     missions_[gameId] = std::make_unique<Mission>(*this, gameId, player.record.id, player.langId);
     player.missionId = gameId;
     engine::log("mission: %lld started for player %lld", static_cast<long long>(gameId),

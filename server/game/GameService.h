@@ -62,6 +62,7 @@ private:
         TimerService::TimerId botTimer = 0;
         TimerService::TimerId forgetTimer = 0;
         int64_t invitedBy = 0;  // pending challenge invitation
+        std::string resumeSecret;  // handed out with the last login; proves a ReconnectionRequest
     };
     struct Connection {
         std::shared_ptr<Session> session;
@@ -81,7 +82,7 @@ private:
     void handleChangeAvatar(Connection& connection, Player& player, const Fields& args);
     void handleStatistic(Connection& connection, const Fields& args);
     void handleRanking(Connection& connection, Player& player, const Fields& args);
-    void handleGetMission(Connection& connection);
+    void handleGetMission(Connection& connection, Player& player);
     void handleNewMission(Connection& connection, Player& player, const Fields& args);
     void handleFinding(Connection& connection, Player& player);
     void handleStartGame(Connection& connection, Player& player, const Fields& args);

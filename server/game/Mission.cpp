@@ -57,6 +57,7 @@ void Mission::sendQuestion(const std::string& results) {
     for (int i = 0; i < 4; ++i) question.push_back(current_.question.answers[current_.shown[i]]);
     context_.sendToPlayer(playerId_, okResponse(code::QUESTION, joinSections({results, joinFields(question)})));
     int64_t clock = context_.config().questionLeadMs + context_.config().questionSeconds * 1000LL;
+    clockStartMs_ = context_.timers().nowMs() + context_.config().questionLeadMs;
     deadlineMs_ = context_.timers().nowMs() + clock;
     context_.timers().cancel(questionTimer_);
     questionTimer_ = context_.timers().after(clock, [this] {
@@ -69,6 +70,13 @@ void Mission::sendQuestion(const std::string& results) {
 void Mission::answer(int answer, int questionNumber) {
     if (!started_ || over_ || questionNumber != questionNumber_) {
         context_.sendToPlayer(playerId_, failedResponse(code::QUESTION, "no open question"));
+        return;
+    }
+    if (context_.timers().nowMs() < clockStartMs_ + context_.config().minAnswerMs) {
+        // Faster than anyone reads the question: refused, the question stays open.
+        engine::log("mission %lld: player %lld answered before anyone could read the question",
+                    static_cast<long long>(gameId_), static_cast<long long>(playerId_));
+        context_.sendToPlayer(playerId_, failedResponse(code::QUESTION, "too fast"));
         return;
     }
     bool right = answer == current_.rightPosition;

@@ -57,6 +57,7 @@ private:
     int correct_ = 0;
     int lastRightPosition_ = 0;
     int64_t endsAtMs_ = 0;
+    int64_t clockStartMs_ = 0;  // when the client's answer clock starts
     int64_t deadlineMs_ = 0;
     TimerService::TimerId endTimer_ = 0;
     TimerService::TimerId questionTimer_ = 0;

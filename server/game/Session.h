@@ -14,6 +14,9 @@ public:
     virtual void send(std::string messageText) = 0;
     // Closes the connection after what is queued has been written.
     virtual void close() = 0;
+    // The connection now belongs to a logged-in or resumed player (the network layer stops its
+    // login deadline).
+    virtual void loggedIn() {}
     // The peer's IP address, as text.
     virtual std::string peerAddress() const = 0;
 };

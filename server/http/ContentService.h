@@ -15,6 +15,16 @@ class Server;
 namespace server {
 
 class Storage;
+class GuardedHttpServer;
+
+// What keeps slow or greedy clients from holding the service: workers, connections per address,
+// and deadlines for a request's headers and for each read or write.
+struct ContentLimits {
+    int threads = 32;
+    int connectionsPerAddress = 8;
+    int headerSeconds = 5;
+    int timeoutSeconds = 5;
+};
 
 // The file (relative to the content folder) that a URL path names, or nullopt for every other
 // path. Pure, so that the mapping can be checked on its own.
@@ -22,7 +32,7 @@ std::optional<std::string> contentFileForPath(const std::string& path);
 
 class ContentService {
 public:
-    ContentService(std::string contentDir, Storage& storage);
+    ContentService(std::string contentDir, Storage& storage, ContentLimits limits = {});
     ~ContentService();
     ContentService(const ContentService&) = delete;
     ContentService& operator=(const ContentService&) = delete;
@@ -35,8 +45,9 @@ public:
 private:
     std::string contentDir_;
     Storage& storage_;
+    ContentLimits limits_;
     std::string boundHost_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<GuardedHttpServer> http_;
     std::thread thread_;
 };
 

@@ -3,42 +3,49 @@
 #include "engine/base/Log.h"
 #include "msocket/FrameEnvelope.h"
 #include "msocket/FrameFormat.h"
+#include "msocket/MessageText.h"
+#include "server/net/NetworkLoop.h"
 
 namespace server {
 namespace {
+
 const std::string PING_REPLY = std::string("1") + '\x01' + "1" + '\x04' + "1";
+
+bool isPingReply(const std::string& text) { return text.size() >= 2 && text[0] == '1' && text[1] == msocket::SEP_FIELD; }
+
 }  // namespace
 
-Connection::Connection(asio::ip::tcp::socket socket, ConnectionLimits limits, RequestHandler onRequests,
-                       CloseHandler onClosed)
+Connection::Connection(asio::ip::tcp::socket socket, NetworkLoop& loop, const ConnectionLimits& limits)
     : socket_(std::move(socket)),
+      loop_(loop),
       limits_(limits),
-      onRequests_(std::move(onRequests)),
-      onClosed_(std::move(onClosed)),
       splitter_(msocket::CLIENT_FRAME_LAYOUT, limits.maxPayload),
-      tokens_(limits.requestBurst),
-      lastRefill_(std::chrono::steady_clock::now()) {
+      tokens_(limits.requestBurst) {
     asio::error_code error;
     auto endpoint = socket_.remote_endpoint(error);
     peer_ = error ? "unknown" : endpoint.address().to_string();
     socket_.set_option(asio::ip::tcp::no_delay(true), error);
+    openedAt_ = lastReadAt_ = frameStartedAt_ = lastRefill_ = Clock::now();
 }
 
 void Connection::start() {
-    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->readSome(); });
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+        self->loop_.add(self);
+        self->readSome();
+    });
 }
 
 void Connection::readSome() {
     socket_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](const asio::error_code& error,
                                                                                     size_t count) {
+        if (self->closed_) return;
         if (error) return self->fail(error == asio::error::eof ? "closed by peer" : error.message());
         self->handleBytes(count);
         if (!self->closed_) self->readSome();
     });
 }
 
-bool Connection::allowRequest() {
-    auto now = std::chrono::steady_clock::now();
+bool Connection::allowRequest(Clock::time_point now) {
     double seconds = std::chrono::duration<double>(now - lastRefill_).count();
     lastRefill_ = now;
     tokens_ = std::min<double>(limits_.requestBurst, tokens_ + seconds * limits_.requestsPerSecond);
@@ -48,52 +55,75 @@ bool Connection::allowRequest() {
 }
 
 void Connection::handleBytes(size_t count) {
+    const Clock::time_point now = Clock::now();
+    lastReadAt_ = now;
+    const bool heldPartFrame = splitter_.buffered() > 0;
     splitter_.append(readBuffer_.data(), count);
     std::vector<std::string> texts;
+    bool completedFrame = false;
+    auto failAfterTexts = [&](const char* reason) {
+        splitter_.clear();
+        if (!texts.empty()) loop_.toGame(shared_from_this(), std::move(texts));
+        fail(reason);
+    };
     while (true) {
         msocket::FrameSplitter::Result result = splitter_.next();
         if (result == msocket::FrameSplitter::Result::Incomplete) break;
         if (result == msocket::FrameSplitter::Result::Damaged) {
             engine::log("connection %s: damaged frame header at byte %llu (length field %ld); closing", peer_.c_str(),
                         static_cast<unsigned long long>(splitter_.frameOffset()), splitter_.lengthField());
-            splitter_.clear();
-            if (!texts.empty()) onRequests_(shared_from_this(), std::move(texts));
-            return fail("damaged stream");
+            return failAfterTexts("damaged stream");
         }
+        completedFrame = true;
         std::string_view payload = splitter_.payload();
         std::optional<std::vector<std::string>> envelope = msocket::parseEnvelope(payload.data(), payload.size());
         if (!envelope) {
             // The client never sends anything else: whatever sent this does not speak the protocol.
             engine::log("connection %s: frame of %zu bytes is not an envelope; closing", peer_.c_str(), payload.size());
-            if (!texts.empty()) onRequests_(shared_from_this(), std::move(texts));
-            return fail("not an envelope");
+            return failAfterTexts("not an envelope");
         }
         for (std::string& text : *envelope) {
-            if (!allowRequest()) {
+            if (!allowRequest(now)) {
                 if (droppedRequests_++ == 0) engine::log("connection %s: request rate limit reached", peer_.c_str());
-                if (droppedRequests_ > limits_.requestBurst * 10) {
-                    if (!texts.empty()) onRequests_(shared_from_this(), std::move(texts));
-                    return fail("request flood");
-                }
+                if (droppedRequests_ > limits_.requestBurst * 10) return failAfterTexts("request flood");
                 continue;
             }
             // The keep-alive needs nothing from the game: it is answered here, on this thread.
             if (text == "1") {
                 pendingTexts_.push_back(PING_REPLY);
+                loop_.wantsWrite(*this);
                 continue;
             }
             texts.push_back(std::move(text));
         }
     }
-    if (!pendingTexts_.empty() && !flushPosted_) {
-        flushPosted_ = true;
-        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->flushPending(); });
-    }
-    if (!texts.empty()) onRequests_(shared_from_this(), std::move(texts));
+    // The frame deadline runs from the start of the incomplete frame now held.
+    if (splitter_.buffered() > 0 && (completedFrame || !heldPartFrame)) frameStartedAt_ = now;
+    if (!texts.empty()) loop_.toGame(shared_from_this(), std::move(texts));
+}
+
+const char* Connection::overdue(Clock::time_point now) const {
+    if (limits_.frameTimeout.count() > 0 && splitter_.buffered() > 0 && now - frameStartedAt_ > limits_.frameTimeout)
+        return "frame not completed in time";
+    if (limits_.loginTimeout.count() > 0 && !loggedIn_.load(std::memory_order_relaxed) &&
+        now - openedAt_ > limits_.loginTimeout)
+        return "no login in time";
+    if (limits_.idleTimeout.count() > 0 && now - lastReadAt_ > limits_.idleTimeout) return "silent for too long";
+    return nullptr;
 }
 
 std::vector<std::string> Connection::framesFor(const std::vector<std::string>& texts) {
-    std::vector<std::string> frames = msocket::packServerFrames(texts);
+    std::vector<std::string> frames;
+    std::vector<std::string> run;
+    auto packRun = [&] {
+        for (std::string& frame : msocket::packServerFrames(run)) frames.push_back(std::move(frame));
+        run.clear();
+    };
+    for (const std::string& text : texts) {
+        run.push_back(text);
+        if (isPingReply(text)) packRun();
+    }
+    if (!run.empty()) packRun();
     for (std::string& frame : frames) {
         if (frame.size() >= MIN_FRAME_SIZE) continue;
         // The client ignores members other than "r"; the padding only makes the frame long enough.
@@ -105,26 +135,29 @@ std::vector<std::string> Connection::framesFor(const std::vector<std::string>& t
 }
 
 void Connection::send(std::string messageText) {
-    // Texts sent together from the game loop share one hand-over to this connection's thread.
+    // Texts sent from the game loop wait in the outbox; the first one hands the connection to
+    // its loop, which takes the outbox once per pass.
     bool first = false;
     {
         std::lock_guard lock(outboxMutex_);
         first = outbox_.empty();
         outbox_.push_back(std::move(messageText));
     }
-    if (first)
-        asio::post(socket_.get_executor(), [self = shared_from_this()] {
-            {
-                std::lock_guard lock(self->outboxMutex_);
-                for (std::string& text : self->outbox_) self->pendingTexts_.push_back(std::move(text));
-                self->outbox_.clear();
-            }
-            self->flushPending();
-        });
+    if (first) loop_.handOver(shared_from_this());
+}
+
+void Connection::takeOutbox() {
+    std::lock_guard lock(outboxMutex_);
+    if (outbox_.empty()) return;
+    if (pendingTexts_.empty()) {
+        pendingTexts_.swap(outbox_);
+    } else {
+        for (std::string& text : outbox_) pendingTexts_.push_back(std::move(text));
+        outbox_.clear();
+    }
 }
 
 void Connection::flushPending() {
-    flushPosted_ = false;
     if (closed_ || pendingTexts_.empty()) return;
     std::vector<std::string> texts;
     texts.swap(pendingTexts_);
@@ -137,46 +170,46 @@ void Connection::flushPending() {
     }
     for (std::string& frame : frames) {
         queuedBytes_ += frame.size();
-        writeQueue_.push_back(std::move(frame));
+        queued_.push_back(std::move(frame));
     }
     if (queuedBytes_ > limits_.maxOutgoingBytes) {
         engine::log("connection %s: %zu bytes queued for a reader that does not read; closing", peer_.c_str(),
                     queuedBytes_);
         return fail("outgoing queue full");
     }
-    if (!writing_) writeNext();
+    if (writing_.empty()) writeNext();
 }
 
 void Connection::writeNext() {
-    if (writeQueue_.empty()) {
-        writing_ = false;
+    if (queued_.empty()) {
         if (closeAfterWrite_) fail("closed by server");
         return;
     }
-    writing_ = true;
-    // Everything queued goes out in one gathered write; under load that saves a system call
-    // per frame.
-    size_t count = std::min<size_t>(writeQueue_.size(), 64);
-    std::vector<asio::const_buffer> buffers;
-    buffers.reserve(count);
-    for (size_t i = 0; i < count; ++i) buffers.push_back(asio::buffer(writeQueue_[i]));
-    asio::async_write(socket_, buffers, [self = shared_from_this(), count](const asio::error_code& error, size_t) {
-        if (error) return self->fail(error.message());
-        // A read error may have torn the connection down while this write was done.
+    // Everything queued goes out in one gathered write: one system call per pass, not per frame.
+    writing_.swap(queued_);
+    auto done = [self = shared_from_this()](const asio::error_code& error, size_t) {
         if (self->closed_) return;
-        for (size_t i = 0; i < count; ++i) {
-            self->queuedBytes_ -= self->writeQueue_.front().size();
-            self->writeQueue_.pop_front();
-        }
+        if (error) return self->fail(error.message());
+        for (const std::string& frame : self->writing_) self->queuedBytes_ -= frame.size();
+        self->writing_.clear();
         self->writeNext();
-    });
+    };
+    if (writing_.size() == 1) {
+        asio::async_write(socket_, asio::buffer(writing_.front()), std::move(done));
+        return;
+    }
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(writing_.size());
+    for (const std::string& frame : writing_) buffers.push_back(asio::buffer(frame));
+    asio::async_write(socket_, buffers, std::move(done));
 }
 
 void Connection::close() {
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
+        self->takeOutbox();
         self->flushPending();
         self->closeAfterWrite_ = true;
-        if (!self->writing_) self->fail("closed by server");
+        if (self->writing_.empty()) self->fail("closed by server");
     });
 }
 
@@ -184,17 +217,19 @@ void Connection::abort() {
     asio::post(socket_.get_executor(), [self = shared_from_this()] { self->fail("server stopping"); });
 }
 
-void Connection::fail(const std::string& reason) {
+void Connection::fail(const std::string& reason, bool logged) {
     if (closed_) return;
     closed_ = true;
     asio::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
-    writeQueue_.clear();
+    // The frames of a write in flight stay until its handler has run: the kernel may still be
+    // reading them.
+    queued_.clear();
     pendingTexts_.clear();
-    if (reason != "closed by peer" && reason != "closed by server")
+    if (logged && reason != "closed by peer" && reason != "closed by server")
         engine::log("connection %s closed: %s", peer_.c_str(), reason.c_str());
-    onClosed_(shared_from_this());
+    loop_.remove(shared_from_this());
 }
 
 }  // namespace server

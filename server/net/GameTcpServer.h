@@ -1,5 +1,6 @@
-// The game protocol's listener: one io_context per event-loop thread, each accepted socket
-// pinned to one of them round robin, every message text handed to the single game loop.
+// The game protocol's listener: one network loop per event-loop thread, each accepted socket
+// pinned to one of them round robin, every message text handed to the single game loop. It caps
+// connections in all and per address, and backs off when the process is out of descriptors.
 #pragma once
 
 // A standard header first: asio picks its aligned allocator from the library macros, and every
@@ -13,49 +14,66 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/net/Connection.h"
+#include "server/net/LogThrottle.h"
+#include "server/net/NetworkLoop.h"
 
 namespace server {
 
 class GameService;
+struct ServerConfig;
 
 class GameTcpServer {
 public:
     // `gameLoop` runs every call into `service`.
-    GameTcpServer(asio::io_context& gameLoop, GameService& service, ConnectionLimits limits, int maxConnections);
+    GameTcpServer(asio::io_context& gameLoop, GameService& service, const ServerConfig& config);
     ~GameTcpServer();
     GameTcpServer(const GameTcpServer&) = delete;
     GameTcpServer& operator=(const GameTcpServer&) = delete;
 
-    // Binds and starts `threads` event loops; returns the bound port or throws std::system_error.
+    // Binds and starts `threads` network loops (0: one per CPU this process may run on);
+    // returns the bound port or throws std::system_error.
     int start(const std::string& address, int port, int threads);
     void stopAccepting();
     // Closes every connection after its queued writes, waiting at most `timeout`; then aborts the rest.
     void closeAll(std::chrono::milliseconds timeout);
-    // Stops the event loops and joins their threads.
+    // Stops the network loops and joins their threads.
     void stop();
 
     size_t connectionCount() const { return connections_.load(); }
 
+    // The CPUs this process may run on (its affinity mask), at least 1.
+    static int usableCpus();
+
 private:
     void accept();
+    void acceptLater();
+    // True when the connection may be held; counts it in.
+    bool admit(const std::string& address, Connection::Clock::time_point now);
+    void closed(const std::shared_ptr<Connection>& connection);
+    void toGame(std::vector<NetworkLoop::GameEvent> events);
 
     asio::io_context& gameLoop_;
     GameService& service_;
     ConnectionLimits limits_;
-    int maxConnections_;
-    std::vector<std::unique_ptr<asio::io_context>> loops_;
-    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-    std::vector<std::thread> threads_;
+    size_t maxConnections_;
+    size_t maxPerAddress_;  // 0: no cap
+    std::vector<std::unique_ptr<NetworkLoop>> loops_;
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
+    std::unique_ptr<asio::steady_timer> acceptPause_;
     size_t nextLoop_ = 0;
+    // Used on the accepting loop's thread only.
+    LogThrottle acceptErrorLog_;
+    LogThrottle refusalLog_;
+
     std::atomic<size_t> connections_{0};
     std::mutex mutex_;
     std::condition_variable drained_;
     std::set<std::shared_ptr<Connection>> open_;
+    std::unordered_map<std::string, size_t> perAddress_;
 };
 
 }  // namespace server

@@ -42,6 +42,21 @@ const char* const MIGRATIONS[] = {
     CREATE TABLE push_tokens(reg_id TEXT PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL,
         updated_at INTEGER NOT NULL);
     )sql",
+    // 4: coins held by unsettled games, missions started per day
+    R"sql(
+    CREATE TABLE held_coins(game_id INTEGER NOT NULL, player_id INTEGER NOT NULL REFERENCES players(id),
+        kind INTEGER NOT NULL, amount INTEGER NOT NULL, day INTEGER NOT NULL, PRIMARY KEY(game_id, player_id));
+    CREATE TABLE mission_starts(player_id INTEGER NOT NULL, day INTEGER NOT NULL, starts INTEGER NOT NULL,
+        PRIMARY KEY(player_id, day));
+    -- Duel stakes taken before this table existed and never settled (more stake rows than duel
+    -- records; rounds of one game follow each other, so at most one is open) are held now, so
+    -- that the start-up recovery gives them back.
+    INSERT INTO held_coins(game_id, player_id, kind, amount, day)
+        SELECT s.game_id, s.player_id, 1, s.stake, s.at / 86400 FROM
+            (SELECT game_id, player_id, COUNT(*) AS rounds, -MIN(delta) AS stake, MAX(at) AS at FROM ledger
+             WHERE reason = 'duel-stake' GROUP BY game_id, player_id) s
+        WHERE s.rounds > (SELECT COUNT(*) FROM duels d WHERE d.game_id = s.game_id AND d.player_id = s.player_id);
+    )sql",
 };
 
 int64_t unixNow() {
@@ -331,6 +346,11 @@ void SqliteStorage::addExperience(int64_t playerId, int64_t experience) {
         .bind(1, total).bind(2, levelForExperience(total)).bind(3, playerId).run();
 }
 
+void SqliteStorage::hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day) {
+    Statement(db_, *cache_, "INSERT INTO held_coins(game_id, player_id, kind, amount, day) VALUES(?, ?, ?, ?, ?)")
+        .bind(1, gameId).bind(2, playerId).bind(3, static_cast<int64_t>(kind)).bind(4, amount).bind(5, day).run();
+}
+
 bool SqliteStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& playerIds, int64_t stake,
                                std::vector<int64_t>& balances) {
     std::lock_guard lock(mutex_);
@@ -340,6 +360,7 @@ bool SqliteStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& playe
     for (int64_t id : playerIds) {
         CoinChange change = applyCoinChange(id, -stake, "duel-stake", gameId, now);
         if (!change.ok) return false;
+        hold(gameId, id, HeldKind::DuelStake, stake, now / 86400);
         balances.push_back(change.balance);
     }
     tx.commit();
@@ -364,8 +385,83 @@ bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
             .bind(1, settlement.gameId).bind(2, side->playerId).bind(3, side->points).bind(4, side->coinChange)
             .bind(5, now).run();
     }
+    Statement(db_, *cache_, "DELETE FROM held_coins WHERE game_id = ?").bind(1, settlement.gameId).run();
     tx.commit();
     return true;
+}
+
+MissionStart SqliteStorage::startMission(int64_t playerId, int64_t gameId, int64_t fee, int64_t day, int dailyCap) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    {
+        Statement count(db_, *cache_, "SELECT starts FROM mission_starts WHERE player_id = ? AND day = ?");
+        count.bind(1, playerId).bind(2, day);
+        if ((count.step() ? count.integer(0) : 0) >= dailyCap) return {MissionStart::Outcome::DailyCapReached, 0};
+    }
+    int64_t balance = 0;
+    {
+        // Its own scope: applyCoinChange runs the same cached statement.
+        Statement read(db_, *cache_, "SELECT coin FROM players WHERE id = ?");
+        read.bind(1, playerId);
+        if (!read.step()) return {};
+        balance = read.integer(0);
+    }
+    if (fee > 0) {
+        CoinChange change = applyCoinChange(playerId, -fee, "mission-fee", gameId, unixNow());
+        if (!change.ok) return {MissionStart::Outcome::NotEnoughCoins, balance};
+        hold(gameId, playerId, HeldKind::MissionFee, fee, day);
+        balance = change.balance;
+    }
+    Statement(db_, *cache_,
+              "INSERT INTO mission_starts(player_id, day, starts) VALUES(?, ?, 1)"
+              " ON CONFLICT(player_id, day) DO UPDATE SET starts = starts + 1")
+        .bind(1, playerId).bind(2, day).run();
+    tx.commit();
+    return {MissionStart::Outcome::Started, balance};
+}
+
+int SqliteStorage::missionsStarted(int64_t playerId, int64_t day) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, *cache_, "SELECT starts FROM mission_starts WHERE player_id = ? AND day = ?");
+    s.bind(1, playerId).bind(2, day);
+    return s.step() ? static_cast<int>(s.integer(0)) : 0;
+}
+
+std::vector<HeldCoins> SqliteStorage::heldCoins() {
+    std::lock_guard lock(mutex_);
+    std::vector<HeldCoins> held;
+    Statement s(db_, *cache_, "SELECT game_id, player_id, kind, amount FROM held_coins ORDER BY game_id, player_id");
+    while (s.step())
+        held.push_back({s.integer(0), s.integer(1), static_cast<HeldKind>(s.integer(2)), s.integer(3)});
+    return held;
+}
+
+std::vector<HeldCoins> SqliteStorage::refundUnsettled() {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    std::vector<HeldCoins> given;
+    std::vector<int64_t> days;
+    {
+        Statement s(db_, *cache_, "SELECT game_id, player_id, kind, amount, day FROM held_coins ORDER BY game_id, player_id");
+        while (s.step()) {
+            given.push_back({s.integer(0), s.integer(1), static_cast<HeldKind>(s.integer(2)), s.integer(3)});
+            days.push_back(s.integer(4));
+        }
+    }
+    int64_t now = unixNow();
+    for (size_t i = 0; i < given.size(); ++i) {
+        const HeldCoins& h = given[i];
+        bool mission = h.kind == HeldKind::MissionFee;
+        if (!applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now).ok)
+            throw std::runtime_error("refund to unknown player " + std::to_string(h.playerId));
+        if (mission)
+            Statement(db_, *cache_,
+                      "UPDATE mission_starts SET starts = MAX(starts - 1, 0) WHERE player_id = ? AND day = ?")
+                .bind(1, h.playerId).bind(2, days[i]).run();
+    }
+    Statement(db_, *cache_, "DELETE FROM held_coins").run();
+    tx.commit();
+    return given;
 }
 
 CoinChange SqliteStorage::finishMission(int64_t playerId, int64_t gameId, bool won, int64_t reward) {
@@ -382,6 +478,7 @@ CoinChange SqliteStorage::finishMission(int64_t playerId, int64_t gameId, bool w
         change = {true, read.integer(0)};
     }
     addResult(playerId, GameMode::Mission, won, !won);
+    Statement(db_, *cache_, "DELETE FROM held_coins WHERE game_id = ? AND player_id = ?").bind(1, gameId).bind(2, playerId).run();
     tx.commit();
     return change;
 }

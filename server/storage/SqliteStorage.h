@@ -40,7 +40,12 @@ public:
     bool takeStakes(int64_t gameId, const std::vector<int64_t>& playerIds, int64_t stake,
                     std::vector<int64_t>& balances) override;
     bool settleDuel(const DuelSettlement& settlement) override;
+    MissionStart startMission(int64_t playerId, int64_t gameId, int64_t fee, int64_t day, int dailyCap) override;
+    int missionsStarted(int64_t playerId, int64_t day) override;
     CoinChange finishMission(int64_t playerId, int64_t gameId, bool won, int64_t reward) override;
+    std::vector<HeldCoins> refundUnsettled() override;
+    // Coins games hold now (nothing after a clean stop or a start-up's recovery).
+    std::vector<HeldCoins> heldCoins();
     int64_t newGameId(int kind) override;
     std::vector<StatisticRow> statistics(int64_t playerId) override;
     std::vector<RankRow> ranking(int kind, int64_t since, int limit) override;
@@ -58,6 +63,7 @@ private:
     CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now);
     void addResult(int64_t playerId, GameMode mode, bool won, bool lost);
     void addExperience(int64_t playerId, int64_t experience);
+    void hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day);
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<StatementCache> cache_;

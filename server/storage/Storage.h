@@ -63,6 +63,25 @@ struct CoinChange {
     int64_t balance = 0;
 };
 
+// Kinds of game that hold coins until they are settled.
+enum class HeldKind { DuelStake = 1, MissionFee = 2 };
+
+// Coins a game took from a player and has not settled yet; given back when the server starts
+// after dying with the game unsettled.
+struct HeldCoins {
+    int64_t gameId = 0;
+    int64_t playerId = 0;
+    HeldKind kind = HeldKind::DuelStake;
+    int64_t amount = 0;
+};
+
+// A mission's start: refused for want of coins or because the day's missions are used up.
+struct MissionStart {
+    enum class Outcome { Started, NotEnoughCoins, DailyCapReached, UnknownPlayer };
+    Outcome outcome = Outcome::UnknownPlayer;
+    int64_t balance = 0;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -76,14 +95,24 @@ public:
     // Every coin change: one transaction with its ledger row; refused when the balance would be negative.
     virtual CoinChange changeCoins(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId) = 0;
     // Takes `stake` from every player for a duel, with a ledger row each, in one transaction:
-    // all or nothing. On success `balances` holds the new balances in order.
+    // all or nothing; the stakes stay held until settleDuel. On success `balances` holds the new
+    // balances in order.
     virtual bool takeStakes(int64_t gameId, const std::vector<int64_t>& playerIds, int64_t stake,
                             std::vector<int64_t>& balances) = 0;
     // Both sides' payouts with their ledger rows, experience, statistics and the duel's record in
-    // one transaction. False (and nothing written) on failure.
+    // one transaction, which also releases the held stakes. False (and nothing written) on failure.
     virtual bool settleDuel(const DuelSettlement& settlement) = 0;
-    // A mission's result and its reward (0 for none) in one transaction.
+    // Takes the mission's fee (held until finishMission) and counts the start against the
+    // player's `dailyCap` missions of `day`, in one transaction; nothing is written when refused.
+    virtual MissionStart startMission(int64_t playerId, int64_t gameId, int64_t fee, int64_t day, int dailyCap) = 0;
+    // Missions the player started on `day` (days since the epoch).
+    virtual int missionsStarted(int64_t playerId, int64_t day) = 0;
+    // A mission's result and its reward (0 for none) in one transaction, which releases the fee.
     virtual CoinChange finishMission(int64_t playerId, int64_t gameId, bool won, int64_t reward) = 0;
+    // Gives back every stake and fee still held by a game that was never settled (the server
+    // died during it), each with a ledger row, all in one transaction; a given-back mission no
+    // longer counts against its day. Returns what was given back. Run at start-up, before any game.
+    virtual std::vector<HeldCoins> refundUnsettled() = 0;
 
     // A new game id, unique across restarts.
     virtual int64_t newGameId(int kind) = 0;

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "engine/base/Log.h"
 #include "server/tools/ProtocolClient.h"
 #include "msocket/MessageText.h"
 
@@ -40,6 +41,8 @@ ServerMessage expect(DemoPlayer& p, int code, std::chrono::milliseconds timeout 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The client reader logs every frame it reads; the demo tells the story itself.
+    engine::setLogToStderr(false);
     std::string host = "127.0.0.1";
     int port = 0;
     for (int i = 1; i + 1 < argc; ++i) {

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "msocket/FrameEnvelope.h"
 #include "msocket/FrameFormat.h"
 #include "msocket/MessageText.h"
+#include "server/game/MessageCodes.h"
 
 namespace server {
 
@@ -23,7 +23,48 @@ std::vector<std::string> ServerMessage::fields(size_t section) const {
     return section < all.size() ? msocket::split(all[section], msocket::SEP_FIELD) : std::vector<std::string>{};
 }
 
-ProtocolClient::ProtocolClient() : splitter_(msocket::SERVER_FRAME_LAYOUT, msocket::MAX_SERVER_FRAME_SIZE) {}
+namespace {
+
+// Stands for the client's prototype of every code the server sends: the reader looks the code
+// up as the client would (and logs the codes the client would drop), but builds no response
+// objects; the texts come through the observer.
+class TextOnly : public msocket::IResponse {
+public:
+    IResponse* parse(bool, std::string) override { return nullptr; }
+};
+
+const std::map<int, msocket::IResponse*>& serverCodes() {
+    static TextOnly prototype;
+    static const std::map<int, msocket::IResponse*> map = [] {
+        std::map<int, msocket::IResponse*> codes;
+        for (int c : {code::RECONNECTION, code::QUESTION, code::ANSWER, code::INVITE, code::ANSWER_INVITING,
+                      code::CANCEL_GAME, code::START_GAME, code::READY, code::MISSION_END, code::CHANGE_AVATAR,
+                      code::ONLINE_LIST, code::CHAT, code::SESSION_INVALID, code::LOGIN, code::LOGOUT,
+                      code::FREE_CHARGE, code::GET_MISSION, code::NEW_MISSION, code::FINDING, code::STATISTIC,
+                      code::USER_INFO, code::RANKING, code::SYNC_TIME, code::IAP_CHARGE})
+            codes[c] = &prototype;
+        return codes;
+    }();
+    return map;
+}
+
+}  // namespace
+
+ProtocolClient::ProtocolClient()
+    : reader_(serverCodes(), [](msocket::IResponse*) {}),
+      frameSizes_(msocket::SERVER_FRAME_LAYOUT, msocket::MAX_SERVER_FRAME_SIZE) {
+    reader_.setTextObserver([this](const std::string& text) {
+        ServerMessage message;
+        std::vector<std::string> parts = msocket::split(text, msocket::SEP_BODY);
+        std::vector<std::string> head = msocket::split(msocket::pieceAt(parts, 0), msocket::SEP_FIELD);
+        message.code = msocket::toInt(msocket::pieceAt(head, 0));
+        message.status = msocket::toInt(msocket::pieceAt(head, 1));
+        message.hasBody = parts.size() >= 2;
+        message.body = msocket::pieceAt(parts, 1);
+        message.text = text;
+        inbox_.push_back(std::move(message));
+    });
+}
 
 ProtocolClient::~ProtocolClient() { close(); }
 
@@ -51,7 +92,8 @@ bool ProtocolClient::connect(const std::string& host, int port, const std::strin
         return false;
     }
     peerClosed_ = false;
-    splitter_.clear();
+    reader_.reset();
+    frameSizes_.clear();
     inbox_.clear();
     return true;
 }
@@ -87,33 +129,19 @@ bool ProtocolClient::readSome(std::chrono::milliseconds timeout) {
     pollfd p{fd_, POLLIN, 0};
     int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
     if (ready <= 0) return false;
-    char buffer[16384];
+    char buffer[msocket::RECEIVE_BUFFER_SIZE];  // what the client asks for per read
     ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n <= 0) {
         peerClosed_ = true;
         return false;
     }
-    splitter_.append(buffer, static_cast<size_t>(n));
-    while (splitter_.next() == msocket::FrameSplitter::Result::Frame) {
-        std::string_view payload = splitter_.payload();
-        size_t frameSize = payload.size() + msocket::SERVER_FRAME_HEADER_SIZE;
+    frameSizes_.append(buffer, static_cast<size_t>(n));
+    while (frameSizes_.next() == msocket::FrameSplitter::Result::Frame) {
+        size_t frameSize = frameSizes_.payload().size() + msocket::SERVER_FRAME_HEADER_SIZE;
         smallestFrame_ = frames_ == 0 ? frameSize : std::min(smallestFrame_, frameSize);
         ++frames_;
-        std::vector<std::string> texts;
-        if (msocket::readEnvelope(payload.data(), payload.size(), false, texts) != msocket::EnvelopeStatus::Ok) continue;
-        for (std::string& text : texts) {
-            ServerMessage message;
-            std::vector<std::string> parts = msocket::split(text, msocket::SEP_BODY);
-            std::vector<std::string> head =
-                parts.empty() ? std::vector<std::string>{} : msocket::split(parts[0], msocket::SEP_FIELD);
-            message.code = msocket::toInt(msocket::pieceAt(head, 0));
-            message.status = msocket::toInt(msocket::pieceAt(head, 1));
-            message.hasBody = parts.size() >= 2;
-            message.body = msocket::pieceAt(parts, 1);
-            message.text = std::move(text);
-            inbox_.push_back(std::move(message));
-        }
     }
+    reader_.feed(buffer, static_cast<size_t>(n));
     return true;
 }
 

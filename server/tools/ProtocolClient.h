@@ -1,6 +1,7 @@
-// A small blocking client of the game protocol: writes the client's frames, reads the server's
-// (with carry-over between reads) and hands out their message texts. Used by the duel demo,
-// the integration tests and the load tool.
+// A small blocking client of the game protocol: writes the client's frames and reads the
+// server's with the client's own FrameReader, so it takes up exactly the message texts the
+// client would (nothing after a ping reply in the same frame, nothing from a frame that does not
+// parse) and hands them out. Used by the duel demo and the integration tests.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "msocket/FrameReader.h"
 #include "msocket/FrameSplitter.h"
 
 namespace server {
@@ -56,7 +58,8 @@ public:
     std::deque<ServerMessage>& inbox() { return inbox_; }
     // Reads whatever is available without waiting.
     void poll() { readSome(std::chrono::milliseconds(0)); }
-    // Frames the server sent so far, and the size of the smallest one.
+    // Frames the server sent so far, and the size of the smallest one (the design's client drops
+    // a read shorter than 30 bytes).
     size_t framesReceived() const { return frames_; }
     size_t smallestFrame() const { return smallestFrame_; }
 
@@ -69,7 +72,9 @@ private:
 
     int fd_ = -1;
     bool peerClosed_ = false;
-    msocket::FrameSplitter splitter_;
+    msocket::FrameReader reader_;
+    // Only measures the frames; the reader above takes their texts.
+    msocket::FrameSplitter frameSizes_;
     std::deque<ServerMessage> inbox_;
     size_t frames_ = 0;
     size_t smallestFrame_ = 0;

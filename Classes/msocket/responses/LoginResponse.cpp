@@ -37,6 +37,7 @@ IResponse* LoginResponse::parse(bool success, std::string body) {
     response->extraNumber18 = toLong(field(18));
     response->extraNumber19 = fields.size() >= 19 ? toLong(field(19)) : 0;
     response->adId3 = fields.size() >= 20 ? field(20) : response->adId2;
+    response->resumeSecret = field(21);
     return response;
 }
 

@@ -34,6 +34,9 @@ public:
     long extraNumber18 = 0;  // kept as sent; the client does not use it
     long extraNumber19 = 0;  // kept as sent; the client does not use it
     std::string adId3;
+    // Trailing field 21: the proof of this login that ReconnectionRequest sends back; empty from
+    // a server that does not send it. Never logged.
+    std::string resumeSecret;
 };
 
 }  // namespace msocket

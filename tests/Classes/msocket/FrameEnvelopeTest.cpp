@@ -134,3 +134,62 @@ TEST(FrameSplitterTest, ClientHeaderMustBeWhatTheClientWrites) {
     EXPECT_EQ(lenient.next(), FrameSplitter::Result::Damaged);
     EXPECT_EQ(lenient.lengthField(), -32766);
 }
+
+// Envelopes of the writers' compact shape are read by a shortcut, everything else by the full
+// parser. A leading blank sends the same payload down the full parser, so both must agree on
+// every one of these, in both modes, and one reader must give each read's texts alone.
+TEST(FrameEnvelopeTest, CompactShortcutAgreesWithTheFullParser) {
+    const std::string payloads[] = {
+        "{\"r\":[]}",
+        "{\"r\":[{\"v\":\"\"}]}",
+        "{\"r\":[{\"v\":\"60\\u00011\\u00047\\u0003Capital?\"},{\"v\":\"1\\u00011\"}]}",
+        "{\"r\":[{\"v\":\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"}]}",
+        "{\"r\":[{\"v\":\"\\u0000\\u007f\\u007F\\u0041\"}]}",
+        "{\"r\":[{\"v\":\"\\u0080\\u00e9\\u20ac\\ud83d\\ude00\"}]}",  // beyond one byte: full parser only
+        "{\"r\":[{\"v\":\"Zo\xc3\xab\"}]}",
+        std::string("{\"r\":[{\"v\":\"62\x04" "57\x01" "3\"}]}"),  // raw separators: the client's envelope
+        "{\"r\":[{\"v\":\"x\",\"v\":\"y\"}]}",
+        "{\"r\":[{\"v\":\"x\"}],\"r\":[{\"v\":\"y\"}]}",
+        "{\"r\":[{\"v\":\"x\"}]}]",
+        "{\"r\":[{\"v\":\"x\"}]",
+        "{\"r\":[{\"v\":\"x\"},]}",
+        "{\"r\":[{\"v\":\"x\"}{\"v\":\"y\"}]}",
+        "{\"r\":[{\"v\":\"x\\q\"}]}",
+        "{\"r\":[{\"v\":\"x\\u00g1\"}]}",
+        "{\"r\":[{\"v\":\"tab\there\"}]}",
+        "{\"r\":[{\"v\":\"x\"}]}\n",
+        "{\"r\":[{\"v\":\"cut",
+    };
+    EnvelopeReader reader;
+    for (bool raw : {false, true}) {
+        for (const std::string& payload : payloads) {
+            const std::string spaced = " " + payload;
+            const EnvelopeStatus compact = reader.read(payload.data(), payload.size(), raw);
+            std::vector<std::string> compactTexts;
+            for (size_t i = 0; i < reader.size(); ++i) {
+                compactTexts.push_back(reader[i]);
+            }
+            const EnvelopeStatus full = reader.read(spaced.data(), spaced.size(), raw);
+            std::vector<std::string> fullTexts;
+            for (size_t i = 0; i < reader.size(); ++i) {
+                fullTexts.push_back(reader[i]);
+            }
+            EXPECT_EQ(compact, full) << raw << " " << testing::PrintToString(payload);
+            EXPECT_EQ(compactTexts, fullTexts) << raw << " " << testing::PrintToString(payload);
+        }
+    }
+    // A sample of the expected texts, so agreement is not agreement on nothing.
+    const std::string three = "{\"r\":[{\"v\":\"60\\u00011\"},{\"v\":\"a\\\"b\"},{\"v\":\"\\u00e9\"}]}";
+    ASSERT_EQ(reader.read(three.data(), three.size(), false), EnvelopeStatus::Ok);
+    ASSERT_EQ(reader.size(), 3u);
+    EXPECT_EQ(reader[0], "60\x01" "1");
+    EXPECT_EQ(reader[1], "a\"b");
+    EXPECT_EQ(reader[2], "\xc3\xa9");
+    const std::string one = "{\"r\":[{\"v\":\"z\"}]}";
+    ASSERT_EQ(reader.read(one.data(), one.size(), false), EnvelopeStatus::Ok);
+    ASSERT_EQ(reader.size(), 1u);
+    EXPECT_EQ(reader[0], "z");
+    const std::string raw = std::string("{\"r\":[{\"v\":\"62\x04" "5\"}]}");
+    EXPECT_EQ(reader.read(raw.data(), raw.size(), false), EnvelopeStatus::ParseError);
+    EXPECT_EQ(reader.size(), 0u);
+}

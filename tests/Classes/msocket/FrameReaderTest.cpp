@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -68,6 +69,7 @@ protected:
     std::map<int, IResponse*> handlers;
     std::vector<Received> received;
     LogRecorder log;
+    std::vector<std::string> heard;
 };
 
 const std::string CHAT = std::string("1300\x01" "1\x04") + "hello";
@@ -297,4 +299,20 @@ TEST_F(FrameReaderTest, FramesFromARealConnectionInOddChunks) {
     peer.join();
     EXPECT_EQ(received, expected);
     EXPECT_EQ(reader->buffered(), 0u);
+}
+
+// With the log muted nothing is formatted, but every frame is still read and delivered; once a
+// sink listens again the reading lines come back.
+TEST_F(FrameReaderTest, MutedLogChangesNothingButTheLines) {
+    auto reader = makeReader();
+    engine::setLogSink({});
+    ASSERT_TRUE(engine::isLogMuted());
+    feed(*reader, serverFrame({CHAT, "42\x01" "1"}) + serverFrame({QUESTION}));
+    EXPECT_EQ(received, (std::vector<Received>{CHAT_RECEIVED, QUESTION_RECEIVED}));
+
+    log.clear();
+    engine::setLogSink([this](const std::string& line) { heard.push_back(line); });
+    feed(*reader, serverFrame({"42\x01" "1"}));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "Msg with Id: 42"), heard.end());
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "Do not have Handler with msgId: 42"), heard.end());
 }

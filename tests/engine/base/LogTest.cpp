@@ -56,3 +56,27 @@ TEST(LogTest, LinesOfEveryLengthArriveWholeWithoutTrailingNewlines) {
     engine::setLogSink({});
     engine::setLogToStderr(true);
 }
+
+// The log is muted only while it has neither output; a line written while muted reaches nothing,
+// and the next live line arrives as usual.
+TEST(LogTest, MutedOnlyWithoutStderrAndWithoutSink) {
+    std::vector<std::string> lines;
+    const engine::LogSink keep = [&lines](const std::string& line) { lines.push_back(line); };
+    struct Case {
+        bool toStderr;
+        bool withSink;
+        bool muted;
+    } cases[] = {{true, false, false}, {true, true, false}, {false, true, false}, {false, false, true}};
+    for (const Case& c : cases) {
+        engine::setLogToStderr(c.toStderr);
+        engine::setLogSink(c.withSink ? keep : engine::LogSink{});
+        EXPECT_EQ(engine::isLogMuted(), c.muted) << c.toStderr << c.withSink;
+    }
+    engine::log("while muted %d", 1);
+    engine::setLogSink(keep);
+    engine::log("live again %d", 2);
+    EXPECT_EQ(lines, (std::vector<std::string>{"live again 2"}));
+    engine::setLogSink({});
+    engine::setLogToStderr(true);
+    EXPECT_FALSE(engine::isLogMuted());
+}

@@ -3,6 +3,7 @@
 #include "msocket/requests/FreeChargeRequest.h"
 #include "msocket/requests/GetMissionRequest.h"
 #include "msocket/requests/IAPChargeRequest.h"
+#include "msocket/requests/LogoutRequest.h"
 #include "msocket/requests/PingRequest.h"
 #include "msocket/requests/RankingRequest.h"
 #include "msocket/requests/StatisticRequest.h"
@@ -119,6 +120,7 @@ TEST_F(AccountTest, RankingAndStatisticsFollowFinishedDuels) {
     long gameId = 0;
     auto [a, b] = startedDuel(gameId);
     auto q1 = a.session->reply<msocket::QuestionResponse>(server::code::QUESTION);
+    read();
     request(a.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q1), 1));
     clock.advance(30000);
     request(b.session, packed<msocket::RankingRequest>(1));
@@ -246,4 +248,33 @@ TEST_F(AccountTest, MalformedRequestsAreAnsweredAndChangeNothing) {
     expectLedgerWhole(id);
     request(s, packed<msocket::GetMissionRequest>());
     EXPECT_EQ(s->take(server::code::GET_MISSION).size(), 1u);  // the session is still fine
+}
+
+TEST_F(AccountTest, EachLoginRenewsTheResumptionSecretAndOnlyTheLatestResumes) {
+    auto first = open();
+    long id = login(first, "device-1");
+    std::string firstSecret = secrets[id];
+    game->onClose(first);
+    auto second = open();
+    login(second, "device-1");
+    std::string secondSecret = secrets[id];
+    EXPECT_EQ(secondSecret.size(), 32u);
+    EXPECT_EQ(secondSecret.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(firstSecret, secondSecret);
+    game->onClose(second);
+
+    auto stale = open();
+    request(stale, packed<msocket::ReconnectionRequest>(2, id, 0, firstSecret));
+    EXPECT_EQ(stale->take(server::code::SESSION_INVALID).size(), 1u);
+    auto current = open();
+    reconnect(current, id, 0);
+    auto resumed = current->reply<msocket::ReconnectionResponse>(server::code::RECONNECTION);
+    EXPECT_TRUE(resumed->success);
+    EXPECT_EQ(resumed->reconnectKind, -1);
+
+    // After a logout the secret resumes nothing.
+    request(current, packed<msocket::LogoutRequest>());
+    auto later = open();
+    reconnect(later, id, 0);
+    EXPECT_EQ(later->take(server::code::SESSION_INVALID).size(), 1u);
 }

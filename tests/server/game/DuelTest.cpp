@@ -72,15 +72,16 @@ TEST_F(DuelTest, PointsAreWholeSecondsLeftAndTheWinnerTakesTheStake) {
     auto q3 = a.session->reply<msocket::QuestionResponse>(QUESTION);
     EXPECT_EQ(q3->questionNumber, 3);
     EXPECT_EQ(q3->choiceA, -1);  // no choice
-    request(a.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q3), 3));  // 10 s left: 10 points
-    clock.advance(9500);
+    read();
+    request(a.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q3), 3));  // 9 s left: 9 points
+    clock.advance(8500);
     request(b.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q3), 3));  // 0.5 s left: 0 points
 
     auto end = a.session->reply<msocket::MissionEndResponse>(MISSION_END);
     EXPECT_NE(end->endKind, 1);
     EXPECT_EQ(end->rightAnswer, rightPosition(*q3) - 1);
     auto [ra, rb] = endRecords(*end, a.id);
-    EXPECT_EQ(ra.points, 17);
+    EXPECT_EQ(ra.points, 16);
     EXPECT_EQ(rb.points, 0);
     EXPECT_EQ(ra.coinChange, 1000);
     EXPECT_EQ(rb.coinChange, -1000);
@@ -122,6 +123,7 @@ TEST_F(DuelTest, LateRepeatedAndForeignAnswersChangeNothing) {
         EXPECT_FALSE(reply->success) << c.questionNumber;
     }
     EXPECT_TRUE(b.session->take(ANSWER).empty());
+    read();
     request(a.session, packed<msocket::AnswerRequest>(gameId, wrongPosition(*q1), 1));
     EXPECT_EQ(a.session->take(ANSWER).size(), 1u);
     request(a.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q1), 1));  // a second try
@@ -150,25 +152,42 @@ TEST_F(DuelTest, AReconnectedPlayerContinuesWhereTheDuelIs) {
     long gameId = 0;
     auto [a, b] = startedDuel(gameId);
     auto q1 = a.session->reply<msocket::QuestionResponse>(QUESTION);
-    request(a.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q1), 1));  // 10 points
+    read();
+    request(a.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q1), 1));  // 9 points
     game->onClose(a.session);
-    clock.advance(3000);
+    clock.advance(2000);
     request(b.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q1), 1));  // 7 points
     clock.advance(4000);  // question 2 has run 4 s
 
-    // A foreign address cannot take the session over by naming the player.
-    auto stranger = open("10.9.9.9");
-    request(stranger, packed<msocket::ReconnectionRequest>(2, a.id, gameId));
-    EXPECT_EQ(stranger->take(server::code::SESSION_INVALID).size(), 1u);
+    // Naming the player proves nothing, not even from the address that logged in (one home
+    // network, one carrier's NAT): without the login's secret the session stays closed.
+    struct Attempt {
+        const char* what;
+        const char* peer;
+        std::string secret;
+    } attempts[] = {
+        {"no secret, same address", "10.0.0.1", ""},
+        {"no secret, other address", "10.9.9.9", ""},
+        {"wrong secret", "10.0.0.1", std::string(secrets[a.id].size(), '0')},
+        {"another player's secret", "10.0.0.1", secrets[b.id]},
+        {"a prefix of the secret", "10.0.0.1", secrets[a.id].substr(0, 8)},
+    };
+    for (const Attempt& attempt : attempts) {
+        auto stranger = open(attempt.peer);
+        request(stranger, packed<msocket::ReconnectionRequest>(2, a.id, gameId, attempt.secret));
+        EXPECT_EQ(stranger->take(server::code::SESSION_INVALID).size(), 1u) << attempt.what;
+        EXPECT_TRUE(stranger->take(server::code::RECONNECTION).empty()) << attempt.what;
+    }
 
     // Nor can another player's logged-in connection, even from the same address.
     auto neighbour = open("10.0.0.1");
     login(neighbour, "device-n");
-    request(neighbour, packed<msocket::ReconnectionRequest>(2, a.id, gameId));
+    request(neighbour, packed<msocket::ReconnectionRequest>(2, a.id, gameId, secrets[a.id]));
     EXPECT_FALSE(neighbour->reply<msocket::ReconnectionResponse>(server::code::RECONNECTION)->success);
 
-    auto back = open("10.0.0.1");
-    request(back, packed<msocket::ReconnectionRequest>(2, a.id, gameId));
+    // The client with the secret resumes, from wherever it now is (a phone moving to another network).
+    auto back = open("172.16.0.5");
+    reconnect(back, a.id, gameId);
     auto state = back->reply<msocket::ReconnectionResponse>(server::code::RECONNECTION);
     ASSERT_TRUE(state->success);
     EXPECT_EQ(state->reconnectKind, 2);
@@ -179,7 +198,7 @@ TEST_F(DuelTest, AReconnectedPlayerContinuesWhereTheDuelIs) {
     ASSERT_EQ(state->answers.size(), 4u);
     const auto& me = state->playerA.userId == a.id ? state->playerA : state->playerB;
     const auto& other = state->playerA.userId == a.id ? state->playerB : state->playerA;
-    EXPECT_EQ(me.points, 10);
+    EXPECT_EQ(me.points, 9);
     EXPECT_EQ(other.points, 7);
     EXPECT_FALSE(me.answered);
     EXPECT_EQ(back->reply<msocket::SyncTimeResponse>(server::code::SYNC_TIME)->remainingSeconds, 6);
@@ -196,16 +215,19 @@ TEST_F(DuelTest, AReconnectedPlayerContinuesWhereTheDuelIs) {
     // The grace period does not end the duel for a player who came back.
     clock.advance(60000);
     auto [ra, rb] = endRecords(*back->reply<msocket::MissionEndResponse>(MISSION_END), a.id);
-    EXPECT_EQ(ra.points, 16);
+    EXPECT_EQ(ra.points, 15);
 }
 
 TEST_F(DuelTest, APlayerAwayPastTheGracePeriodLoses) {
+    config.graceSeconds = 20;  // ends inside the duel's 30 s
+    game = std::make_unique<server::GameService>(config, storage, *bank, clock, 11);
     long gameId = 0;
     auto [a, b] = startedDuel(gameId);
     auto q1 = b.session->reply<msocket::QuestionResponse>(QUESTION);
+    read();
     request(a.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q1), 1));  // a leads
     game->onClose(a.session);
-    clock.advance(29999);
+    clock.advance(19999);
     EXPECT_TRUE(b.session->take(MISSION_END).empty());
     clock.advance(1);
     auto end = b.session->reply<msocket::MissionEndResponse>(MISSION_END);
@@ -333,6 +355,45 @@ TEST_F(DuelTest, ABotJoinsALonePlayerAndPlaysTheWholeDuel) {
     auto [mine, bots] = endRecords(*end, id);
     EXPECT_EQ(coins(id), 5000 + mine.coinChange);
     expectLedgerWhole(id);
+}
+
+TEST_F(DuelTest, AnswersSoonerThanTheQuestionCanBeReadAreRefusedAndTheBotWaitsToo) {
+    config.questionLeadMs = 500;
+    config.minAnswerMs = 3000;
+    game = std::make_unique<server::GameService>(config, storage, *bank, clock, 5);
+    long gameId = 0;
+    auto [a, b] = startedDuel(gameId);
+    auto q1 = a.session->reply<msocket::QuestionResponse>(QUESTION);
+    // The reading time counts from when the client's clock starts, after the lead.
+    clock.advance(3499);
+    request(a.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q1), 1));
+    EXPECT_FALSE(a.session->reply<msocket::AnswerResponse>(ANSWER)->success);
+    EXPECT_TRUE(b.session->take(ANSWER).empty());
+    clock.advance(1);
+    request(a.session, packed<msocket::AnswerRequest>(gameId, rightPosition(*q1), 1));
+    EXPECT_EQ(a.session->take(ANSWER).size(), 1u);
+    EXPECT_EQ(b.session->take(ANSWER).size(), 1u);
+
+    // A bot, which would often answer within 3 s, keeps to the reading time as well.
+    config.botAfterSeconds = 1;
+    config.minAnswerMs = 8000;
+    game = std::make_unique<server::GameService>(config, storage, *bank, clock, 5);
+    auto lone = open("10.0.0.3");
+    long id = login(lone, "device-lone");
+    request(lone, packed<msocket::FindingRequest>());
+    clock.advance(1000);
+    auto found = lone->reply<msocket::FindingResponse>(server::code::FINDING);
+    long botId = found->playerA.userId == id ? found->playerB.userId : found->playerA.userId;
+    request(lone, packed<msocket::StartGameRequest>(found->gameId));
+    for (int question = 1; question <= 3; ++question) {
+        lone->take(QUESTION);
+        clock.advance(8499);
+        EXPECT_TRUE(lone->take(ANSWER).empty()) << question;
+        clock.advance(2000);  // the question's clock has run out
+        std::vector<std::string> verdicts = lone->take(ANSWER);
+        ASSERT_EQ(verdicts.size(), 1u) << question;
+        EXPECT_EQ(asClient<msocket::AnswerResponse>(verdicts[0])->userId, botId);
+    }
 }
 
 TEST_F(DuelTest, ShutdownEndsRunningDuelsAndReturnsTheStakes) {

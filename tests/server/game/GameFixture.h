@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,12 +68,6 @@ private:
     std::string peer_;
 };
 
-template <typename Request, typename... Args>
-std::string packed(Args... args) {
-    std::unique_ptr<msocket::IRequest> request(Request::create(args...));
-    return request->pack();
-}
-
 class GameFixture : public ::testing::Test {
 protected:
     static server::ServerConfig shortConfig() {
@@ -114,13 +109,20 @@ protected:
         for (const std::string& each : *texts) game->onRequest(session, each);
     }
 
-    // Logs a device account in and returns its id.
+    // Logs a device account in and returns its id; the login's resumption secret goes to `secrets`.
     long login(const std::shared_ptr<FakeSession>& session, const std::string& account) {
         request(session, packed<msocket::LoginRequest>(account, std::string(), std::string("test device"), 1, 2));
         auto reply = session->reply<msocket::LoginResponse>(server::code::LOGIN);
         EXPECT_TRUE(reply->success);
+        secrets[reply->userId] = reply->resumeSecret;
         return reply->userId;
     }
+    // The ReconnectionRequest the client sends after reopening: with the last login's secret.
+    void reconnect(const std::shared_ptr<FakeSession>& session, long userId, long gameId) {
+        request(session, packed<msocket::ReconnectionRequest>(2, userId, gameId, secrets[userId]));
+    }
+    // Lets the question's reading time pass, so that an answer is taken.
+    void read() { clock.advance(config.minAnswerMs); }
 
     struct Duelist {
         std::shared_ptr<FakeSession> session;
@@ -163,6 +165,7 @@ protected:
     std::filesystem::path contentDir;
     std::unique_ptr<server::QuestionBank> bank;
     std::unique_ptr<server::GameService> game;
+    std::map<long, std::string> secrets;
 };
 
 }  // namespace servertest

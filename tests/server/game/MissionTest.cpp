@@ -37,6 +37,7 @@ TEST_F(MissionTest, ReachingTheTargetInTimeWinsTheReward) {
     // Each answer is judged by the next question's result block.
     for (int n = 1; n <= 3; ++n) {
         int chosen = n == 2 ? wrongPosition(*q) : rightPosition(*q);
+        read();
         request(s, packed<msocket::AnswerRequest>(gameId, chosen, n));
         auto next = s->reply<msocket::QuestionResponse>(QUESTION);
         s->take(server::code::SYNC_TIME);
@@ -46,7 +47,7 @@ TEST_F(MissionTest, ReachingTheTargetInTimeWinsTheReward) {
         EXPECT_EQ(next->questionNumber, n + 1);
         q = next;
     }
-    clock.advance(29999);
+    clock.advance(30000 - 3 * config.minAnswerMs - 1);
     EXPECT_TRUE(s->take(MISSION_END).empty());
     clock.advance(1);
     // Unanswered questions timed out meanwhile; the last one sent is on screen.
@@ -82,25 +83,26 @@ TEST_F(MissionTest, ReconnectionResumesTheMissionAndGivingUpEndsIt) {
     long id = login(s, "device-1");
     long gameId = startMission(s);
     auto q = s->reply<msocket::QuestionResponse>(QUESTION);
+    read();
     request(s, packed<msocket::AnswerRequest>(gameId, rightPosition(*q), 1));
     clock.advance(4000);
     game->onClose(s);
     auto back = open();
-    request(back, packed<msocket::ReconnectionRequest>(2, id, gameId));
+    reconnect(back, id, gameId);
     auto state = back->reply<msocket::ReconnectionResponse>(server::code::RECONNECTION);
     EXPECT_EQ(state->reconnectKind, 1);
     EXPECT_EQ(state->gameId, gameId);
     EXPECT_EQ(state->questionNumber, 2);
     EXPECT_EQ(state->answers.size(), 4u);
     EXPECT_EQ(state->correctCount, 1);
-    EXPECT_EQ(state->missionRemainingSeconds, 26);
+    EXPECT_EQ(state->missionRemainingSeconds, 25);
     EXPECT_EQ(state->remainingSeconds, 6);
 
     request(back, packed<msocket::CancelGameRequest>(gameId));
     clock.advance(60000);
     EXPECT_TRUE(back->take(MISSION_END).empty());
     EXPECT_EQ(coins(id), 4500);
-    request(back, packed<msocket::ReconnectionRequest>(2, id, gameId));
+    reconnect(back, id, gameId);
     EXPECT_EQ(back->reply<msocket::ReconnectionResponse>(server::code::RECONNECTION)->reconnectKind, -1);
 }
 
@@ -122,4 +124,45 @@ TEST_F(MissionTest, TheFeeMustBePaidAndOneGameRunsAtATime) {
     request(poor, packed<msocket::NewMissionRequest>(1));
     EXPECT_FALSE(poor->reply<msocket::NewMissionResponse>(server::code::NEW_MISSION)->success);
     EXPECT_EQ(coins(poorId), 400);
+}
+
+TEST_F(MissionTest, AnAnswerSoonerThanTheQuestionCanBeReadIsRefusedAndTheQuestionStaysOpen) {
+    auto s = open();
+    login(s, "device-1");
+    long gameId = startMission(s);
+    auto q = s->reply<msocket::QuestionResponse>(QUESTION);
+    s->take(server::code::SYNC_TIME);
+    clock.advance(config.minAnswerMs - 1);
+    request(s, packed<msocket::AnswerRequest>(gameId, rightPosition(*q), 1));
+    EXPECT_FALSE(s->reply<msocket::QuestionResponse>(QUESTION)->success);
+    clock.advance(1);
+    request(s, packed<msocket::AnswerRequest>(gameId, rightPosition(*q), 1));
+    auto next = s->reply<msocket::QuestionResponse>(QUESTION);
+    EXPECT_EQ(next->resultCount, 1);
+    EXPECT_EQ(next->pointsA, 1);  // the correct count: the same question, now judged
+    EXPECT_EQ(next->questionNumber, 2);
+}
+
+TEST_F(MissionTest, ThePlayersMissionsOfTheDayAreCapped) {
+    config.missionsPerDay = 2;
+    game = std::make_unique<server::GameService>(config, storage, *bank, clock, 11);
+    auto s = open();
+    long id = login(s, "device-1");
+    for (int played = 0; played < 2; ++played) {
+        long gameId = startMission(s);
+        request(s, packed<msocket::CancelGameRequest>(gameId));
+        s->sent.clear();
+    }
+    EXPECT_EQ(coins(id), 4000);
+    // The offer is gone for the day, and asking anyway is refused without taking the fee.
+    request(s, packed<msocket::GetMissionRequest>());
+    EXPECT_FALSE(s->reply<msocket::GetMissionResponse>(server::code::GET_MISSION)->success);
+    request(s, packed<msocket::NewMissionRequest>(config.missionId));
+    EXPECT_FALSE(s->reply<msocket::NewMissionResponse>(server::code::NEW_MISSION)->success);
+    EXPECT_EQ(coins(id), 4000);
+    expectLedgerWhole(id);
+    // Another player's day is their own.
+    auto other = open("10.0.0.8");
+    login(other, "device-2");
+    startMission(other);
 }

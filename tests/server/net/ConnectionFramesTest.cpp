@@ -1,28 +1,32 @@
 #include <gtest/gtest.h>
 
-#include "msocket/FrameEnvelope.h"
+#include <map>
+
 #include "msocket/FrameFormat.h"
-#include "msocket/FrameSplitter.h"
+#include "msocket/FrameReader.h"
 #include "server/net/Connection.h"
 
 using server::Connection;
 
 namespace {
 
-// What the client reads from a run of server frames: each frame's texts, by its own rules.
-std::vector<std::vector<std::string>> clientRead(const std::vector<std::string>& frames) {
-    std::vector<std::vector<std::string>> read;
+const std::string PING_REPLY = "1\x01" "1\x04" "1";
+
+std::string question(int n) { return "60\x01" "1\x04" + std::to_string(n) + "\x01" "Question?"; }
+
+// The texts the client takes up from a run of server frames, by its own reader's rules, with a
+// check of every frame's size against what the client can read.
+std::vector<std::string> clientRead(const std::vector<std::string>& frames) {
+    static const std::map<int, msocket::IResponse*> noHandlers;
+    std::vector<std::string> read;
+    msocket::FrameReader reader(noHandlers, [](msocket::IResponse*) {});
+    reader.setTextObserver([&read](const std::string& text) { read.push_back(text); });
     for (const std::string& frame : frames) {
         EXPECT_LE(frame.size(), msocket::MAX_SERVER_FRAME_SIZE);
         EXPECT_GE(frame.size(), Connection::MIN_FRAME_SIZE);
-        auto* header = reinterpret_cast<const unsigned char*>(frame.data());
-        int16_t length = static_cast<int16_t>(header[10] << 8 | header[11]);
-        EXPECT_EQ(static_cast<size_t>(length) + 12, frame.size());
-        std::vector<std::string> texts;
-        EXPECT_EQ(msocket::readEnvelope(frame.data() + 12, static_cast<size_t>(length), false, texts),
-                  msocket::EnvelopeStatus::Ok);
-        read.push_back(texts);
+        reader.feed(frame.data(), frame.size());
     }
+    EXPECT_EQ(reader.buffered(), 0u);
     return read;
 }
 
@@ -30,9 +34,9 @@ std::vector<std::vector<std::string>> clientRead(const std::vector<std::string>&
 
 TEST(ConnectionFrames, AShortReplyIsPaddedToThirtyBytes) {
     for (const char* text : {"1", "", "1\x01" "1\x04" "1"}) {
-        auto read = clientRead(Connection::framesFor({text}));
-        ASSERT_EQ(read.size(), 1u);
-        EXPECT_EQ(read[0], std::vector<std::string>{text});
+        std::vector<std::string> frames = Connection::framesFor({text});
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(clientRead(frames), std::vector<std::string>{text});
     }
 }
 
@@ -41,7 +45,24 @@ TEST(ConnectionFrames, ManyRepliesAreSplitIntoFramesTheClientCanRead) {
     for (int i = 0; i < 60; ++i) texts.push_back("300005\x01" "1\x04" + std::to_string(i) + "\x01" + std::string(700, 'x'));
     std::vector<std::string> frames = Connection::framesFor(texts);
     EXPECT_GT(frames.size(), 4u);
-    std::vector<std::string> all;
-    for (auto& frameTexts : clientRead(frames)) all.insert(all.end(), frameTexts.begin(), frameTexts.end());
-    EXPECT_EQ(all, texts);  // every text once, in order
+    EXPECT_EQ(clientRead(frames), texts);  // every text once, in order
+}
+
+// The client stops reading a frame at a ping reply, so a ping reply must end its frame.
+TEST(ConnectionFrames, NothingAfterAPingReplyIsLostToTheClient) {
+    const struct {
+        const char* name;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"ping reply first", {PING_REPLY, question(1), question(2)}},
+        {"ping reply between", {question(1), PING_REPLY, question(2)}},
+        {"two ping replies in a row", {PING_REPLY, PING_REPLY, question(1)}},
+        {"ping reply last", {question(1), question(2), PING_REPLY}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> frames = Connection::framesFor(c.texts);
+        EXPECT_EQ(clientRead(frames), c.texts) << c.name;
+        // Frames that end at a ping reply hold nothing more than they must.
+        EXPECT_LE(frames.size(), c.texts.size()) << c.name;
+    }
 }

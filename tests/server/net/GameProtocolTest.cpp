@@ -1,4 +1,5 @@
 #include "LiveServer.h"
+#include "msocket/FrameFormat.h"
 #include "msocket/requests/AnswerRequest.h"
 #include "msocket/requests/ChatRequest.h"
 #include "msocket/requests/FindingRequest.h"
@@ -20,12 +21,6 @@ using namespace servertest;
 using server::ProtocolClient;
 
 namespace {
-
-template <typename Request, typename... Args>
-std::string packed(Args... args) {
-    std::unique_ptr<msocket::IRequest> request(Request::create(args...));
-    return request->pack();
-}
 
 int rightPosition(const msocket::QuestionResponse& q) {
     for (size_t i = 0; i < q.answers.size(); ++i)
@@ -117,7 +112,7 @@ TEST_F(GameProtocolTest, ChatIsRelayedAndAReconnectedPlayerRejoinsTheDuel) {
 
     a.client->close();  // the connection drops in the middle of question 1
     auto again = connect();
-    again->send(packed<msocket::ReconnectionRequest>(2, a.id, gameId));
+    again->send(packed<msocket::ReconnectionRequest>(2, a.id, gameId, secrets[a.id]));
     auto state = again->waitFor(3, 5s);
     ASSERT_TRUE(state);
     auto response = asClient<msocket::ReconnectionResponse>(state->text);
@@ -160,4 +155,27 @@ TEST_F(GameProtocolTest, StoppingTheServerEndsRunningDuelsWithTheStakesReturned)
     EXPECT_TRUE(a.client->waitClosed(5s));
     EXPECT_EQ(storage.player(a.id)->coin, 5000);
     EXPECT_EQ(storage.player(b.id)->coin, 5000);
+}
+
+// The client reads nothing after a ping reply in the same frame: pings mixed into a stream of
+// requests must not cost a single reply.
+TEST_F(GameProtocolTest, PingRepliesNeverHideTheRepliesThatFollowThem) {
+    auto client = connect();
+    long id = login(*client, "net-pinger");
+    constexpr int rounds = 45;  // within the request burst
+    std::string frames;
+    for (int i = 0; i < rounds; ++i) {
+        std::string payload = "{\"r\":[{\"v\":\"1\"},{\"v\":\"" + packed<msocket::UserInfoRequest>(id) + "\"}]}";
+        frames += msocket::encodeClientFrame(payload);
+    }
+    client->sendRaw(frames);
+    int pings = 0, infos = 0;
+    while (pings < rounds || infos < rounds) {
+        auto message = client->next(5s);
+        if (!message) break;
+        pings += message->code == 1;
+        infos += message->code == 300005;
+    }
+    EXPECT_EQ(pings, rounds);
+    EXPECT_EQ(infos, rounds);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "server/tools/ProtocolClient.h"
@@ -13,6 +14,7 @@
 #include "server/ClientView.h"
 #include "server/QuestionFiles.h"
 #include "server/ServerApp.h"
+#include "msocket/responses/LoginResponse.h"
 
 namespace servertest {
 
@@ -34,13 +36,16 @@ protected:
         c.graceSeconds = 5;
         c.dataDir = (std::filesystem::temp_directory_path() / (name + "-data-" + std::to_string(::getpid()))).string();
         std::filesystem::remove_all(c.dataDir);
-        c.contentDir = makeContentDir(name + "-content", 20).string();
+        c.contentDir = makeContentDir(name + "-content", 20, PRACTICE_QUESTIONS_FROM).string();
+        c.matchDir = makeContentDir(name + "-match", 20).string();
+        // Answers go out as soon as a question arrives; the reading time is tested on the rules' clock.
+        c.minAnswerMs = 0;
         return c;
     }
 
     void startServer(server::ServerConfig config) {
         engine::setLogToStderr(false);
-        folders = {config.dataDir, config.contentDir};
+        folders = {config.dataDir, config.contentDir, config.matchDir};
         app = std::make_unique<server::ServerApp>(config);
         app->start();
     }
@@ -61,11 +66,15 @@ protected:
         client.send(server::ProtocolClient::login(account, "", 2));
         auto reply = client.waitFor(100001, 5s);
         EXPECT_TRUE(reply && reply->success()) << account;
-        return reply ? msocket::toLong(reply->fields()[0]) : 0;
+        if (!reply) return 0;
+        long id = msocket::toLong(reply->fields()[0]);
+        secrets[id] = asClient<msocket::LoginResponse>(reply->text)->resumeSecret;
+        return id;
     }
 
     std::unique_ptr<server::ServerApp> app;
     std::vector<std::string> folders;
+    std::map<long, std::string> secrets;  // each player's last login's resumption secret
 };
 
 }  // namespace servertest

@@ -32,12 +32,12 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     int64_t id = 0;
     {
         SqliteStorage storage(path);
-        EXPECT_EQ(storage.schemaVersion(), 3);
+        EXPECT_EQ(storage.schemaVersion(), 4);
         id = storage.loginPlayer(1, "device-1", "", 5000, "4").id;
         storage.changeCoins(id, -1200, "test", 0);
     }
     SqliteStorage reopened(path);
-    EXPECT_EQ(reopened.schemaVersion(), 3);
+    EXPECT_EQ(reopened.schemaVersion(), 4);
     EXPECT_EQ(reopened.player(id)->coin, 3800);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -48,7 +48,7 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     sqlite3_finalize(stmt);
     sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM schema_version", -1, &stmt, nullptr);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(stmt, 0), 3);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 4);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
@@ -157,5 +157,104 @@ TEST_F(StorageTest, MissionResultAndRewardGoTogether) {
     EXPECT_EQ(storage.statistics(id)[1].wins, 1);
     EXPECT_EQ(storage.statistics(id)[1].losses, 1);
     EXPECT_NE(storage.newGameId(1), storage.newGameId(1));
+    expectLedgerWhole(id);
+}
+
+// A run that died mid-game leaves coins held; the next start gives each back once.
+TEST(SqliteStorageFile, CoinsHeldByGamesThatNeverSettledAreGivenBackOnceAfterACrash) {
+    std::string path = databasePath("qv-recovery");
+    int64_t a = 0, b = 0, c = 0;
+    {
+        SqliteStorage storage(path);
+        a = storage.loginPlayer(1, "a", "", 5000, "1").id;
+        b = storage.loginPlayer(1, "b", "", 5000, "1").id;
+        c = storage.loginPlayer(1, "c", "", 5000, "1").id;
+        std::vector<int64_t> balances;
+        // Settled duel: nothing to give back.
+        ASSERT_TRUE(storage.takeStakes(10, {a, b}, 1000, balances));
+        DuelSettlement settled{10, {a, 1000, 2000, 30, 5, true, false, false}, {b, -1000, 0, 10, 0, false, true, false}, 0};
+        ASSERT_TRUE(storage.settleDuel(settled));
+        // Unsettled duel, unsettled mission, and a finished mission.
+        ASSERT_TRUE(storage.takeStakes(11, {a, b}, 1000, balances));
+        EXPECT_EQ(storage.startMission(c, 12, 500, 100, 1).outcome, MissionStart::Outcome::Started);
+        EXPECT_EQ(storage.startMission(a, 13, 500, 100, 1).outcome, MissionStart::Outcome::Started);
+        storage.finishMission(a, 13, false, 0);
+        EXPECT_EQ(storage.heldCoins().size(), 3u);
+        // The database is left as SIGKILL leaves it: no settlement ran.
+    }
+    SqliteStorage reopened(path);
+    std::vector<HeldCoins> given = reopened.refundUnsettled();
+    ASSERT_EQ(given.size(), 3u);
+    EXPECT_EQ(given[0].gameId, 11);
+    EXPECT_EQ(given[0].amount, 1000);
+    EXPECT_EQ(given[2].gameId, 12);
+    EXPECT_EQ(given[2].kind, HeldKind::MissionFee);
+    EXPECT_EQ(reopened.player(a)->coin, 5000 + 1000 - 500);
+    EXPECT_EQ(reopened.player(b)->coin, 4000);
+    EXPECT_EQ(reopened.player(c)->coin, 5000);
+    for (int64_t id : {a, b, c}) EXPECT_EQ(reopened.ledgerSum(id), reopened.player(id)->coin) << id;
+    // The given-back mission no longer uses up the day; the finished one does.
+    EXPECT_EQ(reopened.missionsStarted(c, 100), 0);
+    EXPECT_EQ(reopened.missionsStarted(a, 100), 1);
+    EXPECT_TRUE(reopened.refundUnsettled().empty());
+    EXPECT_TRUE(reopened.heldCoins().empty());
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+}
+
+// A database from before coins were held: its unsettled duel stakes are found from the ledger.
+TEST(SqliteStorageFile, StakesLeftUnsettledBeforeTheUpgradeAreHeldAndGivenBack) {
+    std::string path = databasePath("qv-upgrade");
+    int64_t a = 0, b = 0;
+    {
+        SqliteStorage storage(path);
+        a = storage.loginPlayer(1, "a", "", 5000, "1").id;
+        b = storage.loginPlayer(1, "b", "", 5000, "1").id;
+        std::vector<int64_t> balances;
+        ASSERT_TRUE(storage.takeStakes(20, {a, b}, 700, balances));  // round 1, settled as a draw
+        DuelSettlement draw{20, {a, 0, 700, 15, 0, false, false, false}, {b, 0, 700, 15, 0, false, false, false}, 0};
+        ASSERT_TRUE(storage.settleDuel(draw));
+        ASSERT_TRUE(storage.takeStakes(20, {a, b}, 700, balances));  // round 2 of the same game, never settled
+    }
+    {
+        // Back to schema 3, as the old server left it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE held_coins; DROP TABLE mission_starts; DELETE FROM schema_version WHERE version = 4",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    SqliteStorage upgraded(path);
+    std::vector<HeldCoins> given = upgraded.refundUnsettled();
+    ASSERT_EQ(given.size(), 2u);
+    EXPECT_EQ(given[0].amount, 700);
+    EXPECT_EQ(upgraded.player(a)->coin, 5000);
+    EXPECT_EQ(upgraded.player(b)->coin, 5000);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+}
+
+TEST_F(StorageTest, AMissionStartIsRefusedWholeForWantOfCoinsOrOverTheDailyCap) {
+    int64_t id = newPlayer("m", 600);
+    struct Case {
+        const char* what;
+        int64_t fee;
+        int64_t day;
+        MissionStart::Outcome outcome;
+        int64_t balance;
+    } cases[] = {
+        {"first of the day", 500, 7, MissionStart::Outcome::Started, 100},
+        {"over the cap of 1", 0, 7, MissionStart::Outcome::DailyCapReached, 100},
+        {"next day, too poor", 500, 8, MissionStart::Outcome::NotEnoughCoins, 100},
+        {"next day, free", 0, 8, MissionStart::Outcome::Started, 100},
+    };
+    int64_t game = 1;
+    for (const Case& c : cases) {
+        MissionStart start = storage.startMission(id, game++, c.fee, c.day, 1);
+        EXPECT_EQ(start.outcome, c.outcome) << c.what;
+        EXPECT_EQ(storage.player(id)->coin, c.balance) << c.what;
+    }
+    EXPECT_EQ(storage.missionsStarted(id, 7), 1);
+    EXPECT_EQ(storage.missionsStarted(id, 8), 1);
+    EXPECT_EQ(storage.startMission(999, game, 0, 9, 1).outcome, MissionStart::Outcome::UnknownPlayer);
     expectLedgerWhole(id);
 }

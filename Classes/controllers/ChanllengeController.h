@@ -1,0 +1,61 @@
+// The real duel against a matched opponent: listens to the server's responses (on the socket's
+// receiving thread), sends the start, answer and chat requests and times the duel's states with
+// its own dwell table. The game id of every request is UserData's reconnectGameId.
+#pragma once
+
+#include <string>
+
+#include "controllers/OnlineController.h"
+
+namespace engine {
+class EventListenerCustom;
+}
+
+namespace msocket {
+class IResponse;
+class ReconnectionResponse;
+}  // namespace msocket
+
+class ChanllengeController : public OnlineController {
+public:
+    // Priority of the "n.response" listener: before the player data (2).
+    static constexpr int RESPONSE_LISTENER_PRIORITY = 1;
+
+    static ChanllengeController* create();
+    ~ChanllengeController() override;
+
+    void initialize() override;
+    void excuteShowQuestion() override;
+    void excuteShowGameOver() override;
+    void excuteWhenPause() override;
+    void excuteChat(const std::string& text) override;
+    void excuteWhenTransitionDone() override;
+    void _updateState(float dt) override;
+
+    virtual void excuteClickedAnswerButton(int index);
+    using OnlineController::enterReconnectionState;
+    virtual void enterReconnectionState(msocket::ReconnectionResponse* response);
+
+    // Runs on the receiving thread (tests call it directly).
+    void __receiveMsgResponse(msocket::IResponse* response);
+
+    int getRightAnswer() const { return _rightAnswer; }
+    int getMyChoice() const { return _myChoice; }
+    int getOpponentChoice() const { return _opponentChoice; }
+    bool isGameOverReceived() const { return _gameOverReceived; }
+
+protected:
+    ChanllengeController() = default;
+    static DwellRow duelDwell(GameState handled);
+    void takeDwellExit(DwellExit exit) override;
+
+    int _rightAnswer = -1;
+    int _myChoice = -1;
+    int _opponentChoice = -1;
+    bool _gameOverReceived = false;
+    engine::EventListenerCustom* _responseListener = nullptr;
+
+private:
+    static long gameId();
+    static long localPlayerId();
+};

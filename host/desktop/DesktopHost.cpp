@@ -1,0 +1,127 @@
+#include "DesktopHost.h"
+
+#include "StoredIdentifier.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Director.h"
+#include "plugins/HostCallbacks.h"
+
+namespace desktophost {
+
+using plugin::HostCallbacks;
+
+const char* const DesktopHost::VERSION = QV_DESKTOP_VERSION;
+
+namespace {
+// The scheduler key of the periodic analytics dispatch.
+constexpr char ANALYTICS_TIMER[] = "desktop-analytics-dispatch";
+}  // namespace
+
+DesktopHost::~DesktopHost() {
+    shutdown();
+}
+
+void DesktopHost::initialize(const DesktopHostSettings& settings) {
+    shutdown();
+    const std::string writable = engine::FileUtils::shared().getWritablePath();
+    deviceId_ =
+        !settings.deviceId.empty() ? settings.deviceId : StoredIdentifier::loadOrCreate(writable + DEVICE_ID_FILE);
+    pushToken_ = StoredIdentifier::loadOrCreate(writable + PUSH_TOKEN_FILE, PUSH_TOKEN_PREFIX);
+    mail_ = std::make_unique<MailOpener>(settings.mailProgram);
+    haptics_.open(settings.useHapticDevices);
+    analytics_.open(writable + AnalyticsLog::FILE_NAME);
+    if (settings.watchConnectivity) {
+        connectivity_.start(settings.connectivityProbe, [](bool connected) {
+            HostCallbacks::onNetworkState(connected ? HostCallbacks::NETWORK_CONNECTED
+                                                    : HostCallbacks::NETWORK_DISCONNECTED);
+        });
+    } else {
+        connectivity_.setProbe([] { return true; });
+    }
+    plugin::HostServices::install(this);
+    initialized_ = true;
+    if (settings.deliverPushToken)
+        HostCallbacks::onRegistrationToken(pushToken_);
+}
+
+void DesktopHost::shutdown() {
+    if (!initialized_)
+        return;
+    initialized_ = false;
+    if (plugin::HostServices::installed() == this)
+        plugin::HostServices::install(nullptr);
+    connectivity_.stop();
+    engine::Director::shared().getScheduler()->unschedule(ANALYTICS_TIMER, this);
+    analytics_.dispatch();
+    ads_.shutdown();
+    haptics_.close();
+    mail_->reap(false);
+}
+
+std::string DesktopHost::getUniqueId() {
+    return deviceId_;
+}
+
+std::string DesktopHost::getVersion() {
+    return VERSION;
+}
+
+void DesktopHost::vibrate(int milliseconds) {
+    haptics_.vibrate(milliseconds);
+}
+
+void DesktopHost::mail(const std::string& subject, const std::string& to) {
+    mail_->open(subject, to);
+}
+
+bool DesktopHost::isConnected() {
+    return connectivity_.isConnected();
+}
+
+void DesktopHost::initializeAds(const std::string& first, const std::string& second, const std::string& third) {
+    ads_.initialize(first, second, third);
+}
+
+bool DesktopHost::showInterstitial() {
+    return ads_.show(false);
+}
+
+bool DesktopHost::showFullscreen() {
+    return ads_.show(true);
+}
+
+void DesktopHost::showBanner(bool visible) {
+    ads_.showBanner(visible);
+}
+
+void DesktopHost::initializeAnalytics(int dispatchPeriodSeconds) {
+    engine::Scheduler* scheduler = engine::Director::shared().getScheduler();
+    scheduler->unschedule(ANALYTICS_TIMER, this);
+    if (dispatchPeriodSeconds > 0)
+        scheduler->schedule([this](float) { analytics_.dispatch(); }, this, static_cast<float>(dispatchPeriodSeconds),
+                            false, ANALYTICS_TIMER);
+}
+
+void DesktopHost::startAnalyticsSession() {
+    analytics_.sessionStarted();
+}
+
+void DesktopHost::stopAnalyticsSession() {
+    analytics_.sessionStopped();
+}
+
+void DesktopHost::logAnalyticsScreen(const std::string& name) {
+    analytics_.screen(name);
+}
+
+void DesktopHost::logAnalyticsEvent(const std::string& category, const std::string& action, const std::string& label,
+                                    int value) {
+    analytics_.event(category, action, label, value);
+}
+
+void DesktopHost::dispatchAnalytics() {
+    analytics_.dispatch();
+}
+
+}  // namespace desktophost

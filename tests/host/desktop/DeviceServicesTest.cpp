@@ -1,0 +1,141 @@
+// The desktop's device services: identifiers kept across restarts, the build's version, mail
+// through the opener's argument vector, vibration without a haptic device.
+
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "DesktopHost.h"
+#include "DesktopTestSupport.h"
+#include "StoredIdentifier.h"
+#include "data/SoundHelper.h"
+#include "plugins/NativeCall.h"
+
+namespace {
+
+using desktophost::DesktopHost;
+using desktophost::DesktopHostSettings;
+using desktophost::StoredIdentifier;
+using desktoptest::quietSettings;
+
+const std::regex UUID_V4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+
+using DeviceServices = desktoptest::DesktopTest;
+
+TEST_F(DeviceServices, TheDeviceIdentifierIsMadeOnceAndSurvivesARestart) {
+    std::string first, token;
+    {
+        DesktopHost host;
+        host.initialize(quietSettings());
+        first = nativecall::getUniqueId();
+        token = host.pushToken();
+        host.shutdown();
+    }
+    EXPECT_TRUE(std::regex_match(first, UUID_V4)) << first;
+    EXPECT_TRUE(std::regex_match(token.substr(8), UUID_V4)) << token;
+    EXPECT_EQ(token.substr(0, 8), "desktop-");
+    EXPECT_NE(first, token.substr(8));
+    EXPECT_EQ(desktoptest::readFile(writable / "device-id"), first + "\n");
+
+    DesktopHost again;
+    again.initialize(quietSettings());
+    EXPECT_EQ(nativecall::getUniqueId(), first);
+    EXPECT_EQ(again.pushToken(), token);
+    again.shutdown();
+
+    DesktopHostSettings chosen = quietSettings();
+    chosen.deviceId = "player-two";
+    again.initialize(chosen);
+    EXPECT_EQ(nativecall::getUniqueId(), "player-two");
+    EXPECT_EQ(desktoptest::readFile(writable / "device-id"), first + "\n") << "an override is not stored";
+}
+
+TEST_F(DeviceServices, AStoredIdentifierIsKeptOnlyWhenUsable) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> prepare;
+        bool keepsStored;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const std::filesystem::path&) {}, false},
+        {"kept", [](const std::filesystem::path& p) { std::ofstream(p) << "abc-123\n"; }, true},
+        {"empty", [](const std::filesystem::path& p) { std::ofstream(p) << ""; }, false},
+        {"spaces", [](const std::filesystem::path& p) { std::ofstream(p) << "two words\n"; }, false},
+        {"binary", [](const std::filesystem::path& p) { std::ofstream(p) << std::string("\x01\xff\x00x", 4); }, false},
+        {"too long", [](const std::filesystem::path& p) { std::ofstream(p) << std::string(129, 'a'); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = writable / (std::string("id-") + c.name);
+        c.prepare(path);
+        const std::string id = StoredIdentifier::loadOrCreate(path.string());
+        if (c.keepsStored) {
+            EXPECT_EQ(id, "abc-123");
+        } else {
+            EXPECT_TRUE(std::regex_match(id, UUID_V4)) << id;
+            EXPECT_EQ(desktoptest::readFile(path), id + "\n");
+        }
+    }
+}
+
+TEST_F(DeviceServices, AnIdentifierThatCannotBeStoredStillServesThisRun) {
+    // A folder that is a file cannot hold one, even for root.
+    std::ofstream(writable / "not-a-folder") << "x";
+    const std::string id = StoredIdentifier::loadOrCreate((writable / "not-a-folder" / "device-id").string());
+    EXPECT_TRUE(std::regex_match(id, UUID_V4));
+    EXPECT_TRUE(logged("the identifier lasts for this run only"));
+}
+
+TEST_F(DeviceServices, TheVersionIsTheBuildsVersion) {
+    DesktopHost host;
+    host.initialize(quietSettings());
+    EXPECT_EQ(nativecall::getVersion(), QV_PROJECT_VERSION);
+}
+
+TEST_F(DeviceServices, MailGoesToTheOpenerAsArgumentsAndNoShellReadsThem) {
+    const std::filesystem::path script = root / "fake-mail-opener";
+    const std::filesystem::path out = root / "arguments";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out.string() << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+
+    DesktopHostSettings settings = quietSettings();
+    settings.mailProgram = script.string();
+    DesktopHost host;
+    host.initialize(settings);
+    const std::filesystem::path trap = root / "trap";
+    const std::string subject = "Hi $(touch " + trap.string() + "); `touch " + trap.string() + "` \"q\" 'x' & | >";
+    nativecall::mail(subject.c_str(), "dev@example.org");
+    host.mailOpener().reap(true);
+
+    EXPECT_EQ(desktoptest::readFile(out), "--subject\n" + subject + "\ndev@example.org\n");
+    EXPECT_FALSE(std::filesystem::exists(trap));
+    EXPECT_TRUE(logged("Subject: " + subject + ", mail to: dev@example.org"));
+}
+
+TEST_F(DeviceServices, AMissingMailOpenerIsLogged) {
+    DesktopHostSettings settings = quietSettings();
+    settings.mailProgram = (root / "no-such-opener").string();
+    DesktopHost host;
+    host.initialize(settings);
+    nativecall::mail("Hi", "dev@example.org");
+    EXPECT_TRUE(logged("cannot start the mail opener"));
+}
+
+TEST_F(DeviceServices, VibrationWithoutAHapticDeviceIsALogLine) {
+    DesktopHost host;
+    host.initialize(quietSettings());
+    SoundHelper::shared()->vibrateEnabled = true;
+    SoundHelper::shared()->vibrateSmall();
+    EXPECT_TRUE(logged("vibrate 50 ms (no haptic device)"));
+}
+
+TEST_F(DeviceServices, ShutdownUninstallsTheHost) {
+    DesktopHost host;
+    host.initialize(quietSettings());
+    EXPECT_EQ(plugin::HostServices::installed(), &host);
+    host.shutdown();
+    EXPECT_EQ(plugin::HostServices::installed(), nullptr);
+    EXPECT_EQ(nativecall::getUniqueId(), "");
+}
+
+}  // namespace
