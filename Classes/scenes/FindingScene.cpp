@@ -6,7 +6,6 @@
 #include "GlobalNames.h"
 #include "base/action/AutoRotateBezierTo.h"
 #include "base/widget/TintButton.h"
-#include "controllers/ChanllengeController.h"
 #include "controllers/OnlineController.h"
 #include "data/AssetHelper.h"
 #include "data/LocalizedString.h"
@@ -38,7 +37,7 @@
 #include "msocket/responses/CancelResponse.h"
 #include "msocket/responses/FindingResponse.h"
 #include "msocket/responses/ReconnectionResponse.h"
-#include "scenes/OnlinePlayScene.h"
+#include "scenes/ScreenRouter.h"
 
 namespace {
 
@@ -74,8 +73,8 @@ engine::FiniteTimeAction* ringPulse() {
                                                           })));
 }
 
-void switchToDuel(engine::Scene* duel, float fade) {
-    engine::Director::shared().replaceScene(engine::TransitionCrossFade::create(fade, duel));
+void showHome(float seconds) {
+    ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, seconds);
 }
 
 }  // namespace
@@ -115,6 +114,7 @@ engine::Scene* FindingScene::createScene() {
     auto* screen = new FindingScene();
     screen->__build();
     screen->setTag(SCREEN_TAG);
+    scene->setName(screens::FINDING);
     scene->addChild(screen);
     screen->release();
     return scene;
@@ -407,7 +407,7 @@ void FindingScene::_receiveMsgResponse(msocket::IResponse* response) {
         __excuteFindingResponse(match);
     } else if (auto* rejoin = dynamic_cast<msocket::ReconnectionResponse*>(response)) {
         if (!rejoin->success) {
-            __postToMainThread([] { OnlinePlayScene::showHome(HOME_AFTER_FAILURE); });
+            __postToMainThread([] { showHome(HOME_AFTER_FAILURE); });
         } else if (rejoin->reconnectKind == msocket::ReconnectionResponse::NO_GAME) {
             if (!_found) {
                 __requestFinding();
@@ -417,17 +417,14 @@ void FindingScene::_receiveMsgResponse(msocket::IResponse* response) {
             rejoin->retain();
             std::shared_ptr<msocket::ReconnectionResponse> held(rejoin, [](msocket::ReconnectionResponse* r) { r->release(); });
             __postToMainThread([held] {
-                auto* duel = ChanllengeController::create();
-                engine::Scene* scene = OnlinePlayScene::createScene(duel);
-                duel->enterReconnectionState(held.get());
-                switchToDuel(scene, TO_DUEL_FADE);
+                ScreenRouter::shared().go(screens::ONLINE_PLAY_REJOIN, ScreenTransition::CROSS_FADE, TO_DUEL_FADE, held.get());
             });
         }
     } else if (auto* cancel = dynamic_cast<msocket::CancelResponse*>(response)) {
         if (cancel->success) {
             __postToMainThread([this] {
                 engine::Director::shared().getScheduler()->unschedule(TIMER_KEY, this);
-                OnlinePlayScene::showHome(HOME_AFTER_CANCEL);
+                showHome(HOME_AFTER_CANCEL);
             });
         }
     }
@@ -600,7 +597,7 @@ void FindingScene::__increaseCoinTicked(float) {
 }
 
 void FindingScene::__nextScene(float) {
-    __postToMainThread([] { switchToDuel(OnlinePlayScene::createScene(ChanllengeController::create()), TO_DUEL_FADE); });
+    __postToMainThread([] { ScreenRouter::shared().go(screens::ONLINE_PLAY, ScreenTransition::CROSS_FADE, TO_DUEL_FADE); });
 }
 
 void FindingScene::__restartFinding() {

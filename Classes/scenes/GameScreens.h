@@ -10,6 +10,8 @@ namespace GameScreens {
 
 // Idempotent.
 void install();
+// The duel's screens alone (matchmaking, the duel, its result, the chat dialog); part of install().
+void installDuel();
 // install(), then the start screen in its full start-up mode: the application's first scene.
 engine::Scene* createFirstScene();
 

@@ -36,6 +36,10 @@
 #include "engine/ui/TextBMFont.h"
 #include "scenes/AnswerButton.h"
 #include "scenes/PlayerWrapper.h"
+#include "scenes/ScreenHooks.h"
+#include "scenes/ScreenRouter.h"
+#include "plugins/GAHelper.h"
+#include "base/widget/BaseDialog.h"
 
 namespace {
 
@@ -53,11 +57,6 @@ constexpr uint8_t SCREEN_FLASH_OPACITY = 100;
 constexpr float SHAKE_DISTANCE = 10.0f;
 constexpr int CLOCK_SPIN_FROM = 3;
 
-OnlinePlayScene::Screens& screens() {
-    static OnlinePlayScene::Screens value;
-    return value;
-}
-
 template <typename T>
 T* findBelow(engine::Node* root, const char* name) {
     return root ? engine::ui::Helper::find<T>(root, name) : nullptr;
@@ -74,32 +73,23 @@ void showFadingIn(engine::Node* node, float wait, float fade) {
 
 }  // namespace
 
-void OnlinePlayScene::setScreens(Screens value) {
-    screens() = std::move(value);
-}
-
 void OnlinePlayScene::showHome(float seconds) {
-    if (!screens().home) {
-        engine::log("OnlinePlayScene: no home screen to return to");
-        return;
-    }
-    engine::Director::shared().replaceScene(engine::TransitionSlideInL::create(seconds, screens().home()));
+    ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, seconds);
 }
 
 engine::Scene* OnlinePlayScene::createScene(OnlineController* controller) {
-    auto* scene = engine::Scene::create();
     auto* screen = new OnlinePlayScene();
     if (!screen->initWithController(controller)) {
         engine::log("OnlinePlayScene: the screen could not be built");
     }
-    scene->addChild(screen);
+    engine::Scene* scene = wrapInScene(screen, screens::ONLINE_PLAY);
     screen->release();
     return scene;
 }
 
 bool OnlinePlayScene::initWithController(OnlineController* controller) {
     _controller = controller;
-    Layer::init();
+    BaseScene::init();
     const bool loaded = __loadLayout();
     if (_controller) {
         _controller->setScene(this);
@@ -284,7 +274,8 @@ bool OnlinePlayScene::__loadLayout() {
 }
 
 void OnlinePlayScene::onEnter() {
-    Layer::onEnter();
+    BaseScene::onEnter();
+    screenhooks::current().logScreen(GAHelper::SCREEN_CHALLENGE);
     auto* user = qozuser::UserData::shared();
     if (_leftPlayer->avatar) {
         AssetHelper::shared()->showAvatar(user->me, _leftPlayer->avatar);
@@ -298,53 +289,33 @@ void OnlinePlayScene::onEnter() {
     if (_rightPlayer->nameLabel) {
         _rightPlayer->nameLabel->setString(user->opponent->name);
     }
-    // Going to the background pauses the clock; a completed reconnection lets the controller
-    // resume (the server's reconnection answer restores the screen).
-    auto* dispatcher = engine::Director::shared().getEventDispatcher();
-    if (!_appStatusListener) {
-        _appStatusListener = engine::EventListenerCustom::create(global::EVENT_APP_STATUS, [this](engine::EventCustom* event) {
-            const char* text = static_cast<const char*>(event->getUserData());
-            if (text && std::string(text) == global::APP_BACKGROUND && _controller) {
-                _controller->excuteWhenPause();
-            }
-        });
-        _appStatusListener->retain();
-        dispatcher->addEventListenerWithFixedPriority(_appStatusListener, 1);
-    }
-    if (!_networkListener) {
-        _networkListener = engine::EventListenerCustom::create(global::EVENT_NETWORK, [this](engine::EventCustom* event) {
-            const char* text = static_cast<const char*>(event->getUserData());
-            if (text && std::string(text) == global::SOCKET_RECONNECT) {
-                // Socket events come from its threads; the controller is main-thread work.
-                engine::Director::shared().getScheduler()->performFunctionInMainThread([this] {
-                    if (_controller) {
-                        _controller->excuteWhenResume();
-                    }
-                });
-            }
-        });
-        _networkListener->retain();
-        dispatcher->addEventListenerWithFixedPriority(_networkListener, 1);
+}
+
+void OnlinePlayScene::pauseToBackground() {
+    if (_controller) {
+        _controller->excuteWhenPause();
     }
 }
 
+void OnlinePlayScene::_receiveSocketReconnected(engine::Ref* sender) {
+    BaseScene::_receiveSocketReconnected(sender);
+    // Socket events come from its threads; the controller is main-thread work.
+    postToMainThread([this] {
+        if (_controller) {
+            _controller->excuteWhenResume();
+        }
+    });
+}
+
 void OnlinePlayScene::onEnterTransitionDidFinish() {
-    Layer::onEnterTransitionDidFinish();
+    BaseScene::onEnterTransitionDidFinish();
     if (_controller) {
         _controller->excuteWhenTransitionDone();
     }
 }
 
 void OnlinePlayScene::onExit() {
-    auto* dispatcher = engine::Director::shared().getEventDispatcher();
-    for (engine::EventListenerCustom** listener : {&_appStatusListener, &_networkListener}) {
-        if (*listener) {
-            dispatcher->removeEventListener(*listener);
-            (*listener)->release();
-            *listener = nullptr;
-        }
-    }
-    Layer::onExit();
+    BaseScene::onExit();
 }
 
 bool OnlinePlayScene::__isDuel() const {
@@ -706,12 +677,9 @@ void OnlinePlayScene::__changeToOverQuestionWithAnswered() {
 }
 
 void OnlinePlayScene::__changeToGameOver() {
-    auto& director = engine::Director::shared();
-    if (screens().result) {
-        director.replaceScene(engine::TransitionCrossFade::create(TO_RESULT_FADE, screens().result()));
-    } else if (screens().home) {
-        engine::log("OnlinePlayScene: no result screen; going home");
-        director.replaceScene(engine::TransitionCrossFade::create(TO_RESULT_FADE, screens().home()));
+    ScreenRouter& router = ScreenRouter::shared();
+    if (!router.go(screens::ONLINE_RESULT, ScreenTransition::CROSS_FADE, TO_RESULT_FADE)) {
+        router.go(screens::HOME, ScreenTransition::CROSS_FADE, TO_RESULT_FADE);
     }
     _controller->changeGameState(OnlineController::NONE);
 }
@@ -851,13 +819,14 @@ void OnlinePlayScene::__stopAnimatingPointBar() {
 }
 
 void OnlinePlayScene::__openChat() {
-    if (!screens().chat) {
-        engine::log("OnlinePlayScene: no chat dialog");
-        return;
-    }
-    screens().chat(getParent() ? getParent() : this, [this](std::string text) {
+    DialogArguments arguments;
+    arguments.owner = this;
+    arguments.onText = [this](const std::string& text) {
         if (_controller) {
             _controller->excuteChat(text);
         }
-    });
+    };
+    if (BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::CHAT, arguments)) {
+        dialog->show(getDialogLayer());
+    }
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Layer.h"
+#include "scenes/BaseScene.h"
 
 namespace engine {
 class EventListenerCustom;
@@ -31,17 +31,10 @@ class AnswerButton;
 class OnlineController;
 class PlayerWrapper;
 
-class OnlinePlayScene : public engine::Layer {
+class OnlinePlayScene : public BaseScene {
 public:
-    // The screens the duel leads to; the application installs them (the home screen's router).
-    struct Screens {
-        std::function<engine::Scene*()> home;
-        std::function<engine::Scene*()> result;
-        std::function<void(engine::Node* parent, std::function<void(std::string)> chosen)> chat;
-    };
-    static void setScreens(Screens screens);
     // Switches to the home screen with a slide-in from the left; nothing (and a log line)
-    // when no home screen is installed.
+    // when no home screen is registered.
     static void showHome(float seconds);
 
     static constexpr int QUESTION_TIME = 10;
@@ -54,6 +47,10 @@ public:
     void onEnter() override;
     void onEnterTransitionDidFinish() override;
     void onExit() override;
+    // Going to the background pauses the duel's clock; a completed reconnection lets the
+    // controller ask the server where the duel stands.
+    void pauseToBackground() override;
+    void _receiveSocketReconnected(engine::Ref* sender) override;
 
     // Called by the controller.
     void __updateGameState(float dt);
@@ -121,6 +118,4 @@ private:
     int _questionTime = QUESTION_TIME;
     int _selectedAnswer = -1;
     OnlineController* _controller = nullptr;
-    engine::EventListenerCustom* _appStatusListener = nullptr;
-    engine::EventListenerCustom* _networkListener = nullptr;
 };

@@ -17,6 +17,9 @@ Hooks defaults() {
         return std::string(id != nullptr && *id != '\0' ? id : "desktop-player");
     };
     hooks.logScreen = [](const std::string& screen) { engine::log("Analytics: screen %s", screen.c_str()); };
+    hooks.logEvent = [](const std::string& category, const std::string& action, const std::string& label, int value) {
+        engine::log("Analytics: event %s %s %s %d", category.c_str(), action.c_str(), label.c_str(), value);
+    };
     hooks.showBanner = [](bool shown) { engine::log("Advertising: banner %s", shown ? "shown" : "hidden"); };
     hooks.showInterstitial = [] { engine::log("Advertising: no interstitial available"); };
     hooks.openUrl = [](const std::string& url) { engine::log("Open address: %s", url.c_str()); };

@@ -17,6 +17,9 @@ struct Hooks {
     std::function<std::string()> uniqueId;
     // The analytics component logs a screen view (default: a log line).
     std::function<void(const std::string& screen)> logScreen;
+    // The analytics component logs an event (default: a log line).
+    std::function<void(const std::string& category, const std::string& action, const std::string& label, int value)>
+        logEvent;
     // The advertising banner and interstitial (default: log lines; no interstitial events).
     std::function<void(bool shown)> showBanner;
     std::function<void()> showInterstitial;

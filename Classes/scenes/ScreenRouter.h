@@ -27,6 +27,8 @@ inline constexpr char SPLASH_CHANGE_LANGUAGE[] = "SplashChangeLanguage";
 inline constexpr char HOME[] = "Home";
 inline constexpr char FINDING[] = "Finding";                      // matchmaking; argument: FindingResponse
 inline constexpr char ONLINE_PLAY_REJOIN[] = "OnlinePlayRejoin";  // argument: ReconnectionResponse
+inline constexpr char ONLINE_PLAY[] = "OnlinePlay";               // a new duel with the match in the player data
+inline constexpr char ONLINE_RESULT[] = "OnlineResult";           // the result of the duel just played
 inline constexpr char MISSION_REJOIN[] = "MissionRejoin";         // argument: ReconnectionResponse
 inline constexpr char PRACTICE[] = "Practice";                    // offline practice
 inline constexpr char MISSION[] = "Mission";                      // the day's mission game
@@ -46,6 +48,7 @@ inline constexpr char SETTING[] = "Setting";
 inline constexpr char GUIDE[] = "Guide";  // owner: the screen the guide explains
 inline constexpr char DEV_INFO[] = "DevInfo";
 inline constexpr char WEBVIEW[] = "Webview";  // text: the address; title: the title
+inline constexpr char CHAT[] = "Chat";        // onText(the chosen phrase or emoticon code)
 }  // namespace dialogs
 
 // Layers put over a screen (tutorials); the factory gets the screen.
@@ -64,6 +67,7 @@ struct DialogArguments {
     std::string title;
     std::function<void()> onConfirm;
     std::function<void(int)> onChoice;
+    std::function<void(const std::string&)> onText;
 };
 
 // How the running scene gives way to the new one.

@@ -24,6 +24,8 @@
 #include "engine/scene/Scene.h"
 #include "msocket/IRequest.h"
 #include "scenes/OnlinePlayScene.h"
+#include "scenes/GameScreens.h"
+#include "scenes/ScreenRouter.h"
 
 namespace dueltest {
 
@@ -68,7 +70,9 @@ protected:
         user->opponent->name = "Rival";
         user->reconnectGameId = GAME;
         user->matchMaxPoints = 50;
-        OnlinePlayScene::setScreens({[this] { return screen("home"); }, [this] { return screen("result"); }, {}});
+        GameScreens::installDuel();
+        ScreenRouter::shared().registerScreen(screens::HOME, [this](engine::Ref*) { return screen("home"); });
+        ScreenRouter::shared().registerScreen(screens::ONLINE_RESULT, [this](engine::Ref*) { return screen("result"); });
         OnlineController::setRequestSender([this](msocket::IRequest* request) {
             requests.push_back(readable(request->pack()));
             delete request;
@@ -78,7 +82,8 @@ protected:
     void TearDown() override {
         engine::InputDispatcher::shared().reset();
         engine::Director::shared().reset();
-        OnlinePlayScene::setScreens({});
+        ScreenRouter::shared().unregisterScreen(screens::HOME);
+        ScreenRouter::shared().unregisterScreen(screens::ONLINE_RESULT);
         OnlineController::setRequestSender({});
         engine::setLogSink({});
         std::filesystem::remove_all(writable);
