@@ -56,6 +56,7 @@ constexpr float TO_DUEL_FADE = 0.2f;
 constexpr float HOME_AFTER_CANCEL = 0.3f;
 constexpr float HOME_AFTER_FAILURE = 0.5f;
 constexpr int POT_STEPS = 8;
+constexpr int GUIDE_Z_ORDER = 100;
 
 void fadeInFromZero(engine::Node* node, float seconds) {
     if (!node) {
@@ -268,9 +269,16 @@ void FindingScene::onEnterTransitionDidFinish() {
         _tutorial = false;
     }
     if (_tutorial) {
-        // The matchmaking guide drives the rest once the tutorial overlays exist.
-        __startFinding();
-    } else if (!_fastPlay) {
+        // The matchmaking guide drives the rest. Without one the search runs as usual, so a
+        // first-time player is never left on a search that nothing drives.
+        if (engine::Node* guide = ScreenRouter::shared().createLayer(layers::FINDING_TUTORIAL, this)) {
+            addChild(guide, GUIDE_Z_ORDER);
+            __startFinding();
+            return;
+        }
+        _tutorial = false;
+    }
+    if (!_fastPlay) {
         if (qozuser::UserData::shared()->loggedIn) {
             __startFinding();
             __requestFinding();

@@ -143,6 +143,10 @@ bool OnlineResultScene::__build() {
     _resultSprite = Helper::child<Sprite>(_panel, "resultsprite");
     _statusText = Helper::find<ui::Text>(_panel, "Text_1");
     _blockedText = Helper::find<ui::Text>(_panel, "Text_2");
+    // The warning's words are the layout's unless the language has its own.
+    const std::string blocked = LocalizedString("ONLINE_RESULT_TEXT_BLOCKED");
+    if (_blockedText != nullptr && blocked != "ONLINE_RESULT_TEXT_BLOCKED")
+        _blockedText->setString(blocked);
     for (ui::Text* text : {_statusText, _blockedText})
         if (text != nullptr)
             text->enableOutline(STATUS_OUTLINE, STATUS_OUTLINE_WIDTH);

@@ -54,6 +54,7 @@ inline constexpr char CHAT[] = "Chat";        // onText(the chosen phrase or emo
 // Layers put over a screen (tutorials); the factory gets the screen.
 namespace layers {
 inline constexpr char HOME_TUTORIAL[] = "HomeTutorial";
+inline constexpr char FINDING_TUTORIAL[] = "FindingTutorial";  // the matchmaking guide
 }  // namespace layers
 
 class BaseDialog;

@@ -6,11 +6,17 @@
 #include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "scenes/ScreenRouter.h"
 
 namespace client {
 namespace {
 
 constexpr char UPDATE_KEY[] = "client.autoplay";
+// How long a screen may lack a node before TAP_OR_OPEN takes the router's way.
+constexpr float MISSING_NODE_SECONDS = 3.f;
+// The pause before each answer: long enough to read, inside the question's clock.
+constexpr float THINK_MIN_SECONDS = 1.5f;
+constexpr float THINK_MAX_SECONDS = 6.f;
 
 }  // namespace
 
@@ -26,6 +32,26 @@ AutoplayStep AutoplayStep::tapUnlessScreen(std::string path, std::string screen,
     return {Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds};
 }
 
+AutoplayStep AutoplayStep::tapAnyUntil(std::string screen, std::vector<std::string> choices, std::string until,
+                                       float timeoutSeconds) {
+    AutoplayStep step{Kind::TAP_ANY_UNTIL, std::move(screen), "", timeoutSeconds};
+    step.choices = std::move(choices);
+    step.until = std::move(until);
+    return step;
+}
+
+AutoplayStep AutoplayStep::tapOrOpen(std::string screen, std::string path, std::string opened, float timeoutSeconds) {
+    AutoplayStep step{Kind::TAP_OR_OPEN, std::move(screen), std::move(path), timeoutSeconds};
+    step.until = std::move(opened);
+    return step;
+}
+
+AutoplayStep AutoplayStep::reportLine(std::function<std::string()> report) {
+    AutoplayStep step{Kind::REPORT, "", "", 0.f};
+    step.report = std::move(report);
+    return step;
+}
+
 std::string AutoplayStep::describe() const {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(timeoutSeconds));
@@ -36,6 +62,12 @@ std::string AutoplayStep::describe() const {
             return path + " on screen " + screen + " was not tappable within " + seconds;
         case Kind::TAP_UNLESS_SCREEN:
             return "neither " + path + " was tappable nor screen " + screen + " came within " + seconds;
+        case Kind::TAP_ANY_UNTIL:
+            return "screen " + until + " did not come within " + seconds + " of tapping on screen " + screen;
+        case Kind::REPORT:
+            return "the report did not run";
+        case Kind::TAP_OR_OPEN:
+            return path + " on screen " + screen + " was not tappable within " + seconds;
     }
     return "";
 }
@@ -107,6 +139,44 @@ void Autoplay::update(float dt) {
                         met = true;
                     }
                 }
+                break;
+            case AutoplayStep::Kind::TAP_ANY_UNTIL:
+                if (screen == step.until) {
+                    met = true;
+                } else if (screen == step.screen) {
+                    std::vector<engine::Node*> tappable;
+                    for (const std::string& choice : step.choices) {
+                        engine::Node* node = findNodeByPath(director.getRunningScene(), choice);
+                        if (isTappable(node))
+                            tappable.push_back(node);
+                    }
+                    if (tappable.empty()) {
+                        thinking_ = -1.f;
+                    } else if (thinking_ < 0.f) {
+                        thinking_ = std::uniform_real_distribution<float>(THINK_MIN_SECONDS, THINK_MAX_SECONDS)(random_);
+                    } else if ((thinking_ -= dt) <= 0.f) {
+                        thinking_ = -1.f;
+                        std::uniform_int_distribution<size_t> pick(0, tappable.size() - 1);
+                        tapNode(tappable[pick(random_)]);
+                    }
+                }
+                break;
+            case AutoplayStep::Kind::TAP_OR_OPEN:
+                if (screen == step.screen) {
+                    engine::Node* node = findNodeByPath(director.getRunningScene(), step.path);
+                    if (isTappable(node)) {
+                        tapNode(node);
+                        met = true;
+                    } else if (node == nullptr && waited_ >= MISSING_NODE_SECONDS) {
+                        output_("autoplay: no " + step.path + " on screen " + screen + "; opening " + step.until);
+                        ScreenRouter::shared().go(step.until, ScreenTransition::SLIDE_FROM_RIGHT, 0.3f);
+                        met = true;
+                    }
+                }
+                break;
+            case AutoplayStep::Kind::REPORT:
+                output_(step.report ? step.report() : std::string());
+                met = true;
                 break;
         }
         if (!met) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,27 @@ struct AutoplayStep {
         AWAIT_SCREEN,       // `screen` is the running scene
         TAP,                // `path` is tappable on `screen`: tap it
         TAP_UNLESS_SCREEN,  // tap `path` when it is tappable, or go on when `screen` comes first
+        TAP_ANY_UNTIL,      // on `screen`, keep tapping one of `choices` (at random among the tappable
+                            // ones, each after a reading pause) until the screen `until` comes
+        REPORT,             // print the line `report` makes
+        TAP_OR_OPEN,        // tap `path` on `screen`; when the screen has no such node at all (its
+                            // layout is not shipped yet) open the screen `until` by its router name
     };
     Kind kind = Kind::AWAIT_SCREEN;
     std::string screen;
     std::string path;
     float timeoutSeconds = 30.f;
+    std::vector<std::string> choices;
+    std::string until;
+    std::function<std::string()> report;
 
     static AutoplayStep awaitScreen(std::string screen, float timeoutSeconds);
     static AutoplayStep tap(std::string screen, std::string path, float timeoutSeconds);
     static AutoplayStep tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds);
+    static AutoplayStep tapAnyUntil(std::string screen, std::vector<std::string> choices, std::string until,
+                                    float timeoutSeconds);
+    static AutoplayStep reportLine(std::function<std::string()> report);
+    static AutoplayStep tapOrOpen(std::string screen, std::string path, std::string opened, float timeoutSeconds);
     // What the step waits for, for the failure line.
     std::string describe() const;
 };
@@ -68,6 +81,9 @@ private:
     Result result_ = Result::RUNNING;
     int observer_ = 0;
     bool scheduled_ = false;
+    std::mt19937 random_{std::random_device{}()};
+    // TAP_ANY_UNTIL: seconds left before the next tap, as a person reads first (< 0: not drawn).
+    float thinking_ = -1.f;
 };
 
 }  // namespace client

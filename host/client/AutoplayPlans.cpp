@@ -22,9 +22,13 @@ AutoplayPlan loginPlan() {
 
 }  // namespace
 
+// AutoplayDuelPlan.cpp
+AutoplayPlan duelPlan();
+
 const std::map<std::string, AutoplayPlan>& autoplayPlans() {
     static const std::map<std::string, AutoplayPlan> plans = {
         {"login", loginPlan()},
+        {"duel", duelPlan()},
     };
     return plans;
 }

@@ -20,6 +20,8 @@
 #include "engine/scene/Director.h"
 #include "msocket/ServerConfig.h"
 #include "msocket/SocketController.h"
+#include "plugins/NativeCall.h"
+#include "scenes/ScreenHooks.h"
 #ifdef QV_WITH_SDL
 #include "engine/backend/sdl/SdlBackend.h"
 #endif
@@ -112,6 +114,9 @@ int runClient(const std::vector<std::string>& arguments) {
     hostSettings.deviceId = options.deviceId;
     hostSettings.useHapticDevices = !options.headless;
     host.initialize(hostSettings);
+    // The device login's account is the host's device identifier (--device-id, else the one
+    // stored in the data folder), so two data folders are two players.
+    screenhooks::current().uniqueId = [] { return nativecall::getUniqueId(); };
 
     AppDelegate app;
     app.setBackend(makeBackend(options.headless));
