@@ -77,9 +77,11 @@ void UserData::initialize() {
         });
         // Kept beyond the autorelease pool's drain; released by the destructor.
         responseListener->retain();
-        engine::Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(
-            responseListener, RESPONSE_LISTENER_PRIORITY);
     }
+    // Registered again on every call: a director that was reset has dropped its listeners.
+    engine::EventDispatcher* dispatcher = engine::Director::shared().getEventDispatcher();
+    dispatcher->removeEventListener(responseListener);
+    dispatcher->addEventListenerWithFixedPriority(responseListener, RESPONSE_LISTENER_PRIORITY);
     platformCode = 1;
     // The host bridge describes every device with this same constant.
     mobileInfo = "android";

@@ -471,6 +471,9 @@ void OnlinePlayScene::__clickedAnswerButton(engine::Ref* sender) {
         return;
     }
     _selectedAnswer = node->getTag();
+    // The answers lock at once: the server's verdict may arrive before the next tick would
+    // lock them, and a second tap must not send a second answer.
+    __changeToAnswered();
     if (auto* duel = dynamic_cast<ChanllengeController*>(_controller)) {
         duel->excuteClickedAnswerButton(_selectedAnswer);
     }

@@ -30,7 +30,10 @@ struct ServerConfig {
     int questionSeconds = 10;
     int questionLeadMs = 1200;     // the client shows a question this long before its clock runs
     int resultDisplayMs = 1500;    // and the closed question's results this long before that
-    int startTimeoutSeconds = 5;   // a duel starts without the second StartGameRequest after this
+    // A duel starts without the second StartGameRequest after this. The client sends its request
+    // 1.5 s after the duel screen is shown, which comes some 6 s after the match (the matchmaking
+    // screen shows both players and flies the stake into the pot first).
+    int startTimeoutSeconds = 15;
     int botAfterSeconds = 0;       // a lone player waiting this long gets a bot; 0: no bots
     int graceSeconds = 30;         // a player away longer than this loses the running duel
     int resumeWindowSeconds = 300; // a dropped session can be resumed by reconnection this long

@@ -68,12 +68,13 @@ int waitExit(pid_t pid, int timeoutMs) {
 }
 
 std::atomic<int> testCounter{0};
+std::atomic<bool> realTimeFrames{false};
 
 }  // namespace
 
 // ---- the server -------------------------------------------------------------------------------
 
-bool LiveServer::start(const fs::path& dataDir) {
+bool LiveServer::start(const fs::path& dataDir, const std::vector<std::string>& extraArguments) {
     fs::create_directories(dataDir);
     int out[2];
     if (pipe(out) != 0) {
@@ -88,6 +89,7 @@ bool LiveServer::start(const fs::path& dataDir) {
     std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
                                      "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
                                      QV_BUILT_CONTENT_DIR};
+    args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -146,9 +148,18 @@ fs::path ScreenTest::scratch() {
     return path;
 }
 
+std::vector<std::string>& ScreenTest::serverArguments() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
+void ScreenTest::setRealTimeFrames(bool on) {
+    realTimeFrames = on;
+}
+
 void ScreenTest::SetUpTestSuite() {
     fs::remove_all(scratch());
-    if (!server().start(scratch() / "server"))
+    if (!server().start(scratch() / "server", serverArguments()))
         FAIL() << server().error();
 }
 
@@ -159,8 +170,19 @@ void ScreenTest::TearDownTestSuite() {
 }
 
 float ScreenTest::step() {
+    static auto last = std::chrono::steady_clock::now();
     engine::Director::shared().mainLoop(FRAME);
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    if (realTimeFrames) {
+        last += std::chrono::microseconds(static_cast<int>(FRAME * 1e6f));
+        const auto now = std::chrono::steady_clock::now();
+        if (last > now)
+            std::this_thread::sleep_until(last);
+        else
+            last = now;
+    } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        last = std::chrono::steady_clock::now();
+    }
     return FRAME;
 }
 
@@ -197,11 +219,8 @@ void ScreenTest::SetUp() {
     LanguagePack::shared()->unload();
 
     qozuser::UserData* user = qozuser::UserData::shared();
-    static bool userDataReady = false;
-    if (!userDataReady) {
-        user->initialize();
-        userDataReady = true;
-    }
+    // Each test: the director's reset dropped the player data's response listener.
+    user->initialize();
     user->langId = -1;
     user->loggedIn = false;
     user->gameId = -1;

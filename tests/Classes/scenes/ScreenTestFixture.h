@@ -24,7 +24,7 @@ namespace screentest {
 class LiveServer {
 public:
     // Starts the binary; false (with the reason in error()) when it did not report its ports.
-    bool start(const std::filesystem::path& dataDir);
+    bool start(const std::filesystem::path& dataDir, const std::vector<std::string>& extraArguments = {});
     void stop();
     // Stops the server at once (SIGKILL), as if it vanished.
     void kill();
@@ -67,6 +67,11 @@ protected:
 
     static LiveServer& server();
     static std::filesystem::path scratch();
+    // Settings the suite's server starts with (a suite sets them before SetUpTestSuite).
+    static std::vector<std::string>& serverArguments();
+    // On: each frame also lasts 1/30 s of real time, for tests that run with the server's own
+    // clock (a duel's questions); off (the default): frames run as fast as they can.
+    static void setRealTimeFrames(bool on);
 
     std::filesystem::path writable;
     engine::automation::ScreenDriver driver{[] { return step(); }};

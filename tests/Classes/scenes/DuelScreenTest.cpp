@@ -1,0 +1,161 @@
+// A whole duel on screen against the real server's bot, played by taps as a person would:
+// matchmaking, each question answered after a reading pause, an emoticon through the chat
+// dialog coming back on the player's own side, the result screen with the coins the server
+// settled, and a rematch through the continue button. Frames run at real speed here, because
+// the server's question clock is real time.
+#include <regex>
+
+#include "Classes/scenes/ScreenTestFixture.h"
+#include "data/UserData.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "controllers/OnlineController.h"
+#include "scenes/AnswerButton.h"
+#include "scenes/OnlinePlayScene.h"
+#include "scenes/OnlineResultScene.h"
+#include "scenes/PlayerWrapper.h"
+#include "scenes/ScreenRouter.h"
+#include "scenes/SplashScene.h"
+
+namespace screentest {
+namespace {
+
+constexpr long STARTING_COINS = 5000;
+constexpr long STAKE = 1000;
+constexpr int QUESTIONS = 2;
+
+class DuelScreenTest : public ScreenTest {
+public:
+    static void SetUpTestSuite() {
+        serverArguments() = {"--bot-after", "1", "--duel-questions", std::to_string(QUESTIONS), "--question-seconds", "6",
+                             "--starting-coins", std::to_string(STARTING_COINS), "--stake", std::to_string(STAKE)};
+        ScreenTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        ScreenTest::TearDownTestSuite();
+        serverArguments().clear();
+    }
+
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        setRealTimeFrames(true);
+    }
+    void TearDown() override {
+        setRealTimeFrames(false);
+        ScreenTest::TearDown();
+    }
+
+    template <typename Screen>
+    static Screen* running() {
+        engine::Scene* scene = engine::Director::shared().getRunningScene();
+        if (scene == nullptr)
+            return nullptr;
+        for (engine::Node* child : scene->getChildren())
+            if (auto* screen = dynamic_cast<Screen*>(child))
+                return screen;
+        return nullptr;
+    }
+
+    // Logs in with a fresh device account and opens matchmaking by its router name (the home
+    // screen's layout is not the duel's business).
+    void reachMatchmaking() {
+        installLanguage(2);
+        storeAccount(2, 1);
+        startSplash(SplashScene::LOAD_RESOURCE);
+        ASSERT_TRUE(driver.waitScreen("Home", 60)) << driver.failure();
+        ScreenRouter::shared().go(screens::FINDING, ScreenTransition::SLIDE_FROM_RIGHT, 0.3f);
+        ASSERT_TRUE(driver.waitScreen("Finding")) << driver.failure();
+    }
+};
+
+TEST_F(DuelScreenTest, AWholeDuelAgainstTheBotByTapsEndsOnTheResultAndARematchStartsTheNextDuel) {
+    reachMatchmaking();
+    ASSERT_TRUE(driver.waitScreen("OnlinePlay", 60)) << driver.failure();
+    OnlinePlayScene* play = running<OnlinePlayScene>();
+    ASSERT_NE(play, nullptr);
+
+    int answered = 0;
+    bool shotQuestion = false;
+    while (!driver.waitScreen("OnlineResult", 0.5f)) {
+        if (running<OnlinePlayScene>() != play)
+            break;
+        engine::ui::Button* first = play->getAnswerButtons()[answered % 4]->getButton();
+        if (!first->isTouchEnabled() || !first->isVisible() || first->getOpacity() < 255)
+            continue;
+        advance(1.5f);  // read the question first
+        if (!shotQuestion) {
+            screenshot("duel-question");
+            shotQuestion = true;
+        }
+        const int number = play->getQuestionNumber();
+        ASSERT_TRUE(driver.tap("Panel_1/Button_" + std::to_string(answered % 4 + 1), 2)) << driver.failure();
+        ++answered;
+        // A second tap on the chosen answer changes nothing: the buttons are locked.
+        advance(0.2f);
+        for (auto* answer : play->getAnswerButtons())
+            EXPECT_FALSE(answer->getButton()->isTouchEnabled());
+        ASSERT_TRUE(driver.waitUntil("the verdict", [play] { return play->getController()->isMyAnswered(); }, 10))
+            << driver.failure();
+        if (answered == 1) {
+            screenshot("duel-verdict");
+            // While the question closes, the chat: an emoticon goes to the server and comes
+            // back on the player's own side.
+            ASSERT_TRUE(driver.tap("Node_1/Button_5")) << driver.failure();
+            ASSERT_TRUE(driver.waitShown("toplo/ListView_1/msg_1")) << driver.failure();
+            screenshot("duel-chat");
+            ASSERT_TRUE(driver.tap("toplo/:D")) << driver.failure();
+            ASSERT_TRUE(driver.waitUntil("the emoticon on the left", [play] {
+                return play->getLeftPlayer()->emoticonSprite->isVisible();
+            })) << driver.failure();
+            EXPECT_FALSE(play->getLeftPlayer()->chatBubble->isVisible());
+        }
+        ASSERT_TRUE(driver.waitUntil("the next question or the end", [play, number] {
+            return running<OnlinePlayScene>() != play || play->getQuestionNumber() != number;
+        }, 30)) << driver.failure();
+    }
+    ASSERT_TRUE(driver.waitScreen("OnlineResult", 30)) << driver.failure();
+    EXPECT_EQ(answered, QUESTIONS);
+
+    OnlineResultScene* result = running<OnlineResultScene>();
+    ASSERT_NE(result, nullptr);
+    auto* user = qozuser::UserData::shared();
+    const long change = user->me->lastCoinChange;
+    // The balance comes with the player's data the duel's end asks for.
+    EXPECT_TRUE(driver.waitUntil("the new balance", [user, change] { return user->me->coin == STARTING_COINS + change; }, 5))
+        << user->me->coin;
+    EXPECT_EQ(change, -user->opponent->lastCoinChange) << "a duel neither makes nor loses coins";
+    EXPECT_EQ(result->getCoinValue()->getString(), OnlineResultScene::coinText(change));
+    EXPECT_EQ(result->getOutcome(), OnlineResultScene::outcomeOf(change, user->opponent->lastCoinChange));
+    ASSERT_TRUE(driver.waitShown("continue", 6)) << driver.failure();
+    advance(0.5f);
+    screenshot("duel-result");
+    EXPECT_EQ(result->getShareButton()->isVisible(), result->getOutcome() == OnlineResultScene::Outcome::WIN);
+
+    // Rematch: the server accepts, the wait text shows, the bot agrees and the next duel opens.
+    ASSERT_TRUE(driver.tap("continue")) << driver.failure();
+    EXPECT_FALSE(result->getContinueButton()->isEnabled());
+    ASSERT_TRUE(driver.waitUntil("the wait text", [result] { return result->getWaitText()->isVisible(); }, 5))
+        << driver.failure();
+    ASSERT_TRUE(driver.waitScreen("OnlinePlay", 15)) << driver.failure();
+}
+
+TEST_F(DuelScreenTest, TheResultScreensBackButtonLeavesTheDuelAndGoesHome) {
+    reachMatchmaking();
+    ASSERT_TRUE(driver.waitScreen("OnlinePlay", 60)) << driver.failure();
+    // Nobody answers: the server closes every question on its clock.
+    ASSERT_TRUE(driver.waitScreen("OnlineResult", 60)) << driver.failure();
+    auto* user = qozuser::UserData::shared();
+    EXPECT_NE(user->me->lastCoinChange, 0) << "nobody answered: the stakes are not simply returned";
+    EXPECT_TRUE(driver.waitUntil("the new balance", [user] { return user->me->coin == STARTING_COINS + user->me->lastCoinChange; }, 5))
+        << user->me->coin;
+    ASSERT_TRUE(driver.tap("backbtn", 6)) << driver.failure();
+    ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
+    EXPECT_TRUE(logged("Data need send: {\"v\":\"1103")) << "a CancelGameRequest went out";
+}
+
+}  // namespace
+}  // namespace screentest

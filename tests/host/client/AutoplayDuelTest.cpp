@@ -1,0 +1,97 @@
+// `quorvanta --headless --autoplay duel` against the real server: two clients started at once
+// play each other through matchmaking, a whole duel, the chat and the result screen, and the
+// coins they end with add up to what they started with; one client alone plays the server's bot.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "integration/ChildProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using integration::ChildProcess;
+using integration::ServerProcess;
+
+constexpr long STARTING_COINS = 5000;
+constexpr long STAKE = 1000;
+
+// Short duels: two questions, an eight-second clock.
+std::vector<std::string> duelSettings(int botAfter) {
+    return {"--duel-questions", "2", "--question-seconds", "8", "--bot-after", std::to_string(botAfter),
+            "--starting-coins", std::to_string(STARTING_COINS), "--stake", std::to_string(STAKE)};
+}
+
+struct Player {
+    std::filesystem::path folder;
+    std::unique_ptr<ChildProcess> process;
+};
+
+class AutoplayDuelTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const Player& p : players) std::filesystem::remove_all(p.folder);
+    }
+
+    void start(const ServerProcess& server, const std::string& deviceId) {
+        Player p;
+        p.folder = std::filesystem::temp_directory_path() / ("qv-autoplay-" + deviceId + "-" + std::to_string(getpid()));
+        std::filesystem::remove_all(p.folder);
+        p.process = std::make_unique<ChildProcess>(std::vector<std::string>{
+            QV_CLIENT_BINARY, "--headless", "--autoplay", "duel", "--language", "2", "--device-id", deviceId,
+            "--data-dir", p.folder.string(), "--server", "127.0.0.1:" + std::to_string(server.gamePort()), "--content",
+            "http://127.0.0.1:" + std::to_string(server.httpPort())});
+        players.push_back(std::move(p));
+    }
+
+    // The coins the plan printed at its end, or -1.
+    static long coinsOf(const std::string& out) {
+        std::smatch match;
+        return std::regex_search(out, match, std::regex("autoplay: coins (-?\\d+)")) ? std::stol(match[1]) : -1;
+    }
+
+    std::vector<Player> players;
+};
+
+TEST_F(AutoplayDuelTest, TwoClientsPlayEachOtherAndTheirCoinsAddUp) {
+    ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW, duelSettings(0));
+    ASSERT_TRUE(server.running());
+    start(server, "autoplay-a");
+    start(server, "autoplay-b");
+    long total = 0;
+    for (Player& p : players) {
+        const integration::ProcessResult r = p.process->wait(240s);
+        ASSERT_EQ(r.status, 0) << r.out << "\n--- log tail ---\n"
+                               << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+        for (const char* screen : {"screen: Finding", "screen: OnlinePlay", "screen: OnlineResult"})
+            EXPECT_NE(r.out.find(screen), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("autoplay: done"), std::string::npos);
+        const long coins = coinsOf(r.out);
+        EXPECT_TRUE(coins == STARTING_COINS - STAKE || coins == STARTING_COINS || coins == STARTING_COINS + STAKE)
+            << coins;
+        total += coins;
+    }
+    EXPECT_EQ(total, 2 * STARTING_COINS);
+    const std::string log = server.log();
+    EXPECT_NE(log.find("duel end:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Bot"), std::string::npos) << "the two were to meet each other";
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST_F(AutoplayDuelTest, ALoneClientPlaysTheServersBot) {
+    ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW, duelSettings(1));
+    ASSERT_TRUE(server.running());
+    start(server, "autoplay-alone");
+    const integration::ProcessResult r = players[0].process->wait(240s);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("autoplay: done"), std::string::npos);
+    const long coins = coinsOf(r.out);
+    EXPECT_TRUE(coins == STARTING_COINS - STAKE || coins == STARTING_COINS || coins == STARTING_COINS + STAKE) << coins;
+    EXPECT_NE(server.log().find("Bot"), std::string::npos);
+}
+
+}  // namespace
