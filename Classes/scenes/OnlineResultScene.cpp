@@ -65,6 +65,16 @@ void fadeInAfter(Node* node, float wait, float fade) {
     node->runAction(Sequence::create(DelayTime::create(wait), FadeIn::create(fade)));
 }
 
+// A button that fades in takes touches only once it can be seen.
+void fadeInButtonAfter(ui::Button* button, float wait, float fade) {
+    if (button == nullptr)
+        return;
+    button->setTouchEnabled(false);
+    fadeInAfter(button, wait, fade);
+    button->runAction(Sequence::create(DelayTime::create(wait + fade),
+                                       CallFunc::create([button] { button->setTouchEnabled(true); })));
+}
+
 std::string withName(const char* key, const std::string& name) {
     char text[512];
     std::snprintf(text, sizeof text, LocalizedString(key).c_str(), name.c_str());
@@ -326,9 +336,9 @@ void OnlineResultScene::onEnterTransitionDidFinish() {
                                                   })));
     }
     for (ui::Button* button : {_backButton, _continueButton, _findOtherButton})
-        fadeInAfter(button, BUTTONS_AFTER, 0.3f);
+        fadeInButtonAfter(button, BUTTONS_AFTER, 0.3f);
     if (_outcome == Outcome::WIN)
-        fadeInAfter(_shareButton, BUTTONS_AFTER, 0.3f);
+        fadeInButtonAfter(_shareButton, BUTTONS_AFTER, 0.3f);
 }
 
 void OnlineResultScene::onExit() {

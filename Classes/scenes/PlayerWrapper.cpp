@@ -17,6 +17,18 @@ engine::Action* showForAWhile() {
                                     engine::FadeOut::create(PlayerWrapper::CHAT_FADE_OUT), engine::Hide::create());
 }
 
+std::string shortened(const std::string& text) {
+    if (text.size() <= PlayerWrapper::CHAT_MAX_BYTES) {
+        return text;
+    }
+    size_t end = PlayerWrapper::CHAT_MAX_BYTES;
+    // Back to the start of a UTF-8 character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end) + "...";
+}
+
 }  // namespace
 
 void PlayerWrapper::answered(bool right) {
@@ -58,7 +70,7 @@ void PlayerWrapper::showChat(std::string text) {
         chatBubble->setPositionX(playerNode->getPosition().x + BUBBLE_OFFSET_X);
     }
     if (chatText) {
-        chatText->setString(text);
+        chatText->setString(shortened(text));
         chatText->setVisible(true);
     }
     chatBubble->stopAllActions();

@@ -3,6 +3,7 @@
 // does not use it).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/base/Types.h"
@@ -25,6 +26,9 @@ public:
     static constexpr float CHAT_FADE_IN = 0.3f;
     static constexpr float CHAT_HOLD = 2.0f;
     static constexpr float CHAT_FADE_OUT = 0.2f;
+    // A longer phrase (only another client could send one) is cut here, at a character's end,
+    // and ends in "...", so it stays inside the bubble.
+    static constexpr size_t CHAT_MAX_BYTES = 120;
 
     // The answered icon: "ic_true2.png" when right, else "ic_false2.png".
     void answered(bool right);

@@ -130,8 +130,10 @@ TEST_F(DuelScreenTest, AWholeDuelAgainstTheBotByTapsEndsOnTheResultAndARematchSt
     EXPECT_EQ(change, -user->opponent->lastCoinChange) << "a duel neither makes nor loses coins";
     EXPECT_EQ(result->getCoinValue()->getString(), OnlineResultScene::coinText(change));
     EXPECT_EQ(result->getOutcome(), OnlineResultScene::outcomeOf(change, user->opponent->lastCoinChange));
-    ASSERT_TRUE(driver.waitShown("continue", 6)) << driver.failure();
-    advance(0.5f);
+    // The ways on take touches once they have faded in, after the banner and the rewards.
+    EXPECT_FALSE(result->getContinueButton()->isTouchEnabled());
+    ASSERT_TRUE(driver.waitUntil("the buttons", [result] { return result->getContinueButton()->isTouchEnabled(); }, 6))
+        << driver.failure();
     screenshot("duel-result");
     EXPECT_EQ(result->getShareButton()->isVisible(), result->getOutcome() == OnlineResultScene::Outcome::WIN);
 
