@@ -130,9 +130,6 @@ int main(int argc, char** argv) {
         {"light_1.png", disc(160, Color4B(255, 240, 150, 120))},
         {"light_2.png", disc(200, Color4B(255, 255, 200, 80))},
         {"particle_star.png", disc(16, Color4B(255, 255, 255, 255))},
-        {"btn_cauhoi.png", button(200, 56, blue)},
-        {"btn_dung.png", button(200, 56, green)},
-        {"btn_sai.png", button(200, 56, red)},
         {"btn_on.png", button(80, 36, green, "ON")},
         {"btn_off.png", button(80, 36, grey, "OFF")},
         {"fb-default.png", disc(96, Color4B(60, 90, 160, 255))},
@@ -162,16 +159,7 @@ int main(int argc, char** argv) {
     writeSheet(res, "ranking", {{"bg_ranking.png", panel(440, 80, dark, 12)},
                                 {"c_btn_select.png", button(120, 44, gold)},
                                 {"c_btn_tab_normal.png", button(120, 44, grey)}});
-    std::vector<Frame> emoticons;
-    for (int i = 1; i <= 24; ++i) {
-        Image face = disc(40, Color4B(250, 210, 60, 255));
-        label(face, std::to_string(i), 14, Color4B(80, 40, 0, 255));
-        char name[16];
-        std::snprintf(name, sizeof name, "%02d.png", i);
-        emoticons.push_back({name, face});
-    }
-    emoticons.push_back({"chat_bubble.png", panel(120, 48, white, 12)});
-    writeSheet(res, "chat", emoticons);
+    // The chat sheet (emoticons, bubble): DuelArt.cpp.
     writeSheet(res, "charging", {{"coin_pack.png", button(96, 96, gold, "$")}, {"ic_coin1.png", disc(32, gold)}});
     writeSheet(res, "tablelist", {{"row_bg.png", panel(440, 64, Color4B(50, 70, 110, 230), 8)},
                                   {"seperator.png", panel(200, 4, grey, 0, 0)}});
@@ -189,25 +177,15 @@ int main(int argc, char** argv) {
     writeSheet(res, "invite", {{"invite/select_moichoi.png", button(40, 40, green, "+")},
                                {"invite/unselect.png", button(40, 40, grey)}});
     writeSheet(res, "guide", {{"guide_hand.png", disc(48, white)}, {"guide_arrow.png", button(64, 32, gold, ">")}});
+    // The duel's frames of this sheet (answer cards, marks, banners, thinking dots): DuelArt.cpp.
     std::vector<Frame> home = {
-        {"btn_cauhoi.png", button(200, 56, blue)},       {"btn_dung.png", button(200, 56, green)},
-        {"btn_sai.png", button(200, 56, red)},           {"ico_question.png", disc(28, grey)},
+        {"ico_question.png", disc(28, grey)},
         {"ic_true.png", disc(28, green)},                {"ic_false.png", disc(28, red)},
-        {"ic_dung.png", button(28, 28, green, "v")},     {"ic_sai.png", button(28, 28, red, "x")},
-        {"ic_true2.png", disc(24, green)},               {"ic_false2.png", disc(24, red)},
-        {"win_vn.png", button(240, 80, gold, "THẮNG")},  {"win_en.png", button(240, 80, gold, "WIN")},
-        {"lose_vn.png", button(240, 80, grey, "THUA")},  {"lose_en.png", button(240, 80, grey, "LOSE")},
-        {"hoa.png", button(240, 80, blue, "HÒA")},       {"draw.png", button(240, 80, blue, "DRAW")},
         {"btn_on.png", button(80, 36, green, "ON")},     {"btn_off.png", button(80, 36, grey, "OFF")},
         {"right_ans_bg.png", panel(220, 64, green, 12)}, {"result_vn.png", button(240, 60, purple, "KẾT QUẢ")},
         {"btn_play.png", button(200, 64, green, "Play")}, {"btn_play_select.png", button(200, 64, Color4B(30, 120, 60, 255), "Play")},
         {"btn_disabled.png", button(200, 64, grey, "Play")},
     };
-    for (int i = 1; i <= 4; ++i) {
-        Image dots(48, 16);
-        for (int d = 0; d < i && d < 3; ++d) stamp(dots, disc(12, white), 2 + d * 16, 2);
-        home.push_back({"think" + std::to_string(i) + ".png", dots});
-    }
     addFrames("home", std::move(home));
 
     writeBitmapFont(res);
