@@ -7,6 +7,7 @@
 
 #include "Classes/scenes/ScreenTestFixture.h"
 #include "data/UserData.h"
+#include "msocket/SocketController.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -157,6 +158,31 @@ TEST_F(DuelScreenTest, TheResultScreensBackButtonLeavesTheDuelAndGoesHome) {
     ASSERT_TRUE(driver.tap("backbtn", 6)) << driver.failure();
     ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
     EXPECT_TRUE(logged("Data need send: {\"v\":\"1103")) << "a CancelGameRequest went out";
+}
+
+TEST_F(DuelScreenTest, AConnectionDroppedMidQuestionComesBackWithinTheGraceAndTheDuelGoesOn) {
+    reachMatchmaking();
+    ASSERT_TRUE(driver.waitScreen("OnlinePlay", 60)) << driver.failure();
+    OnlinePlayScene* play = running<OnlinePlayScene>();
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(driver.waitUntil("the first question's clock", [play] { return play->isClockRunning(); }, 20))
+        << driver.failure();
+    msocket::SocketController* socket = msocket::SocketController::shared();
+    socket->close();
+    advance(1.0f);
+    socket->open();
+    // The server answers the reconnection with the running duel: same screen, the clock runs
+    // on, and the duel reaches its end.
+    ASSERT_TRUE(driver.waitUntil("the reconnection", [this] { return logged("Receive Socket reconnected"); }, 20))
+        << driver.failure();
+    EXPECT_EQ(running<OnlinePlayScene>(), play);
+    EXPECT_TRUE(driver.waitUntil("the clock running again", [play] { return play->isClockRunning(); }, 20))
+        << driver.failure();
+    ASSERT_TRUE(driver.waitScreen("OnlineResult", 60)) << driver.failure();
+    auto* user = qozuser::UserData::shared();
+    EXPECT_EQ(user->me->lastCoinChange, -user->opponent->lastCoinChange);
+    EXPECT_TRUE(driver.waitUntil("the new balance", [user] { return user->me->coin == STARTING_COINS + user->me->lastCoinChange; }, 5))
+        << user->me->coin;
 }
 
 }  // namespace
