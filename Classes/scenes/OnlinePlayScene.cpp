@@ -136,7 +136,8 @@ bool OnlinePlayScene::__loadLayout() {
     _titleText = Helper::child<engine::ui::Text>(panel, "Text_6");
     _questionText = Helper::child<engine::ui::Text>(panel, "Text_1");
     _timerBackground = Helper::child<engine::Node>(panel, "time_bg_3");
-    _timerLabel = _timerBackground ? Helper::child<engine::ui::TextBMFont>(_timerBackground, "BitmapFontLabel_1") : nullptr;
+    _timerLabel =
+        _timerBackground ? Helper::child<engine::ui::TextBMFont>(_timerBackground, "BitmapFontLabel_1") : nullptr;
     _backgroundImage = Helper::child<engine::Node>(panel, "bgimagelo");
     _backgroundFilter = Helper::child<engine::Node>(panel, "bgfilterlo");
     _flashPanel = Helper::child<engine::ui::Layout>(panel, "Panel_3");
@@ -241,7 +242,8 @@ bool OnlinePlayScene::__loadLayout() {
             w->flashPanel->setVisible(false);
         }
     }
-    for (engine::Node* node : {_timerBackground, static_cast<engine::Node*>(_titleText), static_cast<engine::Node*>(_questionText)}) {
+    for (engine::Node* node :
+         {_timerBackground, static_cast<engine::Node*>(_titleText), static_cast<engine::Node*>(_questionText)}) {
         if (node) {
             node->setVisible(false);
         }
@@ -336,16 +338,35 @@ void OnlinePlayScene::__updateGameState(float) {
         return;
     }
     switch (state) {
-    case OnlineController::STARTGAME: __changeToStartGame(); break;
-    case OnlineController::SHOWING_QUESTION: __changeToShowingQuestion(); break;
-    case OnlineController::ANSWERING: __changeToAnswering(); break;
-    case OnlineController::TIMEOUT: __changeToTimeout(); break;
-    case OnlineController::ANSWERED: __changeToAnswered(); break;
-    case OnlineController::RIGHT: __changeToRight(); break;
-    case OnlineController::WRONG: __changeToWrong(); break;
-    case OnlineController::OVER_QUESTION_WITH_ANSWERED: __changeToOverQuestionWithAnswered(); break;
-    case OnlineController::GAMEOVER: __changeToGameOver(); break;
-    default: break;
+        case OnlineController::STARTGAME:
+            __changeToStartGame();
+            break;
+        case OnlineController::SHOWING_QUESTION:
+            __changeToShowingQuestion();
+            break;
+        case OnlineController::ANSWERING:
+            __changeToAnswering();
+            break;
+        case OnlineController::TIMEOUT:
+            __changeToTimeout();
+            break;
+        case OnlineController::ANSWERED:
+            __changeToAnswered();
+            break;
+        case OnlineController::RIGHT:
+            __changeToRight();
+            break;
+        case OnlineController::WRONG:
+            __changeToWrong();
+            break;
+        case OnlineController::OVER_QUESTION_WITH_ANSWERED:
+            __changeToOverQuestionWithAnswered();
+            break;
+        case OnlineController::GAMEOVER:
+            __changeToGameOver();
+            break;
+        default:
+            break;
     }
     _controller->_handledState = _controller->_gameState;
     _controller->_gameState = OnlineController::WAITING;
@@ -368,8 +389,8 @@ void OnlinePlayScene::__changeToStartGame() {
         node->setScale(0);
         node->setPosition(startX[i], 800);
         node->runAction(engine::Sequence::create(
-            engine::DelayTime::create(0.5f),
-            engine::Spawn::create(engine::MoveTo::create(0.3f, sides[i]->homePosition), engine::ScaleTo::create(0.3f, 1.0f))));
+            engine::DelayTime::create(0.5f), engine::Spawn::create(engine::MoveTo::create(0.3f, sides[i]->homePosition),
+                                                                   engine::ScaleTo::create(0.3f, 1.0f))));
     }
     showFadingIn(_timerBackground, 1.1f, 0.2f);
     showFadingIn(_leftPlayer->pointPanel, 1.2f, 0.3f);
@@ -412,7 +433,8 @@ void OnlinePlayScene::__changeToShowingQuestion() {
         const double wait = static_cast<double>(i) * 0.03 + 1.1;
         button->runAction(engine::Sequence::create(
             engine::DelayTime::create(static_cast<float>(wait)),
-            engine::Spawn::create(engine::FadeIn::create(0.1f), engine::EaseBackOut::create(engine::ScaleTo::create(0.1f, 1.0f)))));
+            engine::Spawn::create(engine::FadeIn::create(0.1f),
+                                  engine::EaseBackOut::create(engine::ScaleTo::create(0.1f, 1.0f)))));
         button->setTitleText(i < question.answers.size() ? question.answers[i] : std::string());
     }
     _remainingTime = _questionTime;
@@ -420,8 +442,8 @@ void OnlinePlayScene::__changeToShowingQuestion() {
 }
 
 void OnlinePlayScene::__changeToAnswering() {
-    engine::Director::shared().getScheduler()->schedule([this](float dt) { __timerTick(dt); }, this, TIMER_INTERVAL, false,
-                                                        TIMER_KEY);
+    engine::Director::shared().getScheduler()->schedule([this](float dt) { __timerTick(dt); }, this, TIMER_INTERVAL,
+                                                        false, TIMER_KEY);
     for (auto* answer : _answerButtons) {
         answer->reset();
     }
@@ -517,7 +539,8 @@ void OnlinePlayScene::__animateRight() {
         stars->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         stars->setPosition(size.width - 20, size.height * 0.5f);
         button->addChild(stars);
-        stars->runAction(engine::EaseCircleActionOut::create(engine::MoveBy::create(0.5f, engine::Vec2(-size.width, 0))));
+        stars->runAction(
+            engine::EaseCircleActionOut::create(engine::MoveBy::create(0.5f, engine::Vec2(-size.width, 0))));
     }
     answer->showRight();
     answer->showLeftSprite(true);
@@ -536,8 +559,9 @@ void OnlinePlayScene::__shake(engine::Node* node, float delay) {
     auto* shake = engine::Sequence::create(
         engine::EaseElasticInOut::create(engine::MoveBy::create(0.06f, engine::Vec2(0, SHAKE_DISTANCE))),
         engine::MoveBy::create(0.02f, engine::Vec2(0, -SHAKE_DISTANCE)));
-    node->runAction(delay > 0 ? static_cast<engine::Action*>(engine::Sequence::create(engine::DelayTime::create(delay), shake))
-                              : static_cast<engine::Action*>(shake));
+    node->runAction(
+        delay > 0 ? static_cast<engine::Action*>(engine::Sequence::create(engine::DelayTime::create(delay), shake))
+                  : static_cast<engine::Action*>(shake));
 }
 
 void OnlinePlayScene::__flashRed(engine::ui::Layout* panel, uint8_t opacity, float seconds) {
@@ -550,7 +574,8 @@ void OnlinePlayScene::__flashRed(engine::ui::Layout* panel, uint8_t opacity, flo
     panel->setBackGroundColor(engine::Color3B::RED);
     panel->setBackGroundColorOpacity(255);
     panel->setOpacity(opacity);
-    panel->runAction(engine::Sequence::create(engine::EaseBackIn::create(engine::FadeOut::create(seconds)), engine::Hide::create()));
+    panel->runAction(
+        engine::Sequence::create(engine::EaseBackIn::create(engine::FadeOut::create(seconds)), engine::Hide::create()));
 }
 
 void OnlinePlayScene::__animateWrong() {
@@ -620,7 +645,8 @@ void OnlinePlayScene::__changeToOverQuestionWithAnswered() {
     _leftPlayer->answered(myRight);
     _rightPlayer->answered(opponentRight);
     auto button = [this](int index) -> AnswerButton* {
-        return index >= 0 && index <= 3 && index < static_cast<int>(_answerButtons.size()) ? _answerButtons[index] : nullptr;
+        return index >= 0 && index <= 3 && index < static_cast<int>(_answerButtons.size()) ? _answerButtons[index]
+                                                                                           : nullptr;
     };
     AnswerButton* mine = button(myChoice);
     AnswerButton* theirs = button(opponentChoice);
@@ -674,8 +700,8 @@ void OnlinePlayScene::__changeToOverQuestionWithAnswered() {
     }
     if (_questionText) {
         _questionText->stopAllActions();
-        _questionText->runAction(engine::Sequence::create(engine::DelayTime::create(1.2f), engine::FadeOut::create(0.3f),
-                                                          engine::Hide::create()));
+        _questionText->runAction(engine::Sequence::create(engine::DelayTime::create(1.2f),
+                                                          engine::FadeOut::create(0.3f), engine::Hide::create()));
     }
 }
 
@@ -757,8 +783,8 @@ void OnlinePlayScene::__restoreWhenResume() {
         _rightPlayer->thinkingSprite->setVisible(true);
     }
     __updateQuestionTime();
-    engine::Director::shared().getScheduler()->schedule([this](float dt) { __timerTick(dt); }, this, TIMER_INTERVAL, false,
-                                                        TIMER_KEY);
+    engine::Director::shared().getScheduler()->schedule([this](float dt) { __timerTick(dt); }, this, TIMER_INTERVAL,
+                                                        false, TIMER_KEY);
 }
 
 void OnlinePlayScene::__clearWhenPause() {
@@ -779,7 +805,8 @@ void OnlinePlayScene::__reallyStartGame() {
     _titleText->setVisible(true);
     _titleText->runAction(engine::Sequence::create(
         engine::DelayTime::create(1.5f),
-        engine::Spawn::create(engine::FadeIn::create(0.3f), engine::EaseCircleActionIn::create(engine::ScaleTo::create(0.5f, 1.0f / scale))),
+        engine::Spawn::create(engine::FadeIn::create(0.3f),
+                              engine::EaseCircleActionIn::create(engine::ScaleTo::create(0.5f, 1.0f / scale))),
         engine::FadeOut::create(0.2f), engine::CallFunc::create([this] {
             if (_controller) {
                 _controller->excuteShowQuestion();
@@ -799,11 +826,12 @@ void OnlinePlayScene::__animatePointBar() {
         if (sides[i]->pointLabel) {
             // A count cannot be copied, so each cycle starts fresh counts.
             auto* label = sides[i]->pointLabel;
-            label->runAction(engine::RepeatForever::create(engine::Sequence::create(
-                engine::DelayTime::create(wait), engine::CallFunc::create([label, max] {
-                    label->runAction(engine::Sequence::create(ScoreAction::create(0.5f, max), ScoreAction::create(0.5f, 0)));
-                }),
-                engine::DelayTime::create(1.0f))));
+            label->runAction(engine::RepeatForever::create(
+                engine::Sequence::create(engine::DelayTime::create(wait), engine::CallFunc::create([label, max] {
+                                             label->runAction(engine::Sequence::create(ScoreAction::create(0.5f, max),
+                                                                                       ScoreAction::create(0.5f, 0)));
+                                         }),
+                                         engine::DelayTime::create(1.0f))));
         }
     }
 }

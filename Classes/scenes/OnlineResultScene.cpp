@@ -219,7 +219,8 @@ bool OnlineResultScene::__build() {
         const char* avatar;
     };
     const Side sides[] = {
-        {_leftPlayer.get(), _leftPlayerPanel, "name_1", "leftchatholder", "contentchat_1", "leftemotionsp", "leftavatarsp"},
+        {_leftPlayer.get(), _leftPlayerPanel, "name_1", "leftchatholder", "contentchat_1", "leftemotionsp",
+         "leftavatarsp"},
         {_rightPlayer.get(), _rightPlayerPanel, "name_2", "rightchatholder", "contentchat_2", "rightemotionsp",
          "rightavatarsp"},
     };
@@ -235,10 +236,11 @@ bool OnlineResultScene::__build() {
         w.chatText = Helper::find<ui::Text>(_panel, side.bubbleText);
         w.emoticonSprite = Helper::child<Sprite>(_panel, side.emoticon);
     }
-    for (Node* node : {_appName, _shareInfo, _rewardHolder, static_cast<Node*>(_resultSprite),
-                       static_cast<Node*>(_statusText), static_cast<Node*>(_blockedText), static_cast<Node*>(_waitText),
-                       _leftPlayer->chatBubble, _rightPlayer->chatBubble, static_cast<Node*>(_leftPlayer->emoticonSprite),
-                       static_cast<Node*>(_rightPlayer->emoticonSprite)})
+    for (Node* node :
+         {_appName, _shareInfo, _rewardHolder, static_cast<Node*>(_resultSprite), static_cast<Node*>(_statusText),
+          static_cast<Node*>(_blockedText), static_cast<Node*>(_waitText), _leftPlayer->chatBubble,
+          _rightPlayer->chatBubble, static_cast<Node*>(_leftPlayer->emoticonSprite),
+          static_cast<Node*>(_rightPlayer->emoticonSprite)})
         if (node != nullptr)
             node->setVisible(false);
 
@@ -281,7 +283,7 @@ void OnlineResultScene::onEnter() {
         _expValue->setString("+" + std::to_string(user->me->lastExpGained));
     __layoutRewards();
     Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(_responseListener,
-                                                                              RESPONSE_LISTENER_PRIORITY);
+                                                                               RESPONSE_LISTENER_PRIORITY);
 }
 
 void OnlineResultScene::__layoutRewards() {
@@ -296,7 +298,8 @@ void OnlineResultScene::__layoutRewards() {
         ui::Text* value;
         Node* icon;
     };
-    for (const Row& row : {Row{_coinTitle, _coinComma, _coinValue, _coinIcon}, Row{_expTitle, _expComma, _expValue, _expIcon}}) {
+    for (const Row& row :
+         {Row{_coinTitle, _coinComma, _coinValue, _coinIcon}, Row{_expTitle, _expComma, _expValue, _expIcon}}) {
         // Left-aligned pieces: the x positions are their left edges.
         auto place = [](Node* node, float x) {
             if (node != nullptr)
@@ -328,12 +331,13 @@ void OnlineResultScene::onEnterTransitionDidFinish() {
         const bool coinsMoved = qozuser::UserData::shared()->me->lastCoinChange != 0;
         _rewardHolder->setVisible(true);
         _rewardHolder->setOpacity(0);
-        _rewardHolder->runAction(Sequence::create(DelayTime::create(1.4f), FadeIn::create(0.6f), CallFunc::create([this, coinsMoved] {
-                                                      if (coinsMoved) {
-                                                          __lightingWinner();
-                                                          __showCashFlow();
-                                                      }
-                                                  })));
+        _rewardHolder->runAction(
+            Sequence::create(DelayTime::create(1.4f), FadeIn::create(0.6f), CallFunc::create([this, coinsMoved] {
+                                 if (coinsMoved) {
+                                     __lightingWinner();
+                                     __showCashFlow();
+                                 }
+                             })));
     }
     for (ui::Button* button : {_backButton, _continueButton, _findOtherButton})
         fadeInButtonAfter(button, BUTTONS_AFTER, 0.3f);
@@ -388,8 +392,9 @@ void OnlineResultScene::__showCashFlow() {
     const Vec2 target = winner->getPosition();
     for (int i = 0; i < FLYING_COINS; ++i) {
         if (i % 4 == 0 && running != nullptr)
-            running->runAction(Sequence::create(DelayTime::create(static_cast<float>(i * 0.05 + 0.2)),
-                                                CallFunc::create([] { SoundHelper::shared()->play(global::SOUND_COIN); })));
+            running->runAction(
+                Sequence::create(DelayTime::create(static_cast<float>(i * 0.05 + 0.2)),
+                                 CallFunc::create([] { SoundHelper::shared()->play(global::SOUND_COIN); })));
         Sprite* coin = Sprite::createWithSpriteFrameName(COIN_FRAME);
         if (coin == nullptr)
             continue;
@@ -401,7 +406,8 @@ void OnlineResultScene::__showCashFlow() {
         coin->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.12f), CallFunc::create([this, coin] {
                                                                    std::uniform_real_distribution<double> u(0.0, 1.0);
                                                                    if (u(_random) < 0.7)
-                                                                       coin->setRotation(static_cast<float>(u(_random) * 360.0));
+                                                                       coin->setRotation(
+                                                                           static_cast<float>(u(_random) * 360.0));
                                                                }))));
         coin->setPosition(start);
         _panel->addChild(coin);
@@ -471,9 +477,9 @@ void OnlineResultScene::__showBlocked() {
     _blockedText->setVisible(true);
     _blockedText->setOpacity(0);
     _blockedText->runAction(Sequence::create(
-        FadeIn::create(0.5f),
-        RepeatForever::create(Sequence::create(DelayTime::create(2.0f), EaseElasticOut::create(ScaleTo::create(0.1f, 1.1f)),
-                                               ScaleTo::create(0.1f, 1.f)))));
+        FadeIn::create(0.5f), RepeatForever::create(Sequence::create(
+                                  DelayTime::create(2.0f), EaseElasticOut::create(ScaleTo::create(0.1f, 1.1f)),
+                                  ScaleTo::create(0.1f, 1.f)))));
 }
 
 void OnlineResultScene::__showSharing(bool sharing) {
@@ -489,8 +495,8 @@ void OnlineResultScene::__clickedShare() {
     __showSharing(true);
     auto* user = qozuser::UserData::shared();
     char text[512];
-    std::snprintf(text, sizeof text, LocalizedString("FACEBOOK_SHARE_CHALLENGE_RESULT_WIN").c_str(), user->me->name.c_str(),
-                  user->opponent->name.c_str());
+    std::snprintf(text, sizeof text, LocalizedString("FACEBOOK_SHARE_CHALLENGE_RESULT_WIN").c_str(),
+                  user->me->name.c_str(), user->opponent->name.c_str());
     log("OnlineResultScene: sharing \"%s\"", text);
     std::weak_ptr<bool> alive = _alive;
     screenhooks::current().share([this, alive](bool ok) {
@@ -516,15 +522,22 @@ void OnlineResultScene::__openChat() {
 }
 
 void OnlineResultScene::__post(std::function<void()> work, Ref* keep) {
+    // Holds, not bare retains: work dropped unrun (the director reset at exit) still lets go.
     retain();
-    if (keep != nullptr)
-        keep->retain();
-    Director::shared().getScheduler()->performFunctionInMainThread([this, keep, work = std::move(work)] {
-        work();
-        if (keep != nullptr)
-            keep->release();
-        release();
+    std::shared_ptr<void> held(this, [](void* screen) {
+        auto* self = static_cast<OnlineResultScene*>(screen);
+        if (Director::shared().isMainThread())
+            self->release();
+        else
+            Director::shared().getScheduler()->performFunctionInMainThread([self] { self->release(); });
     });
+    std::shared_ptr<Ref> kept;
+    if (keep != nullptr) {
+        keep->retain();
+        kept.reset(keep, [](Ref* ref) { ref->release(); });
+    }
+    Director::shared().getScheduler()->performFunctionInMainThread(
+        [held = std::move(held), kept = std::move(kept), work = std::move(work)] { work(); });
 }
 
 void OnlineResultScene::__showStatus(const std::string& text) {
@@ -547,54 +560,61 @@ void OnlineResultScene::__receiveMsgResponse(Ref* object) {
         return;
     auto* user = qozuser::UserData::shared();
     if (auto* chat = dynamic_cast<msocket::ChatResponse*>(response)) {
-        __post([this, chat, user] {
-            (chat->userId == user->me->id ? _leftPlayer : _rightPlayer)->showChat(chat->text);
-        }, chat);
+        __post(
+            [this, chat, user] { (chat->userId == user->me->id ? _leftPlayer : _rightPlayer)->showChat(chat->text); },
+            chat);
     } else if (auto* ready = dynamic_cast<msocket::ReadyResponse*>(response)) {
-        __post([this, ready, user] {
-            const Size visible = Director::shared().getVisibleSize();
-            if (ready->userId == user->me->id && !ready->ready) {
-                // The server refused this player's rematch (not enough coins left).
-                if (_findOtherButton != nullptr)
-                    _findOtherButton->setEnabled(true);
-                __showBlocked();
-            } else if (ready->userId == user->me->id) {
-                if (_resultSprite != nullptr)
-                    _resultSprite->runAction(FadeOut::create(0.5f));
-                if (_rewardHolder != nullptr)
-                    _rewardHolder->runAction(FadeOut::create(0.3f));
-                if (_waitText != nullptr) {
-                    _waitText->setString(LocalizedString("ONLINE_RESULT_TEXT_WAIT_OPPONENT_READY"));
-                    fadeInAfter(_waitText, 0.4f, 0.3f);
+        __post(
+            [this, ready, user] {
+                const Size visible = Director::shared().getVisibleSize();
+                if (ready->userId == user->me->id && !ready->ready) {
+                    // The server refused this player's rematch (not enough coins left).
+                    if (_findOtherButton != nullptr)
+                        _findOtherButton->setEnabled(true);
+                    __showBlocked();
+                } else if (ready->userId == user->me->id) {
+                    if (_resultSprite != nullptr)
+                        _resultSprite->runAction(FadeOut::create(0.5f));
+                    if (_rewardHolder != nullptr)
+                        _rewardHolder->runAction(FadeOut::create(0.3f));
+                    if (_waitText != nullptr) {
+                        _waitText->setString(LocalizedString("ONLINE_RESULT_TEXT_WAIT_OPPONENT_READY"));
+                        fadeInAfter(_waitText, 0.4f, 0.3f);
+                    }
+                    if (_continueButton != nullptr)
+                        _continueButton->setVisible(false);
+                    if (_backButton != nullptr) {
+                        _backButton->setAnchorPoint(Vec2(1, 0.5f));
+                        _backButton->setPositionX(visible.width * 0.5f - 10);
+                    }
+                    if (_findOtherButton != nullptr) {
+                        _findOtherButton->setAnchorPoint(Vec2(0, 0.5f));
+                        _findOtherButton->setPositionX(visible.width * 0.5f + 10);
+                    }
+                } else {
+                    __showStatus(withName(
+                        ready->ready ? "ONLINE_RESULT_TEXT_PLAYER_WAS_READY" : "ONLINE_RESULT_TEXT_PLAYER_WAS_EXIT",
+                        user->opponent->name));
                 }
-                if (_continueButton != nullptr)
-                    _continueButton->setVisible(false);
-                if (_backButton != nullptr) {
-                    _backButton->setAnchorPoint(Vec2(1, 0.5f));
-                    _backButton->setPositionX(visible.width * 0.5f - 10);
-                }
-                if (_findOtherButton != nullptr) {
-                    _findOtherButton->setAnchorPoint(Vec2(0, 0.5f));
-                    _findOtherButton->setPositionX(visible.width * 0.5f + 10);
-                }
-            } else {
-                __showStatus(withName(ready->ready ? "ONLINE_RESULT_TEXT_PLAYER_WAS_READY" : "ONLINE_RESULT_TEXT_PLAYER_WAS_EXIT",
-                                      user->opponent->name));
-            }
-        }, ready);
+            },
+            ready);
     } else if (dynamic_cast<msocket::FindingResponse*>(response) != nullptr) {
         // Both are ready: the rematch runs with the match already in the player data.
-        __post([this] {
-            if (_leaving)
-                return;
-            _leaving = true;
-            ScreenRouter::shared().go(screens::ONLINE_PLAY, ScreenTransition::FADE, REMATCH_FADE);
-        }, nullptr);
+        __post(
+            [this] {
+                if (_leaving)
+                    return;
+                _leaving = true;
+                ScreenRouter::shared().go(screens::ONLINE_PLAY, ScreenTransition::FADE, REMATCH_FADE);
+            },
+            nullptr);
     } else if (dynamic_cast<msocket::CancelResponse*>(response) != nullptr) {
-        __post([this, user] {
-            if (_waitText != nullptr)
-                _waitText->stopAllActions();
-            __showStatus(withName("ONLINE_RESULT_TEXT_PLAYER_WAS_EXIT", user->opponent->name));
-        }, nullptr);
+        __post(
+            [this, user] {
+                if (_waitText != nullptr)
+                    _waitText->stopAllActions();
+                __showStatus(withName("ONLINE_RESULT_TEXT_PLAYER_WAS_EXIT", user->opponent->name));
+            },
+            nullptr);
     }
 }

@@ -33,7 +33,8 @@ OnlinePlayScene* buildDuel() {
     director.setDesignResolutionSize(480, 800, engine::ResolutionPolicy::FIXED_HEIGHT);
     const std::filesystem::path client = std::filesystem::path(QV_SOURCE_DIR) / "content/client";
     std::vector<std::string> paths;
-    for (const char* folder : {"res", "view", "sound", "language"}) paths.push_back((client / folder).string() + "/");
+    for (const char* folder : {"res", "view", "sound", "language"})
+        paths.push_back((client / folder).string() + "/");
     engine::FileUtils::shared().setSearchPaths(paths);
     for (const char* sheet : {"home.plist", "chat.plist", "profile.plist"})
         engine::SpriteFrameCache::shared().addSpriteFramesWithFile(sheet);
@@ -46,7 +47,8 @@ OnlinePlayScene* buildDuel() {
     engine::Scene* scene = OnlinePlayScene::createScene(duel);
     auto* play = static_cast<OnlinePlayScene*>(scene->getChildren().front());
     director.runWithScene(scene);
-    for (int i = 0; i < 30; ++i) director.mainLoop(0.1f);  // the start animation
+    for (int i = 0; i < 30; ++i)
+        director.mainLoop(0.1f);  // the start animation
     auto* question = new msocket::QuestionResponse();
     question->success = true;
     question->questionNumber = 1;
@@ -54,7 +56,8 @@ OnlinePlayScene* buildDuel() {
     question->answers = {"The Danube", "The Nile", "The Amazon", "The Mekong"};
     duel->__receiveMsgResponse(question);
     question->release();
-    for (int i = 0; i < 30; ++i) director.mainLoop(0.1f);  // shown, then answering: the clock runs
+    for (int i = 0; i < 30; ++i)
+        director.mainLoop(0.1f);  // shown, then answering: the clock runs
     // The right-answer stars, emitting for as long as the benchmark runs.
     if (auto* stars = engine::ParticleSystemQuad::create("star_streak.plist")) {
         stars->setDuration(-1);
@@ -62,7 +65,8 @@ OnlinePlayScene* buildDuel() {
         stars->setPosition(button->getContentSize().width - 20, button->getContentSize().height * 0.5f);
         button->addChild(stars);
     }
-    for (int i = 0; i < 10; ++i) director.mainLoop(0.1f);
+    for (int i = 0; i < 10; ++i)
+        director.mainLoop(0.1f);
     return play;
 }
 

@@ -153,7 +153,8 @@ void Autoplay::update(float dt) {
                     if (tappable.empty()) {
                         thinking_ = -1.f;
                     } else if (thinking_ < 0.f) {
-                        thinking_ = std::uniform_real_distribution<float>(THINK_MIN_SECONDS, THINK_MAX_SECONDS)(random_);
+                        thinking_ =
+                            std::uniform_real_distribution<float>(THINK_MIN_SECONDS, THINK_MAX_SECONDS)(random_);
                     } else if ((thinking_ -= dt) <= 0.f) {
                         thinking_ = -1.f;
                         std::uniform_int_distribution<size_t> pick(0, tappable.size() - 1);

@@ -62,7 +62,8 @@ void curve(Image& image, float cx, float cy, float half, float depth, float widt
     const int steps = 10;
     for (int i = 0; i < steps; ++i) {
         const float t0 = -1.f + 2.f * i / steps, t1 = -1.f + 2.f * (i + 1) / steps;
-        strokeLine(image, cx + t0 * half, cy + depth * (1 - t0 * t0), cx + t1 * half, cy + depth * (1 - t1 * t1), width, c);
+        strokeLine(image, cx + t0 * half, cy + depth * (1 - t0 * t0), cx + t1 * half, cy + depth * (1 - t1 * t1), width,
+                   c);
     }
 }
 
@@ -81,26 +82,42 @@ Image face(int index) {
     for (int side = -1; side <= 1; side += 2) {
         const float ex = c + side * 8.f, ey = c - 4.f;
         switch (eyes) {
-            case 0: fillCircle(image, ex, ey, 3.f, ink); break;
-            case 1: curve(image, ex, ey, 4.f, -3.f, 2.f, ink); break;
-            case 2:
-                if (side < 0) fillCircle(image, ex, ey, 3.f, ink);
-                else strokeLine(image, ex - 4, ey, ex + 4, ey, 2.f, ink);
+            case 0:
+                fillCircle(image, ex, ey, 3.f, ink);
                 break;
-            default: fillStar(image, ex, ey, 4.5f, 2.5f, rgba(theme::DANGER)); break;
+            case 1:
+                curve(image, ex, ey, 4.f, -3.f, 2.f, ink);
+                break;
+            case 2:
+                if (side < 0)
+                    fillCircle(image, ex, ey, 3.f, ink);
+                else
+                    strokeLine(image, ex - 4, ey, ex + 4, ey, 2.f, ink);
+                break;
+            default:
+                fillStar(image, ex, ey, 4.5f, 2.5f, rgba(theme::DANGER));
+                break;
         }
     }
     const float my = c + 8.f;
     switch (mouth) {
-        case 0: curve(image, c, my - 2, 9.f, 5.f, 2.5f, ink); break;   // smile
-        case 1: fillCircle(image, c, my, 4.5f, ink); break;            // oh
-        case 2: strokeLine(image, c - 7, my, c + 7, my, 2.5f, ink); break;  // flat
-        case 3: curve(image, c, my + 3, 8.f, -5.f, 2.5f, ink); break;  // frown
-        case 4:                                                          // grin
+        case 0:
+            curve(image, c, my - 2, 9.f, 5.f, 2.5f, ink);
+            break;  // smile
+        case 1:
+            fillCircle(image, c, my, 4.5f, ink);
+            break;  // oh
+        case 2:
+            strokeLine(image, c - 7, my, c + 7, my, 2.5f, ink);
+            break;  // flat
+        case 3:
+            curve(image, c, my + 3, 8.f, -5.f, 2.5f, ink);
+            break;  // frown
+        case 4:     // grin
             curve(image, c, my - 3, 10.f, 7.f, 3.f, ink);
             strokeLine(image, c - 9, my - 3, c + 9, my - 3, 2.f, ink);
             break;
-        default:                                                         // tongue
+        default:  // tongue
             curve(image, c, my - 2, 8.f, 4.f, 2.5f, ink);
             fillCircle(image, c + 3, my + 4, 3.5f, rgba(theme::DANGER));
             break;
@@ -111,25 +128,26 @@ Image face(int index) {
 void drawDuel(const Output&) {
     const Color4B card = rgba(theme::PANEL);
     addFrames("home", {
-        {"btn_cauhoi.png", glossyButton(200, 64, mix(card, rgba(theme::TEXT_LIGHT), 0.3f), false)},
-        {"btn_dung.png", glossyButton(200, 64, rgba(theme::SECONDARY), false)},
-        {"btn_sai.png", glossyButton(200, 64, rgba(theme::DANGER), false)},
-        {"ic_dung.png", markBadge(30, true, rgba(theme::SECONDARY))},
-        {"ic_sai.png", markBadge(30, false, rgba(theme::DANGER))},
-        {"ic_true2.png", markBadge(32, true, rgba(theme::SECONDARY))},
-        {"ic_false2.png", markBadge(32, false, rgba(theme::DANGER))},
-        {"win_vn.png", banner("THẮNG", rgba(theme::PRIMARY))},
-        {"win_en.png", banner("YOU WIN", rgba(theme::PRIMARY))},
-        {"lose_vn.png", banner("THUA", rgba(theme::SOCIAL))},
-        {"lose_en.png", banner("YOU LOSE", rgba(theme::SOCIAL))},
-        {"hoa.png", banner("HÒA", rgba(theme::SECONDARY))},
-        {"draw.png", banner("DRAW", rgba(theme::SECONDARY))},
-    });
+                          {"btn_cauhoi.png", glossyButton(200, 64, mix(card, rgba(theme::TEXT_LIGHT), 0.3f), false)},
+                          {"btn_dung.png", glossyButton(200, 64, rgba(theme::SECONDARY), false)},
+                          {"btn_sai.png", glossyButton(200, 64, rgba(theme::DANGER), false)},
+                          {"ic_dung.png", markBadge(30, true, rgba(theme::SECONDARY))},
+                          {"ic_sai.png", markBadge(30, false, rgba(theme::DANGER))},
+                          {"ic_true2.png", markBadge(32, true, rgba(theme::SECONDARY))},
+                          {"ic_false2.png", markBadge(32, false, rgba(theme::DANGER))},
+                          {"win_vn.png", banner("THẮNG", rgba(theme::PRIMARY))},
+                          {"win_en.png", banner("YOU WIN", rgba(theme::PRIMARY))},
+                          {"lose_vn.png", banner("THUA", rgba(theme::SOCIAL))},
+                          {"lose_en.png", banner("YOU LOSE", rgba(theme::SOCIAL))},
+                          {"hoa.png", banner("HÒA", rgba(theme::SECONDARY))},
+                          {"draw.png", banner("DRAW", rgba(theme::SECONDARY))},
+                      });
     std::vector<Frame> thinking;
     for (int i = 1; i <= 4; ++i) {
         Image dots(48, 16);
         for (int d = 0; d < 3; ++d)
-            fillCircle(dots, 8.f + d * 16.f, 8.f, d < i ? 5.f : 3.f, d < i ? rgba(theme::TEXT_LIGHT) : rgba(theme::TEXT_SOFT, 140));
+            fillCircle(dots, 8.f + d * 16.f, 8.f, d < i ? 5.f : 3.f,
+                       d < i ? rgba(theme::TEXT_LIGHT) : rgba(theme::TEXT_SOFT, 140));
         thinking.push_back({"think" + std::to_string(i) + ".png", dots});
     }
     addFrames("home", std::move(thinking));

@@ -15,6 +15,7 @@
 
 #include "controllers/ChanllengeController.h"
 #include "controllers/OnlineController.h"
+#include "data/LocalizedString.h"
 #include "data/UserData.h"
 #include "engine/base/Log.h"
 #include "engine/image/SpriteFrameCache.h"
@@ -35,8 +36,10 @@ inline constexpr int GAME = 77;
 
 inline std::string readable(std::string text) {
     for (char& c : text) {
-        if (c == '\x04') c = '|';
-        if (c == '\x01') c = ',';
+        if (c == '\x04')
+            c = '|';
+        if (c == '\x01')
+            c = ',';
     }
     return text;
 }
@@ -55,7 +58,8 @@ protected:
         std::filesystem::create_directories(writable);
         auto& files = engine::FileUtils::shared();
         files.setWritablePath(writable.string() + "/");
-        files.setSearchPaths({(repo / "content/client/view").string() + "/", (repo / "content/client/res").string() + "/"});
+        files.setSearchPaths(
+            {(repo / "content/client/view").string() + "/", (repo / "content/client/res").string() + "/"});
         for (const char* sheet : {"home.plist", "chat.plist", "profile.plist", "finding.plist", "coin_anim.plist"}) {
             engine::SpriteFrameCache::shared().addSpriteFramesWithFile(sheet);
         }
@@ -72,7 +76,8 @@ protected:
         user->matchMaxPoints = 50;
         GameScreens::installDuel();
         ScreenRouter::shared().registerScreen(screens::HOME, [this](engine::Ref*) { return screen("home"); });
-        ScreenRouter::shared().registerScreen(screens::ONLINE_RESULT, [this](engine::Ref*) { return screen("result"); });
+        ScreenRouter::shared().registerScreen(screens::ONLINE_RESULT,
+                                              [this](engine::Ref*) { return screen("result"); });
         OnlineController::setRequestSender([this](msocket::IRequest* request) {
             requests.push_back(readable(request->pack()));
             delete request;
@@ -89,6 +94,16 @@ protected:
         std::filesystem::remove_all(writable);
     }
 
+    // The texts of a language from the content tree (the screens' captions and messages).
+    static void useTexts(int languageId) {
+        const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
+        auto paths = engine::FileUtils::shared().getSearchPaths();
+        paths.push_back((repo / "content/client/language").string() + "/");
+        engine::FileUtils::shared().setSearchPaths(paths);
+        qozuser::UserData::shared()->langId = languageId;
+        PurgeLocalizedStringCache();
+    }
+
     // Shows the controller's screen, as the matchmaking screen does.
     OnlinePlayScene* show(OnlineController* controller) {
         engine::Scene* scene = OnlinePlayScene::createScene(controller);
@@ -99,21 +114,24 @@ protected:
 
     // One frame of 0.1 s: the posted work, the controller's tick, the actions.
     static void tick(int count = 1) {
-        for (int i = 0; i < count; ++i) engine::Director::shared().mainLoop(0.1f);
+        for (int i = 0; i < count; ++i)
+            engine::Director::shared().mainLoop(0.1f);
     }
 
     // Ticks until the condition holds; the number of ticks it took, or -1 after `limit` ticks.
     static int ticksUntil(const std::function<bool()>& condition, int limit = 100) {
         for (int i = 1; i <= limit; ++i) {
             tick();
-            if (condition()) return i;
+            if (condition())
+                return i;
         }
         return -1;
     }
 
     bool logged(const std::string& line) const {
         for (const auto& l : logLines)
-            if (l == line) return true;
+            if (l == line)
+                return true;
         return false;
     }
 

@@ -31,8 +31,16 @@ constexpr int QUESTIONS = 2;
 class DuelScreenTest : public ScreenTest {
 public:
     static void SetUpTestSuite() {
-        serverArguments() = {"--bot-after", "1", "--duel-questions", std::to_string(QUESTIONS), "--question-seconds", "6",
-                             "--starting-coins", std::to_string(STARTING_COINS), "--stake", std::to_string(STAKE)};
+        serverArguments() = {"--bot-after",
+                             "1",
+                             "--duel-questions",
+                             std::to_string(QUESTIONS),
+                             "--question-seconds",
+                             "6",
+                             "--starting-coins",
+                             std::to_string(STARTING_COINS),
+                             "--stake",
+                             std::to_string(STAKE)};
         ScreenTest::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
@@ -99,7 +107,8 @@ TEST_F(DuelScreenTest, AWholeDuelAgainstTheBotByTapsEndsOnTheResultAndARematchSt
         advance(0.2f);
         for (auto* answer : play->getAnswerButtons())
             EXPECT_FALSE(answer->getButton()->isTouchEnabled());
-        ASSERT_TRUE(driver.waitUntil("the verdict", [play] { return play->getController()->isMyAnswered(); }, 10))
+        ASSERT_TRUE(driver.waitUntil(
+            "the verdict", [play] { return play->getController()->isMyAnswered(); }, 10))
             << driver.failure();
         if (answered == 1) {
             screenshot("duel-verdict");
@@ -114,9 +123,10 @@ TEST_F(DuelScreenTest, AWholeDuelAgainstTheBotByTapsEndsOnTheResultAndARematchSt
             })) << driver.failure();
             EXPECT_FALSE(play->getLeftPlayer()->chatBubble->isVisible());
         }
-        ASSERT_TRUE(driver.waitUntil("the next question or the end", [play, number] {
-            return running<OnlinePlayScene>() != play || play->getQuestionNumber() != number;
-        }, 30)) << driver.failure();
+        ASSERT_TRUE(driver.waitUntil(
+            "the next question or the end",
+            [play, number] { return running<OnlinePlayScene>() != play || play->getQuestionNumber() != number; }, 30))
+            << driver.failure();
     }
     ASSERT_TRUE(driver.waitScreen("OnlineResult", 30)) << driver.failure();
     EXPECT_EQ(answered, QUESTIONS);
@@ -126,14 +136,16 @@ TEST_F(DuelScreenTest, AWholeDuelAgainstTheBotByTapsEndsOnTheResultAndARematchSt
     auto* user = qozuser::UserData::shared();
     const long change = user->me->lastCoinChange;
     // The balance comes with the player's data the duel's end asks for.
-    EXPECT_TRUE(driver.waitUntil("the new balance", [user, change] { return user->me->coin == STARTING_COINS + change; }, 5))
+    EXPECT_TRUE(driver.waitUntil(
+        "the new balance", [user, change] { return user->me->coin == STARTING_COINS + change; }, 5))
         << user->me->coin;
     EXPECT_EQ(change, -user->opponent->lastCoinChange) << "a duel neither makes nor loses coins";
     EXPECT_EQ(result->getCoinValue()->getString(), OnlineResultScene::coinText(change));
     EXPECT_EQ(result->getOutcome(), OnlineResultScene::outcomeOf(change, user->opponent->lastCoinChange));
     // The ways on take touches once they have faded in, after the banner and the rewards.
     EXPECT_FALSE(result->getContinueButton()->isTouchEnabled());
-    ASSERT_TRUE(driver.waitUntil("the buttons", [result] { return result->getContinueButton()->isTouchEnabled(); }, 6))
+    ASSERT_TRUE(driver.waitUntil(
+        "the buttons", [result] { return result->getContinueButton()->isTouchEnabled(); }, 6))
         << driver.failure();
     screenshot("duel-result");
     EXPECT_EQ(result->getShareButton()->isVisible(), result->getOutcome() == OnlineResultScene::Outcome::WIN);
@@ -141,7 +153,8 @@ TEST_F(DuelScreenTest, AWholeDuelAgainstTheBotByTapsEndsOnTheResultAndARematchSt
     // Rematch: the server accepts, the wait text shows, the bot agrees and the next duel opens.
     ASSERT_TRUE(driver.tap("continue")) << driver.failure();
     EXPECT_FALSE(result->getContinueButton()->isEnabled());
-    ASSERT_TRUE(driver.waitUntil("the wait text", [result] { return result->getWaitText()->isVisible(); }, 5))
+    ASSERT_TRUE(driver.waitUntil(
+        "the wait text", [result] { return result->getWaitText()->isVisible(); }, 5))
         << driver.failure();
     ASSERT_TRUE(driver.waitScreen("OnlinePlay", 15)) << driver.failure();
 }
@@ -153,7 +166,8 @@ TEST_F(DuelScreenTest, TheResultScreensBackButtonLeavesTheDuelAndGoesHome) {
     ASSERT_TRUE(driver.waitScreen("OnlineResult", 60)) << driver.failure();
     auto* user = qozuser::UserData::shared();
     EXPECT_NE(user->me->lastCoinChange, 0) << "nobody answered: the stakes are not simply returned";
-    EXPECT_TRUE(driver.waitUntil("the new balance", [user] { return user->me->coin == STARTING_COINS + user->me->lastCoinChange; }, 5))
+    EXPECT_TRUE(driver.waitUntil(
+        "the new balance", [user] { return user->me->coin == STARTING_COINS + user->me->lastCoinChange; }, 5))
         << user->me->coin;
     ASSERT_TRUE(driver.tap("backbtn", 6)) << driver.failure();
     ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
@@ -165,7 +179,8 @@ TEST_F(DuelScreenTest, AConnectionDroppedMidQuestionComesBackWithinTheGraceAndTh
     ASSERT_TRUE(driver.waitScreen("OnlinePlay", 60)) << driver.failure();
     OnlinePlayScene* play = running<OnlinePlayScene>();
     ASSERT_NE(play, nullptr);
-    ASSERT_TRUE(driver.waitUntil("the first question's clock", [play] { return play->isClockRunning(); }, 20))
+    ASSERT_TRUE(driver.waitUntil(
+        "the first question's clock", [play] { return play->isClockRunning(); }, 20))
         << driver.failure();
     msocket::SocketController* socket = msocket::SocketController::shared();
     socket->close();
@@ -173,15 +188,18 @@ TEST_F(DuelScreenTest, AConnectionDroppedMidQuestionComesBackWithinTheGraceAndTh
     socket->open();
     // The server answers the reconnection with the running duel: same screen, the clock runs
     // on, and the duel reaches its end.
-    ASSERT_TRUE(driver.waitUntil("the reconnection", [this] { return logged("Receive Socket reconnected"); }, 20))
+    ASSERT_TRUE(driver.waitUntil(
+        "the reconnection", [this] { return logged("Receive Socket reconnected"); }, 20))
         << driver.failure();
     EXPECT_EQ(running<OnlinePlayScene>(), play);
-    EXPECT_TRUE(driver.waitUntil("the clock running again", [play] { return play->isClockRunning(); }, 20))
+    EXPECT_TRUE(driver.waitUntil(
+        "the clock running again", [play] { return play->isClockRunning(); }, 20))
         << driver.failure();
     ASSERT_TRUE(driver.waitScreen("OnlineResult", 60)) << driver.failure();
     auto* user = qozuser::UserData::shared();
     EXPECT_EQ(user->me->lastCoinChange, -user->opponent->lastCoinChange);
-    EXPECT_TRUE(driver.waitUntil("the new balance", [user] { return user->me->coin == STARTING_COINS + user->me->lastCoinChange; }, 5))
+    EXPECT_TRUE(driver.waitUntil(
+        "the new balance", [user] { return user->me->coin == STARTING_COINS + user->me->lastCoinChange; }, 5))
         << user->me->coin;
 }
 

@@ -37,17 +37,12 @@ class FindingSceneTest : public DuelTest {
 protected:
     void SetUp() override {
         DuelTest::SetUp();
-        const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
-        auto paths = engine::FileUtils::shared().getSearchPaths();
-        paths.push_back((repo / "content/client/language").string() + "/");
-        engine::FileUtils::shared().setSearchPaths(paths);
+        useTexts(2);
         auto* user = qozuser::UserData::shared();
-        user->langId = 2;
         user->loggedIn = true;
         user->findingWaitSeconds = 8;
         user->me->coin = 1234567;
         user->me->level = 4;
-        PurgeLocalizedStringCache();
         engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_FIND.key, false);
     }
 

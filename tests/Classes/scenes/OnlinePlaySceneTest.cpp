@@ -49,12 +49,7 @@ class OnlinePlaySceneTest : public DuelTest {
 protected:
     void SetUp() override {
         DuelTest::SetUp();
-        const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
-        auto paths = engine::FileUtils::shared().getSearchPaths();
-        paths.push_back((repo / "content/client/language").string() + "/");
-        engine::FileUtils::shared().setSearchPaths(paths);
-        qozuser::UserData::shared()->langId = 2;
-        PurgeLocalizedStringCache();
+        useTexts(2);
         duel = ChanllengeController::create();
         show(duel);
         tick(17);

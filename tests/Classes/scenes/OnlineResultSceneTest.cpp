@@ -30,14 +30,9 @@ class OnlineResultSceneTest : public DuelTest {
 protected:
     void SetUp() override {
         DuelTest::SetUp();
-        const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
-        auto paths = engine::FileUtils::shared().getSearchPaths();
-        paths.push_back((repo / "content/client/language").string() + "/");
-        engine::FileUtils::shared().setSearchPaths(paths);
+        useTexts(2);
         auto* user = qozuser::UserData::shared();
-        user->langId = 2;
         user->loadEmoticons(engine::FileUtils::shared().getValueVectorFromFile(qozuser::UserData::EMOTICON_FILE));
-        PurgeLocalizedStringCache();
         ScreenRouter::shared().registerScreen(screens::FINDING, [this](engine::Ref*) { return stand("finding"); });
         ScreenRouter::shared().registerScreen(screens::ONLINE_PLAY, [this](engine::Ref*) { return stand("play"); });
     }
@@ -85,7 +80,8 @@ protected:
     }
     size_t sent(const std::string& prefix) const {
         size_t n = 0;
-        for (const auto& r : requests) n += r.rfind(prefix, 0) == 0;
+        for (const auto& r : requests)
+            n += r.rfind(prefix, 0) == 0;
         return n;
     }
 
@@ -98,8 +94,8 @@ TEST_F(OnlineResultSceneTest, OutcomeBannerRewardsAndDecorationFollowTheCoinChan
         Outcome outcome;
         const char* banner;
         const char* coins;
-        bool light;   // the light and the coin flight
-        bool mineLit; // on the local player's side
+        bool light;    // the light and the coin flight
+        bool mineLit;  // on the local player's side
         bool share;
     };
     const Case cases[] = {

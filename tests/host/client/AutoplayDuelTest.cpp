@@ -22,8 +22,16 @@ constexpr long STAKE = 1000;
 
 // Short duels: two questions, an eight-second clock.
 std::vector<std::string> duelSettings(int botAfter) {
-    return {"--duel-questions", "2", "--question-seconds", "8", "--bot-after", std::to_string(botAfter),
-            "--starting-coins", std::to_string(STARTING_COINS), "--stake", std::to_string(STAKE)};
+    return {"--duel-questions",
+            "2",
+            "--question-seconds",
+            "8",
+            "--bot-after",
+            std::to_string(botAfter),
+            "--starting-coins",
+            std::to_string(STARTING_COINS),
+            "--stake",
+            std::to_string(STAKE)};
 }
 
 struct Player {
@@ -34,12 +42,14 @@ struct Player {
 class AutoplayDuelTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (const Player& p : players) std::filesystem::remove_all(p.folder);
+        for (const Player& p : players)
+            std::filesystem::remove_all(p.folder);
     }
 
     void start(const ServerProcess& server, const std::string& deviceId) {
         Player p;
-        p.folder = std::filesystem::temp_directory_path() / ("qv-autoplay-" + deviceId + "-" + std::to_string(getpid()));
+        p.folder =
+            std::filesystem::temp_directory_path() / ("qv-autoplay-" + deviceId + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(p.folder);
         p.process = std::make_unique<ChildProcess>(std::vector<std::string>{
             QV_CLIENT_BINARY, "--headless", "--autoplay", "duel", "--language", "2", "--device-id", deviceId,
