@@ -38,7 +38,8 @@ void copyOpponent(const msocket::ReconnectionResponse::Player& record) {
     opponent->avatar = record.avatar;
     opponent->coin = static_cast<int>(record.coin);
     opponent->level = record.level;
-    opponent->loginType = record.avatar.size() < 3 ? qozuser::PlayerData::LOGIN_DEVICE : qozuser::PlayerData::LOGIN_SOCIAL;
+    opponent->loginType =
+        record.avatar.size() < 3 ? qozuser::PlayerData::LOGIN_DEVICE : qozuser::PlayerData::LOGIN_SOCIAL;
 }
 
 }  // namespace
@@ -98,16 +99,22 @@ void ChanllengeController::excuteWhenTransitionDone() {
 
 OnlineController::DwellRow ChanllengeController::duelDwell(GameState handled) {
     switch (handled) {
-    case STARTGAME: return {DwellExit::START_AND_SET_IDLE, 1.5, false};
-    case SHOWING_QUESTION: return {DwellExit::CHANGE_TO_ANSWERING, 1.2, true};
-    case ANSWERING:
-    case TIMEOUT:
-    case ANSWERED: return {DwellExit::SET_IDLE, 0.1, true};
-    case RIGHT:
-    case WRONG:
-    case GAMEOVER: return {DwellExit::SET_IDLE, 2.0, false};
-    case OVER_QUESTION_WITH_ANSWERED: return {DwellExit::AFTER_CLOSING, 1.5, false};
-    default: return {DwellExit::STAY, 0.0, false};
+        case STARTGAME:
+            return {DwellExit::START_AND_SET_IDLE, 1.5, false};
+        case SHOWING_QUESTION:
+            return {DwellExit::CHANGE_TO_ANSWERING, 1.2, true};
+        case ANSWERING:
+        case TIMEOUT:
+        case ANSWERED:
+            return {DwellExit::SET_IDLE, 0.1, true};
+        case RIGHT:
+        case WRONG:
+        case GAMEOVER:
+            return {DwellExit::SET_IDLE, 2.0, false};
+        case OVER_QUESTION_WITH_ANSWERED:
+            return {DwellExit::AFTER_CLOSING, 1.5, false};
+        default:
+            return {DwellExit::STAY, 0.0, false};
     }
 }
 
@@ -117,16 +124,16 @@ void ChanllengeController::_updateState(float dt) {
 
 void ChanllengeController::takeDwellExit(DwellExit exit) {
     switch (exit) {
-    case DwellExit::START_AND_SET_IDLE:
-        _gameState = IDLE;
-        sendRequest(msocket::StartGameRequest::create(gameId()));
-        break;
-    case DwellExit::AFTER_CLOSING:
-        changeGameState(_gameOverReceived ? GAMEOVER : SHOWING_QUESTION);
-        break;
-    default:
-        OnlineController::takeDwellExit(exit);
-        break;
+        case DwellExit::START_AND_SET_IDLE:
+            _gameState = IDLE;
+            sendRequest(msocket::StartGameRequest::create(gameId()));
+            break;
+        case DwellExit::AFTER_CLOSING:
+            changeGameState(_gameOverReceived ? GAMEOVER : SHOWING_QUESTION);
+            break;
+        default:
+            OnlineController::takeDwellExit(exit);
+            break;
     }
 }
 
@@ -227,6 +234,12 @@ void ChanllengeController::__receiveMsgResponse(msocket::IResponse* response) {
             });
         }
     } else if (auto* end = dynamic_cast<msocket::MissionEndResponse*>(response)) {
+        // The end of another game (a late one of the duel before a rematch) does not end this one.
+        if (end->success && end->gameId != 0 && gameId() != 0 && end->gameId != gameId()) {
+            engine::log("ChanllengeController: the end of game %ld is not this duel's (%ld); ignored", end->gameId,
+                        gameId());
+            return;
+        }
         sendRequest(msocket::UserInfoRequest::create(me));
         std::lock_guard<std::recursive_mutex> lock(_stateMutex);
         _gameOverReceived = true;
@@ -304,7 +317,8 @@ void ChanllengeController::__receiveMsgResponse(msocket::IResponse* response) {
             return;
         }
         const int remaining = sync->remainingSeconds;
-        engine::log("Quetion time on client: %d and on server: %d", _scene ? _scene->_remainingTime.load() : 0, remaining);
+        engine::log("Quetion time on client: %d and on server: %d", _scene ? _scene->_remainingTime.load() : 0,
+                    remaining);
         postToMainThread([this, remaining] {
             if (_scene) {
                 _scene->_remainingTime = remaining;

@@ -15,6 +15,7 @@ IResponse* MissionEndResponse::parse(bool /*success*/, std::string body) {
     const auto sections = split(body, SEP_SECTION);
     const auto summary = split(pieceAt(sections, 0), SEP_FIELD);
     response->endKind = toInt(pieceAt(summary, 0));
+    response->gameId = toLong(pieceAt(summary, 1));
     response->rightAnswer = toInt(pieceAt(summary, 2)) - 1;
     if (response->endKind == 1) {
         response->won = toFlag(pieceAt(summary, 4));

@@ -27,6 +27,7 @@ public:
     IResponse* parse(bool success, std::string body) override;
 
     int endKind = 0;
+    long gameId = 0;      // the game that ended
     int rightAnswer = 0;  // counted from 0
     bool won = false;     // missions only
     std::vector<Player*> players;  // duels only, owned, in the server's order

@@ -59,6 +59,7 @@ msocket::MissionEndResponse* duelEnd(bool success) {
     auto* r = new msocket::MissionEndResponse();
     r->success = success;
     r->endKind = 2;
+    r->gameId = GAME;
     r->rightAnswer = 3;
     if (success) {
         for (long user : {OPPONENT, ME}) {
@@ -323,6 +324,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] {
                                       auto* r = new msocket::SyncTimeResponse();
                                       r->remainingSeconds = 2;
+                                      return r;
+                                  }},
+                      IgnoredCase{"AnotherGamesEnd",
+                                  [] {
+                                      auto* r = duelEnd(true);
+                                      r->gameId = GAME + 1;
                                       return r;
                                   }},
                       IgnoredCase{"OtherKind", [] { return static_cast<msocket::IResponse*>(new msocket::ChatResponse()); }}),

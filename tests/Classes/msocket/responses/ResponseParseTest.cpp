@@ -282,9 +282,10 @@ TEST(MissionEndResponseParse, MissionAndDuelEnds) {
         EXPECT_TRUE(r.won);
         EXPECT_TRUE(r.players.empty());
     });
-    expectParsed<MissionEndResponse>(true, "2,0,4#1001,150,30,0,80,2,1,0;1002,-150,10,0,60,3,0,1",
+    expectParsed<MissionEndResponse>(true, "2,91,4#1001,150,30,0,80,2,1,0;1002,-150,10,0,60,3,0,1",
                                      [](const MissionEndResponse& r) {
         EXPECT_EQ(r.endKind, 2);
+        EXPECT_EQ(r.gameId, 91);
         EXPECT_EQ(r.rightAnswer, 3);
         ASSERT_EQ(r.players.size(), 2u);
         EXPECT_EQ(r.players[0]->userId, 1001);
