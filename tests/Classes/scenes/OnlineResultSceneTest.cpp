@@ -276,6 +276,7 @@ TEST_F(OnlineResultSceneTest, FastPhrasesComeFromTheLanguagesListOrTheBuiltInOne
     open(0, 0);
     ChatDialog* dialog = ChatDialog::create();
     ASSERT_NE(dialog, nullptr);
+    dialog->retain();  // to look at it after it closed
     std::vector<std::string> picks;
     dialog->setCallback([&picks](std::string text) { picks.push_back(text); });
     dialog->show(result);
@@ -290,6 +291,7 @@ TEST_F(OnlineResultSceneTest, FastPhrasesComeFromTheLanguagesListOrTheBuiltInOne
     tick();
     EXPECT_EQ(picks, std::vector<std::string>{":D"});
     EXPECT_EQ(dialog->getParent(), nullptr);
+    dialog->release();
 }
 
 }  // namespace
