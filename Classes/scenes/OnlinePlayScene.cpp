@@ -36,6 +36,7 @@
 #include "engine/ui/TextBMFont.h"
 #include "scenes/AnswerButton.h"
 #include "scenes/PlayerWrapper.h"
+#include "msocket/requests/PingRequest.h"
 #include "scenes/ScreenHooks.h"
 #include "scenes/ScreenRouter.h"
 #include "plugins/GAHelper.h"
@@ -45,6 +46,11 @@ namespace {
 
 constexpr char LAYOUT[] = "onlineplay.csb";
 constexpr char TIMER_KEY[] = "OnlinePlayScene::__timerTick";
+constexpr char STALL_KEY[] = "OnlinePlayScene::__checkConnection";
+// After the clock ran out the server closes the question within a few seconds; silence longer
+// than this means the connection may be gone without anyone having noticed (a server that
+// vanished sends nothing), so the screen sends a ping, which opens the connection again.
+constexpr float STALL_SECONDS = 8.0f;
 constexpr char MUSIC_PLAY[] = "play.mp3";
 constexpr char STAR_STREAK[] = "star_streak.plist";
 
@@ -100,6 +106,7 @@ bool OnlinePlayScene::initWithController(OnlineController* controller) {
 
 OnlinePlayScene::~OnlinePlayScene() {
     engine::Director::shared().getScheduler()->unschedule(TIMER_KEY, this);
+    engine::Director::shared().getScheduler()->unschedule(STALL_KEY, this);
     delete _leftPlayer;
     delete _rightPlayer;
     // The controller unschedules its tick and removes its listener here.
@@ -464,6 +471,7 @@ void OnlinePlayScene::__timerTick(float) {
                                      __updateQuestionTime();
                                      if (_remainingTime <= 0) {
                                          engine::Director::shared().getScheduler()->unschedule(TIMER_KEY, this);
+                                         __watchForSilence();
                                          if (_rightPlayer->thinkingSprite) {
                                              _rightPlayer->thinkingSprite->setVisible(false);
                                          }
@@ -479,6 +487,21 @@ void OnlinePlayScene::__timerTick(float) {
         together.push_back(engine::EaseSineOut::create(engine::RotateBy::create(0.2f, 360.0f)));
     }
     _timerLabel->runAction(engine::Spawn::create(together));
+}
+
+void OnlinePlayScene::__watchForSilence() {
+    const int question = _questionNumber;
+    engine::Director::shared().getScheduler()->scheduleOnce(
+        [this, question](float) {
+            auto* duel = dynamic_cast<ChanllengeController*>(_controller);
+            if (_questionNumber != question || duel == nullptr || duel->isGameOverReceived()) {
+                return;
+            }
+            engine::log("OnlinePlayScene: no word from the server since the clock ran out; checking the connection");
+            OnlineController::sendRequest(msocket::PingRequest::create());
+            __watchForSilence();
+        },
+        this, STALL_SECONDS, STALL_KEY);
 }
 
 void OnlinePlayScene::__updateQuestionTime() {

@@ -98,6 +98,8 @@ private:
     void __animateWrong();
     void __timerTick(float dt);
     void __updateQuestionTime();
+    // Pings the server when it stays silent after the clock ran out (see STALL_SECONDS).
+    void __watchForSilence();
     void __showPoints(PlayerWrapper* player, float points, float seconds);
     void __shake(engine::Node* node, float delay);
     void __flashRed(engine::ui::Layout* panel, uint8_t opacity, float seconds);

@@ -203,5 +203,22 @@ TEST_F(DuelScreenTest, AConnectionDroppedMidQuestionComesBackWithinTheGraceAndTh
         << user->me->coin;
 }
 
+TEST_F(DuelScreenTest, AServerThatVanishesMidDuelEndsOnTheLoginScreen) {
+    reachMatchmaking();
+    ASSERT_TRUE(driver.waitScreen("OnlinePlay", 60)) << driver.failure();
+    OnlinePlayScene* play = running<OnlinePlayScene>();
+    ASSERT_TRUE(driver.waitUntil(
+        "the first question's clock", [play] { return play->isClockRunning(); }, 20))
+        << driver.failure();
+    server().kill();
+    // Nothing reports a server that vanished: the clock runs out, the screen hears nothing
+    // more, pings, the socket gives up after its retries and the player is back at the login.
+    const bool atLogin = driver.waitScreen("Splash", 60);
+    // The next tests of this suite need a server again.
+    ASSERT_TRUE(server().start(scratch() / "server-again", serverArguments())) << server().error();
+    ASSERT_TRUE(atLogin) << driver.failure();
+    EXPECT_TRUE(logged("no word from the server since the clock ran out"));
+}
+
 }  // namespace
 }  // namespace screentest
