@@ -4,7 +4,6 @@
 
 #include <set>
 #include <thread>
-#include <vector>
 
 #include "AppFixture.h"
 #include "msocket/requests/AnswerRequest.h"
@@ -21,19 +20,16 @@ using namespace servertest;
 class AnswerKey : public AppFixture {};
 
 TEST_F(AnswerKey, DuelsAndMissionsAskOnlyThePrivateBankAndRefuseInstantAnswers) {
-    startServer(
-        {"--min-answer-ms", "300", "--question-lead-ms", "0", "--result-display-ms", "0", "--duel-questions", "3"});
+    startServer({"--min-answer-ms", "300", "--question-lead-ms", "0", "--result-display-ms", "0", "--duel-questions", "3"});
     httplib::Client http("127.0.0.1", server->httpPort());
     auto served = http.Get("/tesvo/question/get/02");
     ASSERT_TRUE(served);
     ASSERT_EQ(served->status, 200);
     std::set<std::string> practice;
-    for (const server::Question& q : server::QuestionBank::parseQuestionFile(served->body))
-        practice.insert(q.content);
+    for (const server::Question& q : server::QuestionBank::parseQuestionFile(served->body)) practice.insert(q.content);
     ASSERT_EQ(practice.size(), 20u);
 
-    // Every question asked; a duel may repeat the mission's question, both come from one small bank.
-    std::vector<std::string> asked;
+    std::multiset<std::string> asked;  // a duel may draw the mission's question again
     auto player = connect();
     login(*player, "key-reader");
     // A mission: its first question, and an answer sent the moment it arrived.
@@ -48,7 +44,7 @@ TEST_F(AnswerKey, DuelsAndMissionsAskOnlyThePrivateBankAndRefuseInstantAnswers) 
     auto first = player->waitFor(60, 5s);
     ASSERT_TRUE(first);
     auto question = asClient<msocket::QuestionResponse>(first->text);
-    asked.push_back(question->content);
+    asked.insert(question->content);
     player->send(packed<msocket::AnswerRequest>(missionId, 1, question->questionNumber));
     auto refused = player->waitFor(60, 5s);
     ASSERT_TRUE(refused);
@@ -64,17 +60,15 @@ TEST_F(AnswerKey, DuelsAndMissionsAskOnlyThePrivateBankAndRefuseInstantAnswers) 
     // A duel: three questions, none of them from the served file, answered after reading them.
     auto rival = connect();
     login(*rival, "key-rival");
-    for (auto* client : {player.get(), rival.get()})
-        client->send(packed<msocket::FindingRequest>());
+    for (auto* client : {player.get(), rival.get()}) client->send(packed<msocket::FindingRequest>());
     auto found = player->waitFor(300003, 5s);
     ASSERT_TRUE(found && found->success());
     long duelId = msocket::toLong(found->fields()[0]);
-    for (auto* client : {player.get(), rival.get()})
-        client->send(packed<msocket::StartGameRequest>(duelId));
+    for (auto* client : {player.get(), rival.get()}) client->send(packed<msocket::StartGameRequest>(duelId));
     for (int number = 1; number <= 3; ++number) {
         auto next = player->waitFor(60, 5s);
         ASSERT_TRUE(next && rival->waitFor(60, 5s)) << number;
-        asked.push_back(asClient<msocket::QuestionResponse>(next->text)->content);
+        asked.insert(asClient<msocket::QuestionResponse>(next->text)->content);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (auto* client : {player.get(), rival.get()})
             client->send(packed<msocket::AnswerRequest>(duelId, 1, number));
@@ -90,10 +84,9 @@ TEST_F(AnswerKey, DuelsAndMissionsAskOnlyThePrivateBankAndRefuseInstantAnswers) 
 TEST_F(AnswerKey, TheServerRefusesToJudgeFromTheServedTree) {
     // The private bank inside the served folder, or the served folder itself, stops the start.
     for (const std::string& inside : {contentDir, contentDir + "/question/..", contentDir + "/match"}) {
-        ServerProcess refused(
-            QV_SERVER_BINARY,
-            {"--data-dir", (root / "data").string(), "--content-dir", contentDir, "--match-dir", inside},
-            (root / ("refused.log")).string());
+        ServerProcess refused(QV_SERVER_BINARY,
+                              {"--data-dir", (root / "data").string(), "--content-dir", contentDir, "--match-dir", inside},
+                              (root / ("refused.log")).string());
         EXPECT_FALSE(refused.start()) << inside;
         EXPECT_EQ(refused.stop(SIGKILL), 2) << inside;
         EXPECT_NE(refused.log().find("lies inside the served content-dir"), std::string::npos) << refused.log();
