@@ -29,8 +29,7 @@ TEST_F(AnswerKey, DuelsAndMissionsAskOnlyThePrivateBankAndRefuseInstantAnswers) 
     for (const server::Question& q : server::QuestionBank::parseQuestionFile(served->body)) practice.insert(q.content);
     ASSERT_EQ(practice.size(), 20u);
 
-    // Every question put to the player; a duel may draw the mission's question again.
-    std::vector<std::string> asked;
+    std::multiset<std::string> asked;  // a duel may draw the mission's question again
     auto player = connect();
     login(*player, "key-reader");
     // A mission: its first question, and an answer sent the moment it arrived.
@@ -45,7 +44,7 @@ TEST_F(AnswerKey, DuelsAndMissionsAskOnlyThePrivateBankAndRefuseInstantAnswers) 
     auto first = player->waitFor(60, 5s);
     ASSERT_TRUE(first);
     auto question = asClient<msocket::QuestionResponse>(first->text);
-    asked.push_back(question->content);
+    asked.insert(question->content);
     player->send(packed<msocket::AnswerRequest>(missionId, 1, question->questionNumber));
     auto refused = player->waitFor(60, 5s);
     ASSERT_TRUE(refused);
@@ -69,7 +68,7 @@ TEST_F(AnswerKey, DuelsAndMissionsAskOnlyThePrivateBankAndRefuseInstantAnswers) 
     for (int number = 1; number <= 3; ++number) {
         auto next = player->waitFor(60, 5s);
         ASSERT_TRUE(next && rival->waitFor(60, 5s)) << number;
-        asked.push_back(asClient<msocket::QuestionResponse>(next->text)->content);
+        asked.insert(asClient<msocket::QuestionResponse>(next->text)->content);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (auto* client : {player.get(), rival.get()})
             client->send(packed<msocket::AnswerRequest>(duelId, 1, number));
