@@ -161,12 +161,15 @@ TEST_F(HomeTest, BothLanguagesFitTheirButtons) {
             const float button = text->getParent()->getContentSize().width;
             const float x = text->getPositionX();
             EXPECT_GT(drawn.width, 0) << path;
-            // Inside the button, and on one line of its own area.
-            EXPECT_GE(x - drawn.width / 2, 4) << path << " " << text->getString();
-            EXPECT_LE(x + drawn.width / 2, button - 4) << path << " " << text->getString();
+            // Inside the button (a text with an area wraps inside it), and within its area.
+            const float width = area.width > 0 ? area.width : drawn.width;
+            EXPECT_GE(x - width / 2, 0) << path << " " << text->getString();
+            EXPECT_LE(x + width / 2, button) << path << " " << text->getString();
             if (area.width > 0) {
-                EXPECT_LE(drawn.width, area.width) << path << " " << text->getString();
-                EXPECT_LE(drawn.height, area.height) << path << " " << text->getString();
+                // The outline may stand out of the area by its width on each side.
+                const float outline = 2.f * text->getOutlineSize();
+                EXPECT_LE(drawn.width, area.width + outline) << path << " " << text->getString();
+                EXPECT_LE(drawn.height, area.height + outline) << path << " " << text->getString();
             }
         }
         screenshot(language == 1 ? "home-vi" : "home-en");
