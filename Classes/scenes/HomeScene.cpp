@@ -1,5 +1,6 @@
 #include "scenes/HomeScene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -541,6 +542,11 @@ void HomeScene::__showWarning(Vec2 position, float rise, std::string text) {
     _warning->stopAllActions();
     _warning->setVisible(true);
     _warning->setOpacity(0);
+    // Beside the button, but never out of the screen: a bubble beside a full-width button
+    // would otherwise hang over the edge.
+    const float half = _warning->getContentSize().width * _warning->getScaleX() / 2;
+    const float room = _warning->getParent()->getContentSize().width;
+    if (room > 2 * half) position.x = std::clamp(position.x, half, room - half);
     _warning->setPosition(position);
     const float up = rise + _warning->getContentSize().height / 2;
     _warning->runAction(Sequence::create(

@@ -222,6 +222,11 @@ TEST_F(HomeTest, ButtonsFollowTheCoinsAndTheOffers) {
         if (c.warning != nullptr) {
             ASSERT_TRUE(driver.waitShown("warnlo")) << driver.failure();
             EXPECT_EQ(textOf("warntxt"), c.warning);
+            // Beside the button and inside the screen.
+            engine::Node* bubble = find("warnlo");
+            const engine::Rect box = bubble->getBoundingBox();
+            EXPECT_GE(box.getMinX(), 0);
+            EXPECT_LE(box.getMaxX(), bubble->getParent()->getContentSize().width);
             EXPECT_TRUE(opened.empty());
             advance(0.6f);
             if (!shot)
@@ -279,6 +284,7 @@ TEST_F(HomeTest, WatchedVideoIsClaimedAfterComingBack) {
     UserData* user = UserData::shared();
     ASSERT_GE(user->rewardVideoOffered, 1);
     const int offered = user->rewardVideoOffered;
+    const int coins = user->me->coin;
     ASSERT_TRUE(driver.tap("video")) << driver.failure();
     EXPECT_EQ(interstitials, 1);
     ASSERT_TRUE(driver.waitShown("videoiconsp")) << driver.failure();
@@ -298,6 +304,11 @@ TEST_F(HomeTest, WatchedVideoIsClaimedAfterComingBack) {
     EXPECT_TRUE(infoDialogSays(textformat::coins(user->rewardVideoCoin)));
     EXPECT_EQ(user->rewardVideoOffered, offered - 1);
     EXPECT_EQ(HomeScene::REWARD_VIDEO, homeLayer()->pendingReward());
+    // The balance the server reports after the grant reaches the top bar.
+    const std::string balance = textformat::coins(coins + user->rewardVideoCoin);
+    EXPECT_TRUE(driver.waitUntil("the new balance", [&] { return textOf("Text_3") == balance; }, 60))
+        << driver.failure() << " " << textOf("Text_3");
+    advance(1);
     screenshot("home-video-reward");
 }
 
