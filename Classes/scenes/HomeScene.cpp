@@ -546,7 +546,8 @@ void HomeScene::__showWarning(Vec2 position, float rise, std::string text) {
     // would otherwise hang over the edge.
     const float half = _warning->getContentSize().width * _warning->getScaleX() / 2;
     const float room = _warning->getParent()->getContentSize().width;
-    if (room > 2 * half) position.x = std::clamp(position.x, half, room - half);
+    if (room > 2 * half)
+        position.x = std::clamp(position.x, half, room - half);
     _warning->setPosition(position);
     const float up = rise + _warning->getContentSize().height / 2;
     _warning->runAction(Sequence::create(
@@ -570,6 +571,8 @@ void HomeScene::__showVideoLoading(bool show) {
             overlay->setAnchorPoint(Vec2(0, 0));
             overlay->setPosition(Vec2(0, 0));
             _videoOverlay = overlay;
+            if (auto* text = ui::Helper::find<ui::Text>(overlay, "loadingtxt"))
+                text->setString(LocalizedString("HOME_VIDEO_LOADING"));
         }
         if (_videoOverlay->getParent() == nullptr)
             addChild(_videoOverlay, DIALOG_LAYER_Z_ORDER - 1);

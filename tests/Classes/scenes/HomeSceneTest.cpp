@@ -288,6 +288,7 @@ TEST_F(HomeTest, WatchedVideoIsClaimedAfterComingBack) {
     ASSERT_TRUE(driver.tap("video")) << driver.failure();
     EXPECT_EQ(interstitials, 1);
     ASSERT_TRUE(driver.waitShown("videoiconsp")) << driver.failure();
+    EXPECT_EQ(textOf("loadingtxt"), "Loading the video...");
     screenshot("home-video-loading");
     // The host reports from its own thread.
     std::thread([] { engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_LOADED); }).join();
@@ -306,7 +307,8 @@ TEST_F(HomeTest, WatchedVideoIsClaimedAfterComingBack) {
     EXPECT_EQ(HomeScene::REWARD_VIDEO, homeLayer()->pendingReward());
     // The balance the server reports after the grant reaches the top bar.
     const std::string balance = textformat::coins(coins + user->rewardVideoCoin);
-    EXPECT_TRUE(driver.waitUntil("the new balance", [&] { return textOf("Text_3") == balance; }, 60))
+    EXPECT_TRUE(driver.waitUntil(
+        "the new balance", [&] { return textOf("Text_3") == balance; }, 60))
         << driver.failure() << " " << textOf("Text_3");
     advance(1);
     screenshot("home-video-reward");
