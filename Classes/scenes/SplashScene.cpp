@@ -390,6 +390,7 @@ void SplashScene::__showLogin() {
 }
 
 void SplashScene::__onPlayNowTapped() {
+    log("SplashScene: play now");
     __leaveLoginButtonsFor(_playNowButton, [this] {
         UserDefault& store = UserDefault::shared();
         store.setIntegerForKey(global::PREF_LAST_LOGIN.key, PlayerData::LOGIN_DEVICE);

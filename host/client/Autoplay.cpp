@@ -23,6 +23,11 @@ AutoplayStep AutoplayStep::tapUnlessScreen(std::string path, std::string screen,
     return {Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds};
 }
 
+AutoplayStep AutoplayStep::tapUnlessShown(std::string path, std::string other, std::string screen,
+                                          float timeoutSeconds) {
+    return {Kind::TAP_UNLESS_SHOWN, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
+}
+
 Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)> finished)
     : output_(std::move(output)), finished_(std::move(finished)) {
     for (const AutoplayStep& step : plan) {
@@ -35,6 +40,9 @@ Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)>
                 break;
             case AutoplayStep::Kind::TAP_UNLESS_SCREEN:
                 script_.tapUnlessScreen(step.path, step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP_UNLESS_SHOWN:
+                script_.tapUnlessShown(step.path, step.other, step.screen, step.timeoutSeconds);
                 break;
         }
     }

@@ -23,15 +23,18 @@ struct AutoplayStep {
         AWAIT_SCREEN,       // `screen` is the running scene
         TAP,                // `path` is tappable on `screen`: tap it
         TAP_UNLESS_SCREEN,  // tap `path` when it is tappable, or go on when `screen` comes first
+        TAP_UNLESS_SHOWN,   // the same, and go on without a tap when `other` is tappable first
     };
     Kind kind = Kind::AWAIT_SCREEN;
     std::string screen;
     std::string path;
     float timeoutSeconds = 30.f;
+    std::string other;
 
     static AutoplayStep awaitScreen(std::string screen, float timeoutSeconds);
     static AutoplayStep tap(std::string screen, std::string path, float timeoutSeconds);
     static AutoplayStep tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds);
+    static AutoplayStep tapUnlessShown(std::string path, std::string other, std::string screen, float timeoutSeconds);
 };
 
 using AutoplayPlan = std::vector<AutoplayStep>;
