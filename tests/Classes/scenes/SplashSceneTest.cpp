@@ -203,6 +203,7 @@ TEST_F(ScreenTest, ContentThatCannotBeFetchedOffersToTryAgain) {
     auto* text = dynamic_cast<engine::ui::Text*>(engine::automation::screen::find("contenttxt"));
     ASSERT_NE(text, nullptr);
     EXPECT_NE(text->getString().find("Could not load the game data"), std::string::npos) << text->getString();
+    advance(1);
     screenshot("splash-content-retry");
     ContentConfig::shared().setBaseUrl("http://127.0.0.1:" + std::to_string(server().httpPort()));
     LanguagePack::updateLinks();
