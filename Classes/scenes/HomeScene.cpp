@@ -723,11 +723,15 @@ void HomeScene::__claimRewardsAfterReconnection() {
         postToMainThread([] { BusyDialog::show(LocalizedString("DIALOG_GEAR_PROCCESSING_TITLE")); });
     };
     if (UserDefault::shared().getIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 0) == 1) {
-        if (_pendingReward == REWARD_LIKE)
+        // The flag outlives the run that set it; without a reward of this screen waiting, nothing
+        // is claimed and no busy dialog is wanted.
+        if (_pendingReward == REWARD_LIKE) {
             socket->send(msocket::FreeChargeRequest::create(CHARGE_LIKE, user->rewardLikeCoin));
-        if (_pendingReward == REWARD_SHARE)
+            busy();
+        } else if (_pendingReward == REWARD_SHARE) {
             socket->send(msocket::FreeChargeRequest::create(CHARGE_SHARE, user->rewardShareCoin));
-        busy();
+            busy();
+        }
     }
     if (_videoWatched.exchange(false)) {
         socket->send(msocket::FreeChargeRequest::create(CHARGE_VIDEO, user->rewardVideoCoin));

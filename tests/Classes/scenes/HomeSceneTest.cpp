@@ -345,6 +345,23 @@ TEST_F(HomeTest, LikeIsClaimedOnlyAfterTheGameCameBack) {
     EXPECT_EQ(textOf("share/Text_7"), "Share");
 }
 
+// A like sent in an earlier run (the flag is kept) that this screen does not wait for claims
+// nothing when the game comes back; the screen stays free to use.
+TEST_F(HomeTest, ALikeFlagLeftByAnEarlierRunClaimsNothing) {
+    engine::UserDefault::shared().setIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 1);
+    goHome();
+    const int coins = UserData::shared()->me->coin;
+    const int replies = countLogged("Msg with Id: 3");
+    leaveAndComeBack();
+    ASSERT_TRUE(driver.waitUntil(
+        "the reconnection reply", [&] { return countLogged("Msg with Id: 3") > replies; }, 60))
+        << driver.failure();
+    advance(1);
+    ASSERT_TRUE(driver.tap("ranking", 5)) << driver.failure();
+    EXPECT_EQ(opened, std::vector<std::string>{screens::RANKING});
+    EXPECT_EQ(UserData::shared()->me->coin, coins);
+}
+
 struct BackCase {
     const char* name;
     float gap;  // seconds between the two presses
