@@ -362,6 +362,48 @@ TEST_F(HomeTest, ALikeFlagLeftByAnEarlierRunClaimsNothing) {
     EXPECT_EQ(UserData::shared()->me->coin, coins);
 }
 
+// The device's network goes away while the home screen shows: the no-signal overlay blocks the
+// screen; when it comes back the connection reopens, the server resumes the session and the
+// buttons work again with the same player.
+TEST_F(HomeTest, NetworkLossAndReturn) {
+    goHome();
+    const int player = UserData::shared()->me->id;
+    engine::EventDispatcher* events = engine::Director::shared().getEventDispatcher();
+    events->dispatchCustomEvent(global::EVENT_NETWORK, const_cast<char*>(global::NETWORK_DISCONNECT));
+    ASSERT_TRUE(driver.waitUntil(
+        "the no-signal overlay", [] { return engine::Director::shared().getNotificationNode() != nullptr; }, 10))
+        << driver.failure();
+    EXPECT_FALSE(driver.tap("ranking", 1));
+    EXPECT_TRUE(opened.empty());
+    const int replies = countLogged("Msg with Id: 3");
+    events->dispatchCustomEvent(global::EVENT_NETWORK, const_cast<char*>(global::NETWORK_CONNECT));
+    ASSERT_TRUE(driver.waitUntil(
+        "the reconnection reply", [&] { return countLogged("Msg with Id: 3") > replies; }, 60))
+        << driver.failure();
+    ASSERT_TRUE(driver.tap("ranking", 60)) << driver.failure();
+    EXPECT_EQ(opened, std::vector<std::string>{screens::RANKING});
+    EXPECT_EQ(engine::automation::screen::currentName(), screens::HOME);
+    EXPECT_EQ(UserData::shared()->me->id, player);
+    EXPECT_TRUE(UserData::shared()->loggedIn);
+}
+
+// The server vanishes while the home screen shows: the next request finds no server, and after
+// the connection's retries the player is taken back to the login screen.
+TEST_F(HomeTest, ServerThatVanishesLeadsBackToTheLogin) {
+    goHome();
+    server().kill();
+    advance(1);
+    ASSERT_TRUE(driver.tap("practice")) << driver.failure();
+    ASSERT_EQ(opened, std::vector<std::string>{dialogs::PRACTICE_FEE});
+    last.onConfirm();
+    const bool backAtLogin = driver.waitScreen(screens::SPLASH, 600);
+    const std::string failure = driver.failure();
+    // The other tests of this process need a server again.
+    ASSERT_TRUE(server().start(scratch() / "server-again")) << server().error();
+    EXPECT_TRUE(backAtLogin) << failure;
+    EXPECT_TRUE(driver.waitShown("Button_2", 60)) << driver.failure();
+}
+
 struct BackCase {
     const char* name;
     float gap;  // seconds between the two presses
