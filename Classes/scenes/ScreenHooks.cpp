@@ -55,6 +55,7 @@ Hooks defaults() {
     };
     hooks.initializeAdvertising = [](const std::string& a, const std::string& b, const std::string& c) {
         engine::log("Advertising: units %s, %s, %s", a.c_str(), b.c_str(), c.c_str());
+        plugin::Admob::getInstance()->initialize(a, b, c);
     };
     hooks.endApplication = [] { engine::Director::shared().end(); };
     return hooks;

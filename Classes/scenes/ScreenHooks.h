@@ -28,7 +28,8 @@ struct Hooks {
     std::function<void(std::function<void(bool ok)> done)> socialLogin;
     // Shares the game on the social network; done(ok) (default: "not available": done(false)).
     std::function<void(std::function<void(bool ok)> done)> share;
-    // The advertising facade gets the login reply's three unit ids (default: a log line).
+    // The advertising facade gets the login reply's three unit ids (default: a log line and the
+    // host's advertising).
     std::function<void(const std::string&, const std::string&, const std::string&)> initializeAdvertising;
     // Ends the application (default: Director::end()).
     std::function<void()> endApplication;
