@@ -21,6 +21,8 @@
 #include "engine/ui/Text.h"
 #include "msocket/ServerConfig.h"
 #include "msocket/SocketController.h"
+#include "data/MissionInfo.h"
+#include "scenes/HomeScene.h"
 #include "scenes/ScreenHooks.h"
 #include "scenes/ScreenRouter.h"
 #include "scenes/SplashScene.h"
@@ -211,4 +213,68 @@ TEST_F(ScreenTest, ContentThatCannotBeFetchedOffersToTryAgain) {
     ASSERT_TRUE(driver.tap("lang_2", 60)) << driver.failure();
     ASSERT_TRUE(driver.tap("Button_2", 60)) << driver.failure();
     EXPECT_TRUE(driver.waitScreen("Home", 60)) << driver.failure();
+}
+
+// A start while the player's mission is still running on the server: the login reply names the
+// game, the reconnection reply confirms it, and the mission screen is rejoined; with no such
+// screen yet, the game goes on from the home screen.
+TEST_F(ScreenTest, AnUnfinishedMissionIsRejoinedAtTheNextStart) {
+    for (const bool rejoinScreen : {true, false}) {
+        SCOPED_TRACE(rejoinScreen ? "rejoin screen" : "no rejoin screen yet");
+        registerPlainHome();
+        std::function<void()> startMission;
+        ScreenRouter::shared().registerDialog(dialogs::MISSION, [&startMission](const DialogArguments& arguments) {
+            startMission = arguments.onConfirm;
+            return static_cast<BaseDialog*>(nullptr);
+        });
+        bool missionOpened = false;
+        ScreenRouter::shared().registerScreen(screens::MISSION, [&missionOpened](engine::Ref*) {
+            missionOpened = true;
+            return static_cast<engine::Scene*>(nullptr);
+        });
+        engine::Ref* rejoined = nullptr;
+        if (rejoinScreen) {
+            ScreenRouter::shared().registerScreen(screens::MISSION_REJOIN, [&rejoined](engine::Ref* reply) {
+                rejoined = reply;
+                engine::Scene* scene = engine::Scene::create();
+                scene->setName("MissionPlay");
+                return scene;
+            });
+        } else {
+            ScreenRouter::shared().unregisterScreen(screens::MISSION_REJOIN);
+        }
+        // A new device player: first start to the real home screen, then the mission starts.
+        screenhooks::current().uniqueId = [id = deviceId() + (rejoinScreen ? "-a" : "-b")] { return id; };
+        ScreenRouter::shared().registerScreen(screens::HOME, [](engine::Ref*) { return HomeScene::createScene(); });
+        engine::UserDefault::shared().setBoolForKey("help_user", false);
+        installLanguage(2);
+        storeAccount(2, qozuser::PlayerData::LOGIN_DEVICE);
+        startSplash(SplashScene::LOAD_RESOURCE);
+        ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
+        ASSERT_TRUE(driver.waitUntil(
+            "the mission offer", [] { return qozuser::UserData::shared()->mission->available; }, 60))
+            << driver.failure();
+        ASSERT_TRUE(driver.tap("account")) << driver.failure();
+        ASSERT_TRUE(startMission);
+        startMission();
+        ASSERT_TRUE(driver.waitUntil(
+            "the mission game", [&] { return missionOpened; }, 60))
+            << driver.failure();
+        const int game = qozuser::UserData::shared()->gameId;
+        ASSERT_GT(game, 0);
+
+        // The game stops and starts again.
+        msocket::SocketController::shared()->closeSync();
+        registerPlainHome();
+        startSplash(SplashScene::LOAD_RESOURCE);
+        ASSERT_TRUE(driver.waitScreen("Splash")) << driver.failure();
+        if (rejoinScreen) {
+            ASSERT_TRUE(driver.waitScreen("MissionPlay", 60)) << driver.failure();
+            EXPECT_NE(rejoined, nullptr);
+        } else {
+            ASSERT_TRUE(driver.waitScreen("Home", 60)) << driver.failure();
+        }
+        EXPECT_EQ(qozuser::UserData::shared()->reconnectGameId, game);
+        msocket::SocketController::shared()->closeSync();
+    }
 }
