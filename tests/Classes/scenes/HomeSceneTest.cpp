@@ -135,6 +135,29 @@ TEST_F(HomeTest, ShowsThePlayerTheServerLoggedIn) {
     EXPECT_EQ(textOf("timer_txt"), textformat::missionTime(mission.timeLimit));
     EXPECT_FALSE(isShown(find("highscoretxt")));
     EXPECT_TRUE(logged("Analytics: screen Home"));
+    // The coin and experience icons play their frames from time to time.
+    EXPECT_GE(find("Sprite_1")->getNumberOfRunningActions(), 1u);
+    EXPECT_GE(find("exp_2")->getNumberOfRunningActions(), 1u);
+    EXPECT_TRUE(logged("Advertising: banner shown"));
+}
+
+// The home tutorial comes over the screen while the help preference is on (its default).
+TEST_F(HomeTest, TheTutorialLayerComesWhileTheHelpIsOn) {
+    int layers = 0;
+    ScreenRouter::shared().registerLayer(layers::HOME_TUTORIAL, [&layers](engine::Node*) {
+        ++layers;
+        engine::Node* layer = engine::Node::create();
+        layer->setName("hometutorial");
+        return layer;
+    });
+    engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_USER.key, true);
+    goHome();
+    EXPECT_EQ(layers, 1);
+    EXPECT_NE(find("hometutorial"), nullptr);
+    engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_USER.key, false);
+    reopenHome();
+    EXPECT_EQ(layers, 1);
+    EXPECT_EQ(find("hometutorial"), nullptr);
 }
 
 // Every caption and amount stays inside its button in both languages.
