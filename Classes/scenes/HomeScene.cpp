@@ -506,8 +506,9 @@ void HomeScene::__startLikeFlow() {
 void HomeScene::__startShareFlow() {
     SoundHelper::shared()->play(global::SOUND_CLICK);
     BusyDialog::show(LocalizedString("DIALOG_GEAR_PROCCESSING_TITLE"));
-    retain();
-    screenhooks::current().share([this](bool ok) {
+    // The share may answer much later, or never (a plug-in shut down first): the hold keeps the
+    // screen alive for the answer and lets go either way.
+    screenhooks::current().share([this, keep = hold()](bool ok) {
         if (ok) {
             _pendingReward = REWARD_SHARE;
             UserDefault& store = UserDefault::shared();
@@ -516,7 +517,6 @@ void HomeScene::__startShareFlow() {
         } else {
             postToMainThread([] { BusyDialog::hide(); });
         }
-        release();
     });
 }
 

@@ -368,6 +368,44 @@ TEST_F(HomeTest, LikeIsClaimedOnlyAfterTheGameCameBack) {
     EXPECT_EQ(textOf("share/Text_7"), "Share");
 }
 
+// The share reward: a failed share only takes the busy dialog away; a share that went through is
+// claimed once the game comes back, and the last offer turns the button into more games.
+TEST_F(HomeTest, ShareIsClaimedAfterComingBackAndAFailedShareChangesNothing) {
+    bool shareWorks = false;
+    int shares = 0;
+    screenhooks::current().share = [&](std::function<void(bool)> done) {
+        ++shares;
+        done(shareWorks);
+    };
+    goHome();
+    UserData* user = UserData::shared();
+    user->me->loginType = PlayerData::LOGIN_SOCIAL;
+    user->rewardLikeOffered = 0;
+    user->rewardShareOffered = 1;
+    reopenHome();
+    EXPECT_EQ(textOf("share/Text_7"), "Share");
+    EXPECT_EQ(textOf("share/Text_10"), "+" + textformat::coins(user->rewardShareCoin));
+
+    ASSERT_TRUE(driver.tap("share")) << driver.failure();
+    EXPECT_EQ(shares, 1);
+    // Failed: the busy dialog goes, the screen takes taps again, nothing waits for a claim.
+    ASSERT_TRUE(driver.tap("ranking", 10)) << driver.failure();
+    EXPECT_EQ(homeLayer()->pendingReward(), HomeScene::REWARD_NONE);
+    EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 0), 0);
+
+    shareWorks = true;
+    ASSERT_TRUE(driver.tap("share")) << driver.failure();
+    EXPECT_EQ(homeLayer()->pendingReward(), HomeScene::REWARD_SHARE);
+    EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 0), 1);
+    leaveAndComeBack();
+    ASSERT_TRUE(driver.waitUntil(
+        "the share message", [this] { return infoDialogSays("Thanks for sharing!"); }, 60))
+        << driver.failure();
+    EXPECT_EQ(user->rewardShareOffered, 0);
+    EXPECT_EQ(textOf("share/Text_7"), "More games");
+    EXPECT_FALSE(isShown(find("share/Text_10")));
+}
+
 // A like sent in an earlier run (the flag is kept) that this screen does not wait for claims
 // nothing when the game comes back; the screen stays free to use.
 TEST_F(HomeTest, ALikeFlagLeftByAnEarlierRunClaimsNothing) {
