@@ -378,6 +378,7 @@ void SplashScene::__showLogin() {
 }
 
 void SplashScene::__onPlayNowTapped() {
+    log("SplashScene: play now");
     __leaveLoginButtonsFor(_playNowButton, [this] {
         UserDefault& store = UserDefault::shared();
         store.setIntegerForKey(global::PREF_LAST_LOGIN.key, PlayerData::LOGIN_DEVICE);
@@ -456,7 +457,25 @@ void SplashScene::__requestLoginMsg() {
         log("User is a device account");
         msocket::SocketController::shared()->send(msocket::LoginRequest::create(
             screenhooks::current().uniqueId(), "", user->mobileInfo, user->platformCode, user->langId));
+    } else {
+        return;
     }
+    // A connection that is taken and then dropped reports nothing by itself; the reply's
+    // absence does.
+    const int request = ++_loginRequests;
+    postToMainThread([this, request] {
+        scheduleOnce([this, request](float) { __loginReplyOverdue(request); }, LOGIN_REPLY_SECONDS,
+                     "login reply " + std::to_string(request));
+    });
+}
+
+void SplashScene::__loginReplyOverdue(int request) {
+    if (_leaving || _loginReplies >= request)
+        return;
+    log("SplashScene: no login reply after %.0f s", LOGIN_REPLY_SECONDS);
+    _loginFailed = true;
+    hideLoading();
+    _showNetworkDialog();
 }
 
 // ---- responses and connection events ----------------------------------------------------------
@@ -470,6 +489,7 @@ void SplashScene::_receiveMsgResponse(Ref* object) {
     UserData* user = UserData::shared();
     switch (response->msgId) {
         case msocket::LoginResponse::CODE: {
+            _loginReplies = _loginRequests.load();
             auto* login = static_cast<msocket::LoginResponse*>(response);
             if (!login->success) {
                 _loginFailed = true;
