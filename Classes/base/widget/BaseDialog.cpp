@@ -4,6 +4,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
@@ -74,6 +75,16 @@ void BaseDialog::removeSelf() {
     if (_hiddenCallback) _hiddenCallback();
     removeFromParent();
     release();
+}
+
+void BaseDialog::postToMainThread(std::function<void()> work, Ref* keep) {
+    retain();
+    if (keep != nullptr) keep->retain();
+    Director::shared().getScheduler()->performFunctionInMainThread([this, keep, work = std::move(work)] {
+        work();
+        if (keep != nullptr) keep->release();
+        release();
+    });
 }
 
 void BaseDialog::_hide(bool animated) {
