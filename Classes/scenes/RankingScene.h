@@ -34,7 +34,7 @@ public:
     static constexpr float SPINNER_TURN_SECONDS = 8.f;
     static constexpr float BACK_SECONDS = 0.3f;
     // Names longer than this are cut with "…" to keep to their column.
-    static constexpr size_t NAME_CHARACTERS = 14;
+    static constexpr size_t NAME_CHARACTERS = 13;
 
     // A new scene named "Ranking" holding a new ranking screen.
     static engine::Scene* createScene();

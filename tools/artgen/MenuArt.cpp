@@ -20,7 +20,7 @@ Image avatar(int style) {
     const Color4B ring = mix(back, Color4B(0, 0, 0, 255), 0.3f);
     fillCircle(image, 32, 32, 31, ring);
     fillCircle(image, 32, 32, 28, back);
-    fillCircle(image, 26, 22, 14, Color4B(255, 255, 255, 40));
+    fillCircle(image, 26, 20, 14, Color4B(255, 255, 255, 40));
     // The face.
     const Color4B skin = style % 3 == 0 ? rgba(theme::PANEL) : mix(rgba(theme::PANEL), rgba(theme::PRIMARY), 0.18f * (style % 3));
     fillCircle(image, 32, 35, 17, skin);
@@ -32,35 +32,36 @@ Image avatar(int style) {
             break;
         case 1:  // cap
             strokeArc(image, 32, 35, 16, PI * 0.1f, PI * 0.9f, 9, rgba(theme::DANGER));
-            strokeLine(image, 32, 51, 50, 50, 4, rgba(theme::DANGER));
+            strokeLine(image, 30, 21, 52, 23, 4, rgba(theme::DANGER));
             break;
         case 2:  // bun
             strokeArc(image, 32, 35, 15, PI * 0.0f, PI * 1.0f, 6, hair);
-            fillCircle(image, 32, 55, 7, hair);
+            fillCircle(image, 32, 14, 7, hair);
             break;
         default:  // spikes
             for (int i = 0; i < 5; ++i) {
                 const float a = PI * (0.15f + 0.175f * i);
-                strokeLine(image, 32 + 12 * std::cos(a), 35 + 12 * std::sin(a), 32 + 21 * std::cos(a),
-                           35 + 21 * std::sin(a), 5, hair);
+                strokeLine(image, 32 + 12 * std::cos(a), 35 - 12 * std::sin(a), 32 + 21 * std::cos(a),
+                           35 - 21 * std::sin(a), 5, hair);
             }
             break;
     }
     // Eyes and mouth.
     const Color4B ink = rgba(theme::OUTLINE);
-    fillCircle(image, 26, 37, 2.4f, ink);
-    fillCircle(image, 38, 37, 2.4f, ink);
+    // Picture rows run downwards; arcs count their angles upwards.
+    fillCircle(image, 26, 34, 2.4f, ink);
+    fillCircle(image, 38, 34, 2.4f, ink);
     if (style % 3 == 1) {
-        fillCircle(image, 32, 28, 3.5f, ink);  // surprised
+        fillCircle(image, 32, 43, 3.2f, ink);  // surprised
     } else {
-        strokeArc(image, 32, 32, 6, PI * 1.15f, PI * 1.85f, 2.2f, ink);  // smile
+        strokeArc(image, 32, 38, 6, PI * 1.15f, PI * 1.85f, 2.2f, ink);  // smile
     }
     if (style >= 6) {  // glasses
-        strokeArc(image, 26, 37, 4.5f, 0, 2 * PI, 1.6f, ink);
-        strokeArc(image, 38, 37, 4.5f, 0, 2 * PI, 1.6f, ink);
+        strokeArc(image, 26, 34, 4.5f, 0, 2 * PI, 1.6f, ink);
+        strokeArc(image, 38, 34, 4.5f, 0, 2 * PI, 1.6f, ink);
     }
-    fillCircle(image, 22, 31, 2.5f, rgba(theme::DANGER, 90));
-    fillCircle(image, 42, 31, 2.5f, rgba(theme::DANGER, 90));
+    fillCircle(image, 22, 40, 2.5f, rgba(theme::DANGER, 90));
+    fillCircle(image, 42, 40, 2.5f, rgba(theme::DANGER, 90));
     return image;
 }
 
@@ -133,7 +134,8 @@ Image editBadge() {
 // The ring around the avatar in use, with a tick.
 Image currentMark() {
     Image image(96, 96);
-    strokeArc(image, 48, 48, 44, 0, 2 * PI, 6, rgba(theme::GOLD));
+    strokeArc(image, 48, 48, 44, 0, PI, 6, rgba(theme::GOLD));
+    strokeArc(image, 48, 48, 44, PI, 2 * PI, 6, rgba(theme::GOLD));
     fillCircle(image, 78, 20, 14, rgba(theme::SECONDARY));
     strokeLine(image, 71, 21, 76, 15, 4, rgba(theme::TEXT_LIGHT));
     strokeLine(image, 76, 15, 86, 26, 4, rgba(theme::TEXT_LIGHT));

@@ -43,7 +43,11 @@ std::string shortName(const std::string& name, size_t maxCharacters) {
         if (characters + 1 == maxCharacters) cut = at;
         ++characters;
         at += length;
-        if (characters > maxCharacters) return name.substr(0, cut) + "\u2026";
+        if (characters > maxCharacters) {
+            std::string kept = name.substr(0, cut);
+            while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+            return kept + "\u2026";
+        }
     }
     return name.substr(0, at);
 }
