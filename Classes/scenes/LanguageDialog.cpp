@@ -11,6 +11,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
 #include "engine/ui/Layout.h"
@@ -101,6 +102,15 @@ void LanguageDialog::_initElement() {
     _background->addClickEventListener([this](Ref*) {
         if (_closable) _hide(false);
     });
+    // The visible way out of a closable list, in the corner of the panel as it is now sized.
+    _closeButton = ui::Helper::child<ui::Button>(_panel, "closebtn");
+    if (_closeButton != nullptr) {
+        _closeButton->setPosition(Vec2(_panel->getContentSize().width - CLOSE_INSET, height - CLOSE_INSET));
+        _closeButton->setVisible(_closable);
+        _closeButton->addClickEventListener([this](Ref*) {
+            if (_closable) _hide(false);
+        });
+    }
     _list->addEventListener([this](Ref* sender, ui::ListView::EventType type) { __onListEvent(sender, type); });
 }
 
@@ -115,6 +125,11 @@ void LanguageDialog::__onListEvent(Ref* sender, ui::ListView::EventType type) {
         dismiss(false);
         release();
     });
+}
+
+void LanguageDialog::setClosable(bool closable) {
+    _closable = closable;
+    if (_closeButton != nullptr) _closeButton->setVisible(closable);
 }
 
 void LanguageDialog::setDisableItemIndex(int index) {

@@ -11,6 +11,7 @@
 #include "engine/ui/ListView.h"
 
 namespace engine::ui {
+class Button;
 class Text;
 class Widget;
 }  // namespace engine::ui
@@ -30,6 +31,7 @@ public:
     // The list fills the panel but for the ribbon above it and a margin below.
     static constexpr float LIST_TOP_SPACE = 44.f;
     static constexpr float LIST_BOTTOM_SPACE = 16.f;
+    static constexpr float CLOSE_INSET = 14.f;
 
     static LanguageDialog* create();
     bool init() override;
@@ -43,7 +45,8 @@ public:
     // Colours that row blue and makes it unselectable; out-of-range indices change nothing.
     void setDisableItemIndex(int index);
     void setHiddenCallback(std::function<void()> callback) { _hiddenCallback = std::move(callback); }
-    void setClosable(bool closable) { _closable = closable; }
+    // Closable: a tap beside the panel or on its close button closes the list.
+    void setClosable(bool closable);
 
     engine::ui::ListView* getList() const { return _list; }
     engine::Node* getPanel() const { return _panel; }
@@ -56,6 +59,7 @@ private:
     engine::Node* _panel = nullptr;
     engine::ui::Text* _title = nullptr;
     engine::ui::ListView* _list = nullptr;
+    engine::ui::Button* _closeButton = nullptr;
     std::function<void()> _hiddenCallback;
     bool _closable = false;
     ItemClickListener _itemClickListener;

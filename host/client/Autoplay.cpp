@@ -26,6 +26,18 @@ AutoplayStep AutoplayStep::tapUnlessScreen(std::string path, std::string screen,
     return {Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds};
 }
 
+AutoplayStep AutoplayStep::tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds) {
+    AutoplayStep step{Kind::TAP_ANY, std::move(screen), std::move(path), timeoutSeconds};
+    step.other = std::move(other);
+    return step;
+}
+
+AutoplayStep AutoplayStep::snapshot(std::string screen, std::string name, float settleSeconds) {
+    AutoplayStep step{Kind::SNAPSHOT, std::move(screen), std::move(name), settleSeconds + 30.f};
+    step.settleSeconds = settleSeconds;
+    return step;
+}
+
 std::string AutoplayStep::describe() const {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(timeoutSeconds));
@@ -36,6 +48,10 @@ std::string AutoplayStep::describe() const {
             return path + " on screen " + screen + " was not tappable within " + seconds;
         case Kind::TAP_UNLESS_SCREEN:
             return "neither " + path + " was tappable nor screen " + screen + " came within " + seconds;
+        case Kind::TAP_ANY:
+            return "neither " + path + " nor " + other + " on screen " + screen + " was tappable within " + seconds;
+        case Kind::SNAPSHOT:
+            return "screen " + screen + " for the picture " + path + " did not come within " + seconds;
     }
     return "";
 }
@@ -104,6 +120,28 @@ void Autoplay::update(float dt) {
                     engine::Node* node = findNodeByPath(director.getRunningScene(), step.path);
                     if (isTappable(node)) {
                         tapNode(node);
+                        met = true;
+                    }
+                }
+                break;
+            case AutoplayStep::Kind::TAP_ANY:
+                if (screen == step.screen) {
+                    for (const std::string* path : {&step.path, &step.other}) {
+                        engine::Node* node = findNodeByPath(director.getRunningScene(), *path);
+                        if (isTappable(node)) {
+                            tapNode(node);
+                            met = true;
+                            break;
+                        }
+                    }
+                }
+                break;
+            case AutoplayStep::Kind::SNAPSHOT:
+                if (screen == step.screen) {
+                    settled_ += dt;
+                    if (settled_ >= step.settleSeconds) {
+                        if (snapshotSink_) snapshotSink_(step.path);
+                        settled_ = 0.f;
                         met = true;
                     }
                 }

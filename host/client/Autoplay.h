@@ -19,15 +19,22 @@ struct AutoplayStep {
         AWAIT_SCREEN,       // `screen` is the running scene
         TAP,                // `path` is tappable on `screen`: tap it
         TAP_UNLESS_SCREEN,  // tap `path` when it is tappable, or go on when `screen` comes first
+        TAP_ANY,            // on `screen`, tap `path` when it is tappable, else `other`
+        SNAPSHOT,           // on `screen`, after `settleSeconds`, hand `path` (a picture name) to the snapshot sink
     };
     Kind kind = Kind::AWAIT_SCREEN;
     std::string screen;
     std::string path;
     float timeoutSeconds = 30.f;
+    std::string other;
+    float settleSeconds = 0.f;
 
     static AutoplayStep awaitScreen(std::string screen, float timeoutSeconds);
     static AutoplayStep tap(std::string screen, std::string path, float timeoutSeconds);
     static AutoplayStep tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds);
+    static AutoplayStep tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds);
+    // A picture of what shows once the animations have settled (dialogs, tabs).
+    static AutoplayStep snapshot(std::string screen, std::string name, float settleSeconds);
     // What the step waits for, for the failure line.
     std::string describe() const;
 };
@@ -54,6 +61,8 @@ public:
     // One frame of the plan; start() schedules it, tests may call it directly.
     void update(float dt);
     Result result() const { return result_; }
+    // Receives the names of the snapshot steps (the client writes them as screenshots).
+    void setSnapshotSink(std::function<void(const std::string& name)> sink) { snapshotSink_ = std::move(sink); }
 
 private:
     void onScreenEntered(const std::string& name);
@@ -63,8 +72,10 @@ private:
     AutoplayPlan plan_;
     Output output_;
     std::function<void(Result)> finished_;
+    std::function<void(const std::string&)> snapshotSink_;
     size_t step_ = 0;
     float waited_ = 0.f;
+    float settled_ = 0.f;  // on the snapshot step's screen
     Result result_ = Result::RUNNING;
     int observer_ = 0;
     bool scheduled_ = false;

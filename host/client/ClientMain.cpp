@@ -134,6 +134,9 @@ int runClient(const std::vector<std::string>& arguments) {
     if (!options.autoplayPlan.empty()) {
         autoplay = std::make_unique<Autoplay>(autoplayPlans().at(options.autoplayPlan), printLine,
                                               [](Autoplay::Result) { engine::Director::shared().end(); });
+        if (screenshots) {
+            autoplay->setSnapshotSink([recorder = screenshots.get()](const std::string& name) { recorder->capture(name); });
+        }
         autoplay->start();
     }
 

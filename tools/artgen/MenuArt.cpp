@@ -1,5 +1,6 @@
 // The home menu's windows: the twelve avatars, the log-out button, the leaderboard's tabs,
 // podium rows and medals, the list frames and rows, and the on/off switches.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,16 @@ namespace {
 
 constexpr float PI = 3.14159265f;
 
+// A whole anti-aliased ring of the given width centred on the radius.
+void ring(Image& image, float cx, float cy, float radius, float width, const Color4B& c) {
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x) {
+            const float d = std::fabs(std::hypot(x + 0.5f - cx, y + 0.5f - cy) - radius);
+            const float coverage = std::clamp(width / 2 + 0.5f - d, 0.f, 1.f);
+            if (coverage > 0) blend(image, x, y, c, coverage);
+        }
+}
+
 // A round face on a coloured disc; `style` (0 to 11) picks the colour, the hair and the mouth.
 Image avatar(int style) {
     const int size = 64;
@@ -17,8 +28,8 @@ Image avatar(int style) {
     const theme::Rgb fills[] = {theme::PRIMARY, theme::SECONDARY, theme::SOCIAL, theme::DANGER,
                                 theme::GOLD,    theme::SKY_TOP,   theme::PANEL_EDGE};
     const Color4B back = rgba(fills[style % 7]);
-    const Color4B ring = mix(back, Color4B(0, 0, 0, 255), 0.3f);
-    fillCircle(image, 32, 32, 31, ring);
+    const Color4B rim = mix(back, Color4B(0, 0, 0, 255), 0.3f);
+    fillCircle(image, 32, 32, 31, rim);
     fillCircle(image, 32, 32, 28, back);
     fillCircle(image, 26, 20, 14, Color4B(255, 255, 255, 40));
     // The face.
@@ -57,8 +68,8 @@ Image avatar(int style) {
         strokeArc(image, 32, 38, 6, PI * 1.15f, PI * 1.85f, 2.2f, ink);  // smile
     }
     if (style >= 6) {  // glasses
-        strokeArc(image, 26, 34, 4.5f, 0, 2 * PI, 1.6f, ink);
-        strokeArc(image, 38, 34, 4.5f, 0, 2 * PI, 1.6f, ink);
+        ring(image, 26, 34, 4.5f, 1.6f, ink);
+        ring(image, 38, 34, 4.5f, 1.6f, ink);
     }
     fillCircle(image, 22, 40, 2.5f, rgba(theme::DANGER, 90));
     fillCircle(image, 42, 40, 2.5f, rgba(theme::DANGER, 90));
@@ -134,8 +145,7 @@ Image editBadge() {
 // The ring around the avatar in use, with a tick.
 Image currentMark() {
     Image image(96, 96);
-    strokeArc(image, 48, 48, 44, 0, PI, 6, rgba(theme::GOLD));
-    strokeArc(image, 48, 48, 44, PI, 2 * PI, 6, rgba(theme::GOLD));
+    ring(image, 48, 48, 44, 6, rgba(theme::GOLD));
     fillCircle(image, 78, 20, 14, rgba(theme::SECONDARY));
     strokeLine(image, 71, 21, 76, 15, 4, rgba(theme::TEXT_LIGHT));
     strokeLine(image, 76, 15, 86, 26, 4, rgba(theme::TEXT_LIGHT));
@@ -158,9 +168,9 @@ Image pageIcon() {
     Image image(120, 120);
     stamp(image, panel(96, 112, rgba(theme::TEXT_LIGHT), 14, 3), 12, 4);
     fillCircle(image, 60, 60, 32, rgba(theme::SOCIAL));
-    strokeArc(image, 60, 60, 32, 0, 2 * PI, 3, rgba(theme::BAR));
+    ring(image, 60, 60, 32, 3, rgba(theme::BAR));
     strokeLine(image, 28, 60, 92, 60, 3, rgba(theme::TEXT_LIGHT));
-    strokeArc(image, 60, 60, 16, 0, 2 * PI, 3, rgba(theme::TEXT_LIGHT));
+    ring(image, 60, 60, 16, 3, rgba(theme::TEXT_LIGHT));
     strokeLine(image, 60, 28, 60, 92, 3, rgba(theme::TEXT_LIGHT));
     return image;
 }

@@ -202,7 +202,8 @@ TEST_P(RankingInLanguage, TheTabsShowTheCoinsWonTodayAndTheDuelsOfTheWeekAsTheSe
     EXPECT_EQ(textOf("Text_2"), text("RANKING_LABEL_NAME"));
     // Coins won today: the winner's gain; a loss or a draw wins nothing.
     const long won[2] = {std::max(0L, duel[0].coinChange), std::max(0L, duel[1].coinChange)};
-    const int first = won[1] > won[0] ? 1 : 0;
+    // The server's order: coins won, then the older account first.
+    const int first = won[1] > won[0] || (won[1] == won[0] && duel[1].playerId < duel[0].playerId) ? 1 : 0;
     EXPECT_EQ(textOf("rank_1/Text_4"), textformat::coins(won[first]));
     EXPECT_EQ(textOf("rank_2/Text_4"), textformat::coins(won[1 - first]));
     EXPECT_EQ(textOf("rank_1/Text_3"), "1");
