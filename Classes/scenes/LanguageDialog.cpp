@@ -103,7 +103,7 @@ void LanguageDialog::_initElement() {
         if (_closable) _hide(false);
     });
     // The visible way out of a closable list, in the corner of the panel as it is now sized.
-    _closeButton = ui::Helper::child<ui::Button>(_panel, "closebtn");
+    _closeButton = ui::Helper::child<ui::Button>(_panel, "langclosebtn");
     if (_closeButton != nullptr) {
         _closeButton->setPosition(Vec2(_panel->getContentSize().width - CLOSE_INSET, height - CLOSE_INSET));
         _closeButton->setVisible(_closable);

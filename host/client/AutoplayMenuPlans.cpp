@@ -34,7 +34,7 @@ AutoplayPlan tourPlan(AutoplayPlan plan) {
         AutoplayStep::tap("Home", "Button_3", TAP_SECONDS),
         AutoplayStep::tap("Home", "langbtn", TAP_SECONDS),
         AutoplayStep::snapshot("Home", "Language", SETTLE_SECONDS),
-        AutoplayStep::tap("Home", "Panel_2/closebtn", TAP_SECONDS),
+        AutoplayStep::tap("Home", "langclosebtn", TAP_SECONDS),
         AutoplayStep::snapshot("Home", "Setting-changed", SETTLE_SECONDS),
         AutoplayStep::tap("Home", "closebtn", TAP_SECONDS),
         // The developer information and the news page.
