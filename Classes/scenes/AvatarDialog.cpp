@@ -27,9 +27,11 @@ namespace {
 
 // The built-in avatar a player's avatar text names, or 0 (a social-network id, or nothing).
 int builtInAvatar(const std::string& avatar) {
-    if (avatar.empty() || avatar.size() > 2) return 0;
+    if (avatar.empty() || avatar.size() > 2)
+        return 0;
     for (char c : avatar)
-        if (c < '0' || c > '9') return 0;
+        if (c < '0' || c > '9')
+            return 0;
     return std::atoi(avatar.c_str());
 }
 
@@ -46,7 +48,8 @@ AvatarDialog* AvatarDialog::create() {
 }
 
 AvatarDialog::~AvatarDialog() {
-    if (responseListener != nullptr) responseListener->release();
+    if (responseListener != nullptr)
+        responseListener->release();
 }
 
 void AvatarDialog::_initElement() {
@@ -56,7 +59,8 @@ void AvatarDialog::_initElement() {
     responseListener->retain();
 
     Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr) return;
+    if (background == nullptr)
+        return;
     addChild(background);
     _background = background;
     _panel = ui::Helper::child<Node>(background, "Panel_1");
@@ -66,7 +70,8 @@ void AvatarDialog::_initElement() {
     const int current = builtInAvatar(UserData::shared()->me->avatar);
     for (int i = 1; i <= AVATARS; ++i) {
         auto* button = ui::Helper::find<ui::Button>(background, "Button_" + std::to_string(i));
-        if (button == nullptr) continue;
+        if (button == nullptr)
+            continue;
         button->setTag(i);
         TintButton::initExtra(button);
         if (i == current) {
@@ -98,7 +103,8 @@ void AvatarDialog::onExit() {
 
 void AvatarDialog::__receiveMsgResponse(Ref* response) {
     auto* reply = dynamic_cast<msocket::ChangeAvatarResponse*>(response);
-    if (reply == nullptr || reply->msgId != msocket::ChangeAvatarResponse::CODE || !reply->success) return;
+    if (reply == nullptr || reply->msgId != msocket::ChangeAvatarResponse::CODE || !reply->success)
+        return;
     postToMainThread([this] {
         UserData::shared()->me->avatar = std::to_string(chosenAvatar);
         NotificationCenter::shared().postNotification(global::CHANGE_AVATAR_EVENT);

@@ -23,14 +23,17 @@ DevInfoDialog* DevInfoDialog::create() {
 
 void DevInfoDialog::_initElement() {
     Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr) return;
+    if (background == nullptr)
+        return;
     _background = background;
     _panel = ui::Helper::child<Node>(background, "Panel_1");
     addChild(background);
-    if (_panel == nullptr) return;
+    if (_panel == nullptr)
+        return;
 
     auto setText = [this](const char* name, const std::string& text) {
-        if (auto* label = ui::Helper::find<ui::Text>(_panel, name)) label->setString(text);
+        if (auto* label = ui::Helper::find<ui::Text>(_panel, name))
+            label->setString(text);
     };
     setText("titletxt", LocalizedString("INFO_LABEL_TITLE_DIALOG"));
     setText("versiontxt", LocalizedString("INFO_LABEL_VERSION"));

@@ -25,9 +25,12 @@ void install() {
                           [](engine::Ref*) { return SplashScene::createScene(SplashScene::CHANGE_LANGUAGE); });
     router.registerScreen(screens::HOME, [](engine::Ref*) { return HomeScene::createScene(); });
     router.registerScreen(screens::RANKING, [](engine::Ref*) { return RankingScene::createScene(); });
-    router.registerDialog(dialogs::PROFILE, [](const DialogArguments&) -> BaseDialog* { return ProfileDialog::create(); });
-    router.registerDialog(dialogs::SETTING, [](const DialogArguments&) -> BaseDialog* { return SettingDialog::create(); });
-    router.registerDialog(dialogs::DEV_INFO, [](const DialogArguments&) -> BaseDialog* { return DevInfoDialog::create(); });
+    router.registerDialog(dialogs::PROFILE,
+                          [](const DialogArguments&) -> BaseDialog* { return ProfileDialog::create(); });
+    router.registerDialog(dialogs::SETTING,
+                          [](const DialogArguments&) -> BaseDialog* { return SettingDialog::create(); });
+    router.registerDialog(dialogs::DEV_INFO,
+                          [](const DialogArguments&) -> BaseDialog* { return DevInfoDialog::create(); });
     router.registerDialog(dialogs::WEBVIEW, [](const DialogArguments& arguments) -> BaseDialog* {
         WebviewDialog* dialog = WebviewDialog::create();
         if (dialog != nullptr) {

@@ -28,9 +28,11 @@ const Color4B DISABLED_TEXT(30, 144, 255, 255);
 // Loads a layout and moves its child out of it, sized to the visible area when asked.
 ui::Widget* takeChild(const char* layout, const char* child, bool fullScreen) {
     Node* root = ui::LayoutLoader::createNode(layout);
-    if (root == nullptr) return nullptr;
+    if (root == nullptr)
+        return nullptr;
     auto* node = ui::Helper::child<ui::Widget>(root, child);
-    if (node == nullptr) return nullptr;
+    if (node == nullptr)
+        return nullptr;
     node->retain();
     node->removeFromParentAndCleanup(false);
     node->autorelease();
@@ -54,19 +56,22 @@ LanguageDialog* LanguageDialog::create() {
 }
 
 bool LanguageDialog::init() {
-    if (!Layer::init()) return false;
+    if (!Layer::init())
+        return false;
     _initElement();
     return true;
 }
 
 void LanguageDialog::_initElement() {
     _background = takeChild(LAYOUT, "toplo", true);
-    if (_background == nullptr) return;
+    if (_background == nullptr)
+        return;
     addChild(_background);
     _panel = ui::Helper::child<Node>(_background, "Panel_2");
     _title = ui::Helper::find<ui::Text>(_background, "titletxt");
     _list = ui::Helper::find<ui::ListView>(_background, "languagelv");
-    if (_list == nullptr || _panel == nullptr) return;
+    if (_list == nullptr || _panel == nullptr)
+        return;
 
     ui::Widget* model = takeChild(ITEM_LAYOUT, "toplo", false);
     if (model != nullptr) {
@@ -77,7 +82,8 @@ void LanguageDialog::_initElement() {
             ui::Widget* row = _list->getItems().back();
             row->setName("lang_" + std::to_string(language->id));
             row->setUserData(language);
-            if (auto* name = ui::Helper::find<ui::Text>(row, "text")) name->setString(language->name);
+            if (auto* name = ui::Helper::find<ui::Text>(row, "text"))
+                name->setString(language->name);
             // A flag that did not download keeps the layout's blank flag.
             auto* flag = ui::Helper::find<ui::ImageView>(row, "image");
             const std::string flagFile = writable + language->imageFile;
@@ -95,12 +101,14 @@ void LanguageDialog::_initElement() {
     const float height = std::min(MAX_HEIGHT_SHARE * visible.height, wanted);
     _panel->setContentSize(Size(_panel->getContentSize().width, height));
     ui::Helper::doLayout(_panel);
-    _list->setContentSize(Size(_list->getContentSize().width, std::max(0.f, height - LIST_TOP_SPACE - LIST_BOTTOM_SPACE)));
+    _list->setContentSize(
+        Size(_list->getContentSize().width, std::max(0.f, height - LIST_TOP_SPACE - LIST_BOTTOM_SPACE)));
     _list->setPosition(Vec2(_list->getPositionX(), LIST_BOTTOM_SPACE));
     _list->jumpToTop();
 
     _background->addClickEventListener([this](Ref*) {
-        if (_closable) _hide(false);
+        if (_closable)
+            _hide(false);
     });
     // The visible way out of a closable list, in the corner of the panel as it is now sized.
     _closeButton = ui::Helper::child<ui::Button>(_panel, "langclosebtn");
@@ -108,17 +116,21 @@ void LanguageDialog::_initElement() {
         _closeButton->setPosition(Vec2(_panel->getContentSize().width - CLOSE_INSET, height - CLOSE_INSET));
         _closeButton->setVisible(_closable);
         _closeButton->addClickEventListener([this](Ref*) {
-            if (_closable) _hide(false);
+            if (_closable)
+                _hide(false);
         });
     }
     _list->addEventListener([this](Ref* sender, ui::ListView::EventType type) { __onListEvent(sender, type); });
 }
 
 void LanguageDialog::__onListEvent(Ref* sender, ui::ListView::EventType type) {
-    if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END || _list == nullptr) return;
+    if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END || _list == nullptr)
+        return;
     const long selected = _list->getCurSelectedIndex();
-    if (_disabledIndex >= 0 && selected == _disabledIndex) return;
-    if (_itemClickListener) _itemClickListener(sender, type);
+    if (_disabledIndex >= 0 && selected == _disabledIndex)
+        return;
+    if (_itemClickListener)
+        _itemClickListener(sender, type);
     // Not from inside the list's own handler: the list would be freed under it.
     retain();
     Director::shared().getScheduler()->performFunctionInMainThread([this] {
@@ -129,18 +141,22 @@ void LanguageDialog::__onListEvent(Ref* sender, ui::ListView::EventType type) {
 
 void LanguageDialog::setClosable(bool closable) {
     _closable = closable;
-    if (_closeButton != nullptr) _closeButton->setVisible(closable);
+    if (_closeButton != nullptr)
+        _closeButton->setVisible(closable);
 }
 
 void LanguageDialog::setDisableItemIndex(int index) {
-    if (_list == nullptr || index < 0 || index >= static_cast<int>(_list->getItems().size())) return;
+    if (_list == nullptr || index < 0 || index >= static_cast<int>(_list->getItems().size()))
+        return;
     _disabledIndex = index;
-    if (auto* name = ui::Helper::find<ui::Text>(_list->getItem(index), "text")) name->setTextColor(DISABLED_TEXT);
+    if (auto* name = ui::Helper::find<ui::Text>(_list->getItem(index), "text"))
+        name->setTextColor(DISABLED_TEXT);
 }
 
 void LanguageDialog::show(Node* parent) {
     log("show language dialog");
-    if (parent == nullptr) return;
+    if (parent == nullptr)
+        return;
     parent->addChild(this);
     if (_background != nullptr) {
         _background->stopAllActions();
@@ -151,15 +167,16 @@ void LanguageDialog::show(Node* parent) {
         _panel->stopAllActions();
         _panel->setOpacity(180);
         _panel->setScale(0.9f);
-        _panel->runAction(Spawn::create(EaseElasticOut::create(ScaleTo::create(PANEL_SCALE_IN, 1.f)),
-                                        FadeIn::create(PANEL_FADE_IN)));
+        _panel->runAction(
+            Spawn::create(EaseElasticOut::create(ScaleTo::create(PANEL_SCALE_IN, 1.f)), FadeIn::create(PANEL_FADE_IN)));
     }
 }
 
 void LanguageDialog::_hide(bool animated) {
     auto remove = [this] {
         retain();
-        if (_hiddenCallback) _hiddenCallback();
+        if (_hiddenCallback)
+            _hiddenCallback();
         removeFromParent();
         log("removed from parent");
         release();

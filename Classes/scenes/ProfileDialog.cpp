@@ -50,7 +50,9 @@ void setLabel(Node* parent, const char* name, const std::string& text) {
     }
 }
 
-bool isSocialAccount() { return UserData::shared()->me->loginType == PlayerData::LOGIN_SOCIAL; }
+bool isSocialAccount() {
+    return UserData::shared()->me->loginType == PlayerData::LOGIN_SOCIAL;
+}
 
 bool writableFileExists(const std::string& name) {
     FileUtils& files = FileUtils::shared();
@@ -70,12 +72,14 @@ ProfileDialog* ProfileDialog::create() {
 }
 
 ProfileDialog::~ProfileDialog() {
-    if (responseListener != nullptr) responseListener->release();
+    if (responseListener != nullptr)
+        responseListener->release();
 }
 
 std::string ProfileDialog::winRate(int wins, int losses) {
     const int games = wins + losses;
-    if (games <= 0) return "0%";
+    if (games <= 0)
+        return "0%";
     const float rate = static_cast<float>(wins) / static_cast<float>(games) * 100.f;
     return std::to_string(static_cast<int>(rate)) + "%";
 }
@@ -89,7 +93,8 @@ void ProfileDialog::_initElement() {
     responseListener->retain();
 
     Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr) return;
+    if (background == nullptr)
+        return;
     addChild(background);
     _background = background;
     _panel = ui::Helper::child<Node>(background, "Panel_1");
@@ -103,9 +108,11 @@ void ProfileDialog::_initElement() {
     if (auto* change = dynamic_cast<ui::Button*>(_changeAvatar)) {
         TintButton::initExtra(change);
         change->addClickEventListener([this](Ref*) {
-            if (AvatarDialog* dialog = AvatarDialog::create()) dialog->show(getParent());
+            if (AvatarDialog* dialog = AvatarDialog::create())
+                dialog->show(getParent());
         });
-        if (isSocialAccount()) change->setVisible(false);
+        if (isSocialAccount())
+            change->setVisible(false);
     }
     if (auto* logout = ui::Helper::find<ui::Button>(background, "loginbtn")) {
         logout->loadTextureNormal("btn_logout.png", ui::TextureResType::PLIST);
@@ -134,24 +141,28 @@ void ProfileDialog::onEnter() {
     if (!isSocialAccount() || writableFileExists(UserData::shared()->me->profilePhotoFile)) {
         __showProfile();
     } else {
-        centre.addObserver(this, [this](Ref* sender) { __receiveProfile(sender); }, global::FB_PROFILE);
+        centre.addObserver(
+            this, [this](Ref* sender) { __receiveProfile(sender); }, global::FB_PROFILE);
     }
     const std::string cover =
         UserDefault::shared().getStringForKey(global::PREF_FB_COVER_FILE.key, global::PREF_FB_COVER_FILE.defaultValue);
     if (writableFileExists(cover)) {
         __showCover();
     } else {
-        centre.addObserver(this, [this](Ref* sender) { __receiveCover(sender); }, global::FB_COVER);
+        centre.addObserver(
+            this, [this](Ref* sender) { __receiveCover(sender); }, global::FB_COVER);
     }
-    centre.addObserver(this, [this](Ref* sender) { __receiveAvatarChangeEvent(sender); }, global::CHANGE_AVATAR_EVENT);
+    centre.addObserver(
+        this, [this](Ref* sender) { __receiveAvatarChangeEvent(sender); }, global::CHANGE_AVATAR_EVENT);
     Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(responseListener, RESPONSE_PRIORITY);
 }
 
 void ProfileDialog::onEnterTransitionDidFinish() {
     BaseDialog::onEnterTransitionDidFinish();
     runAction(Sequence::create(DelayTime::create(STATISTIC_DELAY), CallFunc::create([] {
-        msocket::SocketController::shared()->send(msocket::StatisticRequest::create(UserData::shared()->me->id));
-    })));
+                                   msocket::SocketController::shared()->send(
+                                       msocket::StatisticRequest::create(UserData::shared()->me->id));
+                               })));
 }
 
 void ProfileDialog::onExit() {
@@ -176,7 +187,8 @@ void ProfileDialog::__receiveAvatarChangeEvent(Ref*) {
 
 void ProfileDialog::__receiveMsgResponse(Ref* response) {
     auto* statistics = dynamic_cast<msocket::StatisticResponse*>(response);
-    if (statistics == nullptr || statistics->msgId != msocket::StatisticResponse::CODE) return;
+    if (statistics == nullptr || statistics->msgId != msocket::StatisticResponse::CODE)
+        return;
     if (!statistics->success) {
         // The table stays empty; say why instead of showing a blank card.
         postToMainThread([this] {
@@ -189,8 +201,10 @@ void ProfileDialog::__receiveMsgResponse(Ref* response) {
     }
     postToMainThread(
         [this, statistics] {
-            if (statisticList == nullptr) return;
-            if (_statusText != nullptr) _statusText->setVisible(false);
+            if (statisticList == nullptr)
+                return;
+            if (_statusText != nullptr)
+                _statusText->setVisible(false);
             for (const msocket::StatisticResponse::Statistic& statistic : statistics->stats) {
                 ui::Layout* row = __createStatisRow();
                 row->setName("stat_" + std::to_string(statistic.statKind));
@@ -204,29 +218,36 @@ void ProfileDialog::__receiveMsgResponse(Ref* response) {
 // ---- private steps ----------------------------------------------------------------------------
 
 void ProfileDialog::__showProfile() {
-    if (_avatarHolder == nullptr) return;
-    if (_avatar != nullptr) _avatar->removeFromParent();
+    if (_avatarHolder == nullptr)
+        return;
+    if (_avatar != nullptr)
+        _avatar->removeFromParent();
     _avatar = AssetHelper::shared()->showAvatar(UserData::shared()->me, _avatarHolder);
-    if (_changeAvatar != nullptr) _changeAvatar->setLocalZOrder(CHANGE_AVATAR_Z_ORDER);
+    if (_changeAvatar != nullptr)
+        _changeAvatar->setLocalZOrder(CHANGE_AVATAR_Z_ORDER);
 }
 
 void ProfileDialog::__showCover() {
-    if (_coverHolder == nullptr || _card == nullptr) return;
+    if (_coverHolder == nullptr || _card == nullptr)
+        return;
     const std::string name =
         UserDefault::shared().getStringForKey(global::PREF_FB_COVER_FILE.key, global::PREF_FB_COVER_FILE.defaultValue);
     Image image;
-    if (name.empty() || !image.initWithImageFile(FileUtils::shared().getWritablePath() + name)) return;
+    if (name.empty() || !image.initWithImageFile(FileUtils::shared().getWritablePath() + name))
+        return;
     auto* texture = new Texture2D();
     texture->initWithImage(std::move(image));
     texture->autorelease();
     Sprite* cover = Sprite::createWithTexture(texture);
-    if (cover == nullptr) return;
+    if (cover == nullptr)
+        return;
     cover->setAnchorPoint(Vec2(0, 0));
     cover->setPosition(Vec2(0, 0));
     _coverHolder->addChild(cover, 0);
     const Size picture = cover->getContentSize();
     const Size card = _card->getContentSize();
-    if (picture.width <= 0 || picture.height <= 0 || card.width <= 0 || card.height <= 0) return;
+    if (picture.width <= 0 || picture.height <= 0 || card.width <= 0 || card.height <= 0)
+        return;
     const float scale = 1.f / std::min(picture.width / card.width, picture.height / card.height);
     cover->setScale(scale);
     cover->setPositionY(-(scale * picture.height) / 3);
@@ -235,7 +256,8 @@ void ProfileDialog::__showCover() {
 ui::Layout* ProfileDialog::__createStatisRow() {
     Node* root = ui::LayoutLoader::createNode(ROW_LAYOUT);
     auto* row = root != nullptr ? ui::Helper::child<ui::Layout>(root, "Panel_1") : nullptr;
-    if (row == nullptr) return ui::Layout::create();
+    if (row == nullptr)
+        return ui::Layout::create();
     row->retain();
     row->removeFromParentAndCleanup(false);
     row->autorelease();
@@ -247,7 +269,8 @@ ui::Layout* ProfileDialog::__createStatisRow() {
 void ProfileDialog::__updateStatisRow(ui::Layout* row, const msocket::StatisticResponse::Statistic& statistic) {
     static const char* const kinds[] = {"PROFILE_LABEL_TYPE_PRACTICE", "PROFILE_LABEL_TYPE_MISSION",
                                         "PROFILE_LABEL_TYPE_CHALLENGE"};
-    if (statistic.statKind >= 1 && statistic.statKind <= 3) setLabel(row, "bettxt", LocalizedString(kinds[statistic.statKind - 1]));
+    if (statistic.statKind >= 1 && statistic.statKind <= 3)
+        setLabel(row, "bettxt", LocalizedString(kinds[statistic.statKind - 1]));
     setLabel(row, "wintxt", std::to_string(statistic.wins));
     setLabel(row, "losetxt", std::to_string(statistic.losses));
     setLabel(row, "ratetxt", winRate(statistic.wins, statistic.losses));

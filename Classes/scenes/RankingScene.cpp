@@ -23,7 +23,8 @@ using namespace engine;
 namespace {
 
 void setText(Node* parent, const char* name, const std::string& text) {
-    if (auto* label = ui::Helper::find<ui::Text>(parent, name)) label->setString(text);
+    if (auto* label = ui::Helper::find<ui::Text>(parent, name))
+        label->setString(text);
 }
 
 }  // namespace
@@ -41,11 +42,13 @@ Scene* RankingScene::createScene() {
 }
 
 RankingScene::~RankingScene() {
-    for (ui::Button* tab : _tabButtons) tab->release();
+    for (ui::Button* tab : _tabButtons)
+        tab->release();
 }
 
 bool RankingScene::init() {
-    if (!BaseUIScene::init()) return false;
+    if (!BaseUIScene::init())
+        return false;
     const Size visible = Director::shared().getVisibleSize();
     Node* root = ui::LayoutLoader::createNode(LAYOUT);
     if (root == nullptr) {
@@ -56,7 +59,8 @@ bool RankingScene::init() {
     ui::Helper::doLayout(root);
     addChild(root);
     auto* panel = ui::Helper::child<ui::Widget>(root, "Panel_1");
-    if (panel == nullptr) return true;
+    if (panel == nullptr)
+        return true;
     panel->setContentSize(Size(visible.width, PANEL_HEIGHT));
     ui::Helper::doLayout(panel);
 
@@ -69,17 +73,18 @@ bool RankingScene::init() {
     if (_backButton != nullptr) {
         TintButton::initExtra(_backButton);
         _backButton->setTitleText(LocalizedString("COMMON_BUTTON_BACK_UPPER"));
-        _backButton->addClickEventListener([](Ref*) {
-            ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, BACK_SECONDS);
-        });
+        _backButton->addClickEventListener(
+            [](Ref*) { ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, BACK_SECONDS); });
     }
     const char* tabTitles[] = {"RANKING_BUTTON_TAB_TODAY", "RANKING_BUTTON_TAB_WEEK"};
     const char* tabNames[] = {"Button_1", "Button_2"};
     for (int i = 0; i < 2; ++i) {
         auto* tab = ui::Helper::find<ui::Button>(panel, tabNames[i]);
-        if (tab == nullptr) continue;
+        if (tab == nullptr)
+            continue;
         TintButton::initExtra(tab);
-        if (_tabButtons.empty()) _tabSize = Size(visible.width * 0.5f, tab->getContentSize().height);
+        if (_tabButtons.empty())
+            _tabSize = Size(visible.width * 0.5f, tab->getContentSize().height);
         tab->setContentSize(_tabSize);
         tab->setTitleText(LocalizedString(tabTitles[i]));
         tab->addClickEventListener([this](Ref* sender) { __clickedTabButton(sender); });
@@ -88,14 +93,17 @@ bool RankingScene::init() {
     }
     _userRow = ui::Helper::find<ui::Layout>(panel, "Panel_4");
     _listFrame = ui::Helper::find<Node>(panel, "Panel_3");
-    if (_listFrame != nullptr) _listFrame->setVisible(false);
+    if (_listFrame != nullptr)
+        _listFrame->setVisible(false);
     _rankList = ui::Helper::find<ui::ListView>(panel, "ListView_2");
-    if (_rankList != nullptr) _rankList->setBounceEnabled(true);
+    if (_rankList != nullptr)
+        _rankList->setBounceEnabled(true);
     _emptyText = ui::Helper::find<ui::Text>(panel, "Text_3");
     // The empty board's words in the player's language (the layout's own text is the fallback).
     if (_emptyText != nullptr) {
         const std::string empty = LocalizedString("RANKING_LABEL_EMPTY");
-        if (empty != "RANKING_LABEL_EMPTY") _emptyText->setString(empty);
+        if (empty != "RANKING_LABEL_EMPTY")
+            _emptyText->setString(empty);
         _emptyText->setVisible(false);
     }
     setText(panel, "Text_1", LocalizedString("RANKING_LABEL_ORDER"));
@@ -103,7 +111,8 @@ bool RankingScene::init() {
     setText(panel, "Text_4", LocalizedString("RANKING_LABEL_LEVEL"));
     setText(panel, "Text_5", LocalizedString("RANKING_LABEL_PLAY"));
     _scoreTitle = ui::Helper::find<ui::Text>(panel, "Text_6");
-    if (_scoreTitle != nullptr) _scoreTitle->setString(LocalizedString("RANKING_LABEL_CASH"));
+    if (_scoreTitle != nullptr)
+        _scoreTitle->setString(LocalizedString("RANKING_LABEL_CASH"));
     return true;
 }
 
@@ -115,14 +124,17 @@ void RankingScene::onEnterTransitionDidFinish() {
     __send(KIND_TODAY);
 }
 
-bool RankingScene::isLoading() const { return _loadingSprite != nullptr && _loadingSprite->isVisible(); }
+bool RankingScene::isLoading() const {
+    return _loadingSprite != nullptr && _loadingSprite->isVisible();
+}
 
 // ---- handlers ---------------------------------------------------------------------------------
 
 void RankingScene::_receiveMsgResponse(Ref* response) {
     BaseUIScene::_receiveMsgResponse(response);
     auto* ranking = dynamic_cast<msocket::RankingResponse*>(response);
-    if (ranking == nullptr || !ranking->success) return;
+    if (ranking == nullptr || !ranking->success)
+        return;
     // Copied here, on the receiving thread, for the main thread's task.
     postToMainThread([this, ranks = ranking->ranks, myRank = ranking->myRank, myName = ranking->myName,
                       myLevel = ranking->myLevel, myPlayCount = ranking->myPlayCount, myScore = ranking->myScore] {
@@ -132,14 +144,19 @@ void RankingScene::_receiveMsgResponse(Ref* response) {
         _myLevel = myLevel;
         _myPlayCount = myPlayCount;
         _myScore = myScore;
-        if (_loadingSprite != nullptr) _loadingSprite->setVisible(false);
+        if (_loadingSprite != nullptr)
+            _loadingSprite->setVisible(false);
         if (_ranks.empty()) {
-            if (_rankList != nullptr) _rankList->setVisible(false);
-            if (_emptyText != nullptr) _emptyText->setVisible(true);
+            if (_rankList != nullptr)
+                _rankList->setVisible(false);
+            if (_emptyText != nullptr)
+                _emptyText->setVisible(true);
         } else {
             __updateListView();
-            if (_rankList != nullptr) _rankList->setVisible(true);
-            if (_emptyText != nullptr) _emptyText->setVisible(false);
+            if (_rankList != nullptr)
+                _rankList->setVisible(true);
+            if (_emptyText != nullptr)
+                _emptyText->setVisible(false);
         }
         __updateUserRowData();
     });
@@ -147,12 +164,17 @@ void RankingScene::_receiveMsgResponse(Ref* response) {
 
 // ---- private steps ----------------------------------------------------------------------------
 
-void RankingScene::__send(int kind) { msocket::SocketController::shared()->send(msocket::RankingRequest::create(kind)); }
+void RankingScene::__send(int kind) {
+    msocket::SocketController::shared()->send(msocket::RankingRequest::create(kind));
+}
 
 void RankingScene::__showLoading() {
-    if (_emptyText != nullptr) _emptyText->setVisible(false);
-    if (_loadingSprite != nullptr) _loadingSprite->setVisible(true);
-    if (_listFrame != nullptr) _listFrame->setVisible(false);
+    if (_emptyText != nullptr)
+        _emptyText->setVisible(false);
+    if (_loadingSprite != nullptr)
+        _loadingSprite->setVisible(true);
+    if (_listFrame != nullptr)
+        _listFrame->setVisible(false);
 }
 
 void RankingScene::__selectTab(ui::Button* chosen) {
@@ -163,17 +185,21 @@ void RankingScene::__selectTab(ui::Button* chosen) {
 }
 
 void RankingScene::__clickedTabButton(Ref* sender) {
-    if (isLoading()) return;
+    if (isLoading())
+        return;
     auto* tab = dynamic_cast<ui::Button*>(sender);
-    if (tab == nullptr) return;
+    if (tab == nullptr)
+        return;
     __selectTab(tab);
     int kind = 0;
     if (tab->getName() == "Button_1") {
         kind = KIND_TODAY;
-        if (_scoreTitle != nullptr) _scoreTitle->setString(LocalizedString("RANKING_LABEL_CASH"));
+        if (_scoreTitle != nullptr)
+            _scoreTitle->setString(LocalizedString("RANKING_LABEL_CASH"));
     } else if (tab->getName() == "Button_2") {
         kind = KIND_WEEK;
-        if (_scoreTitle != nullptr) _scoreTitle->setString(LocalizedString("RANKING_LABEL_COMPLETE"));
+        if (_scoreTitle != nullptr)
+            _scoreTitle->setString(LocalizedString("RANKING_LABEL_COMPLETE"));
     } else {
         return;
     }
@@ -192,20 +218,28 @@ ui::Layout* RankingScene::__createRow(const char* layout) {
     row->retain();
     row->removeFromParentAndCleanup(false);
     row->autorelease();
-    const float width = _rankList != nullptr ? _rankList->getContentSize().width : Director::shared().getVisibleSize().width;
+    const float width =
+        _rankList != nullptr ? _rankList->getContentSize().width : Director::shared().getVisibleSize().width;
     row->setContentSize(Size(width, row->getContentSize().height));
     ui::Helper::doLayout(row);
     return row;
 }
 
-ui::Layout* RankingScene::__createTopRow() { return __createRow(TOP_ROW_LAYOUT); }
+ui::Layout* RankingScene::__createTopRow() {
+    return __createRow(TOP_ROW_LAYOUT);
+}
 
-ui::Layout* RankingScene::__createNormalRow() { return __createRow(NORMAL_ROW_LAYOUT); }
+ui::Layout* RankingScene::__createNormalRow() {
+    return __createRow(NORMAL_ROW_LAYOUT);
+}
 
 void RankingScene::__updateListView() {
-    if (_loadingSprite != nullptr) _loadingSprite->setVisible(false);
-    if (_listFrame != nullptr) _listFrame->setVisible(true);
-    if (_rankList == nullptr) return;
+    if (_loadingSprite != nullptr)
+        _loadingSprite->setVisible(false);
+    if (_listFrame != nullptr)
+        _listFrame->setVisible(true);
+    if (_rankList == nullptr)
+        return;
     _rankList->removeAllItems();
     int position = 0;
     for (const msocket::RankingResponse::Rank& rank : _ranks) {
@@ -234,7 +268,8 @@ void RankingScene::__updateRowData(int position, const msocket::RankingResponse:
 }
 
 void RankingScene::__updateUserRowData() {
-    if (_userRow == nullptr) return;
+    if (_userRow == nullptr)
+        return;
     // Rank 0 is the server's "not ranked yet".
     setText(_userRow, "Text_7", _myRank > 0 ? std::to_string(_myRank) : "-");
     setText(_userRow, "Text_8", textformat::shortName(_myName, NAME_CHARACTERS));

@@ -31,11 +31,13 @@ SettingDialog* SettingDialog::create() {
 
 void SettingDialog::_initElement() {
     Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr) return;
+    if (background == nullptr)
+        return;
     _background = background;
     _panel = ui::Helper::child<Node>(background, "Panel_1");
     addChild(background);
-    if (_panel == nullptr) return;
+    if (_panel == nullptr)
+        return;
 
     UserDefault& store = UserDefault::shared();
     _music = ui::Helper::find<ui::Button>(_panel, "Button_2");
@@ -44,7 +46,8 @@ void SettingDialog::_initElement() {
     _language = ui::Helper::find<ui::Button>(_panel, "langbtn");
     __showSwitch(_music, store.getBoolForKey(global::PREF_MUSIC_ENABLE.key, global::PREF_MUSIC_ENABLE.defaultValue));
     __showSwitch(_sound, store.getBoolForKey(global::PREF_SFX_ENABLE.key, global::PREF_SFX_ENABLE.defaultValue));
-    __showSwitch(_vibration, store.getBoolForKey(global::PREF_VIBRATE_ENABLE.key, global::PREF_VIBRATE_ENABLE.defaultValue));
+    __showSwitch(_vibration,
+                 store.getBoolForKey(global::PREF_VIBRATE_ENABLE.key, global::PREF_VIBRATE_ENABLE.defaultValue));
     if (_language != nullptr) {
         if (LanguageInfo* current = LanguagePack::shared()->getLanguageInfo(UserData::shared()->langId))
             _language->setTitleText(current->name);
@@ -56,9 +59,12 @@ void SettingDialog::_initElement() {
         _music->addClickEventListener(
             [this](Ref*) { __showSwitch(_music, SoundHelper::shared()->updateMusicState(global::MUSIC_HOME)); });
     if (_sound != nullptr)
-        _sound->addClickEventListener([this](Ref*) { __showSwitch(_sound, SoundHelper::shared()->updateEffectState()); });
-    if (_vibration != nullptr) _vibration->addClickEventListener([this](Ref*) { __toggleVibration(); });
-    if (_language != nullptr) _language->addClickEventListener([this](Ref*) { __openLanguages(); });
+        _sound->addClickEventListener(
+            [this](Ref*) { __showSwitch(_sound, SoundHelper::shared()->updateEffectState()); });
+    if (_vibration != nullptr)
+        _vibration->addClickEventListener([this](Ref*) { __toggleVibration(); });
+    if (_language != nullptr)
+        _language->addClickEventListener([this](Ref*) { __openLanguages(); });
 
     const struct {
         const char* node;
@@ -69,11 +75,13 @@ void SettingDialog::_initElement() {
                   {"Text_4", "SETTING_LABEL_VIBRATE"},
                   {"Text_5", "SETTING_LABEL_LANGUAGE"}};
     for (const auto& label : labels)
-        if (auto* text = ui::Helper::find<ui::Text>(background, label.node)) text->setString(LocalizedString(label.key));
+        if (auto* text = ui::Helper::find<ui::Text>(background, label.node))
+            text->setString(LocalizedString(label.key));
 }
 
 void SettingDialog::__showSwitch(ui::Button* button, bool on) {
-    if (button == nullptr) return;
+    if (button == nullptr)
+        return;
     const Size size = button->getContentSize();
     button->loadTextureNormal(on ? SWITCH_ON : SWITCH_OFF, ui::TextureResType::PLIST);
     button->setContentSize(size);
@@ -88,15 +96,18 @@ void SettingDialog::__toggleVibration() {
     store.flush();
     __showSwitch(_vibration, on);
     SoundHelper::shared()->update();
-    if (on) SoundHelper::shared()->vibrateSmall();
+    if (on)
+        SoundHelper::shared()->vibrateSmall();
 }
 
 void SettingDialog::__openLanguages() {
-    if (_panel == nullptr) return;
+    if (_panel == nullptr)
+        return;
     _panel->stopAllActions();
     _panel->runAction(FadeTo::create(DIM_SECONDS, DIMMED_OPACITY));
     LanguageDialog* languages = LanguageDialog::create();
-    if (languages == nullptr) return;
+    if (languages == nullptr)
+        return;
     languages->setClosable(true);
     Node* panel = _panel;
     languages->setHiddenCallback([panel] {
@@ -104,15 +115,19 @@ void SettingDialog::__openLanguages() {
         panel->runAction(FadeTo::create(DIM_SECONDS, 255));
     });
     languages->addItemClickListener([](Ref* sender, ui::ListView::EventType type) {
-        if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END) return;
+        if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END)
+            return;
         auto* list = dynamic_cast<ui::ListView*>(sender);
         const auto& offered = LanguagePack::shared()->languages;
-        if (list == nullptr) return;
+        if (list == nullptr)
+            return;
         const long index = list->getCurSelectedIndex();
-        if (index < 0 || index >= static_cast<long>(offered.size())) return;
+        if (index < 0 || index >= static_cast<long>(offered.size()))
+            return;
         const int id = offered[index]->id;
         UserData* user = UserData::shared();
-        if (id == user->langId) return;
+        if (id == user->langId)
+            return;
         user->savePreferLangId(id);
         ScreenRouter::shared().go(screens::SPLASH_CHANGE_LANGUAGE, ScreenTransition::FADE, LANGUAGE_FADE_SECONDS);
     });

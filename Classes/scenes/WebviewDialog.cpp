@@ -29,11 +29,13 @@ WebviewDialog* WebviewDialog::create() {
 
 void WebviewDialog::_initElement() {
     Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr) return;
+    if (background == nullptr)
+        return;
     _background = background;
     _panel = ui::Helper::child<Node>(background, "dialoglo");
     addChild(background);
-    if (_panel == nullptr) return;
+    if (_panel == nullptr)
+        return;
     _status = ui::Helper::find<ui::Text>(_panel, "statustxt");
     _address = ui::Helper::find<ui::Text>(_panel, "urltxt");
 
@@ -43,7 +45,8 @@ void WebviewDialog::_initElement() {
         _backButton->setTitleText(LocalizedString("COMMON_BUTTON_BACK_LOWER"));
         TintButton::initExtra(_backButton);
         _backButton->addClickEventListener([this](Ref*) {
-            if (_webView != nullptr && _webView->canGoBack()) _webView->goBack();
+            if (_webView != nullptr && _webView->canGoBack())
+                _webView->goBack();
         });
     }
 
@@ -57,7 +60,8 @@ void WebviewDialog::_initElement() {
     _panel->addChild(_webView, -1);
     _webView->setOnShouldStartLoading([](ui::WebView*, const std::string&) { return true; });
     _webView->setOnDidFinishLoading([this](ui::WebView* view, const std::string&) {
-        if (_backButton != nullptr) _backButton->setVisible(view->canGoBack());
+        if (_backButton != nullptr)
+            _backButton->setVisible(view->canGoBack());
         __showStatus("WEBVIEW_LABEL_OPENED");
     });
     _webView->setOnDidFailLoading([this](ui::WebView*, const std::string&) { __showStatus("WEBVIEW_LABEL_FAILED"); });
@@ -65,18 +69,22 @@ void WebviewDialog::_initElement() {
 }
 
 void WebviewDialog::setTitle(const std::string& title) {
-    if (_title != nullptr) _title->setString(title);
+    if (_title != nullptr)
+        _title->setString(title);
 }
 
 void WebviewDialog::onEnter() {
     BaseDialog::onEnter();
-    if (_webView == nullptr) return;
-    if (_address != nullptr) _address->setString(_url);
+    if (_webView == nullptr)
+        return;
+    if (_address != nullptr)
+        _address->setString(_url);
     __showStatus("WEBVIEW_LABEL_LOADING");
     log("WebviewDialog: opening %s", _url.c_str());
     _webView->loadURL(_url);
 }
 
 void WebviewDialog::__showStatus(const char* key) {
-    if (_status != nullptr) _status->setString(LocalizedString(key));
+    if (_status != nullptr)
+        _status->setString(LocalizedString(key));
 }

@@ -70,7 +70,8 @@ void BM_RankingScrollFrame51Rows(benchmark::State& state) {
     float step = 12.f;
     for (auto _ : state) {
         // A steady drag, turning at either end.
-        if (list->getScrollOffset() + step > list->getMaxScrollOffset() || list->getScrollOffset() + step < 0) step = -step;
+        if (list->getScrollOffset() + step > list->getMaxScrollOffset() || list->getScrollOffset() + step < 0)
+            step = -step;
         list->scrollBy(step);
         engine::Director::shared().mainLoop(1.f / 60.f);
         engine::utils::renderFrame(frame);

@@ -140,7 +140,8 @@ void Autoplay::update(float dt) {
                 if (screen == step.screen) {
                     settled_ += dt;
                     if (settled_ >= step.settleSeconds) {
-                        if (snapshotSink_) snapshotSink_(step.path);
+                        if (snapshotSink_)
+                            snapshotSink_(step.path);
                         settled_ = 0.f;
                         met = true;
                     }

@@ -135,7 +135,8 @@ int runClient(const std::vector<std::string>& arguments) {
         autoplay = std::make_unique<Autoplay>(autoplayPlans().at(options.autoplayPlan), printLine,
                                               [](Autoplay::Result) { engine::Director::shared().end(); });
         if (screenshots) {
-            autoplay->setSnapshotSink([recorder = screenshots.get()](const std::string& name) { recorder->capture(name); });
+            autoplay->setSnapshotSink(
+                [recorder = screenshots.get()](const std::string& name) { recorder->capture(name); });
         }
         autoplay->start();
     }

@@ -17,7 +17,8 @@ void ring(Image& image, float cx, float cy, float radius, float width, const Col
         for (int x = 0; x < image.getWidth(); ++x) {
             const float d = std::fabs(std::hypot(x + 0.5f - cx, y + 0.5f - cy) - radius);
             const float coverage = std::clamp(width / 2 + 0.5f - d, 0.f, 1.f);
-            if (coverage > 0) blend(image, x, y, c, coverage);
+            if (coverage > 0)
+                blend(image, x, y, c, coverage);
         }
 }
 
@@ -25,7 +26,7 @@ void ring(Image& image, float cx, float cy, float radius, float width, const Col
 Image avatar(int style) {
     const int size = 64;
     Image image(size, size);
-    const theme::Rgb fills[] = {theme::PRIMARY, theme::SECONDARY, theme::SOCIAL, theme::DANGER,
+    const theme::Rgb fills[] = {theme::PRIMARY, theme::SECONDARY, theme::SOCIAL,    theme::DANGER,
                                 theme::GOLD,    theme::SKY_TOP,   theme::PANEL_EDGE};
     const Color4B back = rgba(fills[style % 7]);
     const Color4B rim = mix(back, Color4B(0, 0, 0, 255), 0.3f);
@@ -33,7 +34,8 @@ Image avatar(int style) {
     fillCircle(image, 32, 32, 28, back);
     fillCircle(image, 26, 20, 14, Color4B(255, 255, 255, 40));
     // The face.
-    const Color4B skin = style % 3 == 0 ? rgba(theme::PANEL) : mix(rgba(theme::PANEL), rgba(theme::PRIMARY), 0.18f * (style % 3));
+    const Color4B skin =
+        style % 3 == 0 ? rgba(theme::PANEL) : mix(rgba(theme::PANEL), rgba(theme::PRIMARY), 0.18f * (style % 3));
     fillCircle(image, 32, 35, 17, skin);
     // Hair or hat.
     const Color4B hair = style % 2 == 0 ? rgba(theme::OUTLINE) : mix(rgba(theme::OUTLINE), rgba(theme::GOLD), 0.45f);
@@ -95,8 +97,10 @@ Image logoutButton() {
 
 // Medal colours of the podium: gold, silver, bronze.
 Color4B podium(int place) {
-    if (place == 1) return rgba(theme::GOLD);
-    if (place == 2) return mix(rgba(theme::TEXT_SOFT), rgba(theme::TEXT_LIGHT), 0.4f);
+    if (place == 1)
+        return rgba(theme::GOLD);
+    if (place == 2)
+        return mix(rgba(theme::TEXT_SOFT), rgba(theme::TEXT_LIGHT), 0.4f);
     return mix(rgba(theme::PRIMARY), rgba(theme::PANEL_EDGE), 0.45f);
 }
 
@@ -122,7 +126,8 @@ Image row(int w, int h, const Color4B& fill, const Color4B& edge) {
     stamp(image, panel(w, h, edge, 16, 0), 0, 0);
     stamp(image, panel(w - 6, h - 6, fill, 13, 0), 3, 3);
     for (int y = 3; y < h / 2; ++y)
-        for (int x = 6; x < w - 6; ++x) blend(image, x, y, Color4B(255, 255, 255, 255), 0.05f);
+        for (int x = 6; x < w - 6; ++x)
+            blend(image, x, y, Color4B(255, 255, 255, 255), 0.05f);
     return image;
 }
 
@@ -153,7 +158,9 @@ Image currentMark() {
 }
 
 // A language row: the cream card with a warm edge.
-Image languageRow() { return row(96, 72, rgba(theme::PANEL), rgba(theme::PANEL_EDGE)); }
+Image languageRow() {
+    return row(96, 72, rgba(theme::PANEL), rgba(theme::PANEL_EDGE));
+}
 
 // The flag shown when a language's flag did not download: a plain banner with a question mark.
 Image missingFlag() {
@@ -192,11 +199,14 @@ Image toggle(bool on) {
 }
 
 // A leaderboard tab that is not chosen: the bar colour with a soft top light.
-Image tabNormal() { return glossyButton(108, 84, mix(rgba(theme::BAR), rgba(theme::SKY_TOP), 0.5f), false); }
+Image tabNormal() {
+    return glossyButton(108, 84, mix(rgba(theme::BAR), rgba(theme::SKY_TOP), 0.5f), false);
+}
 
 void drawMenu(const Output& out) {
     std::vector<Frame> profile;
-    for (int i = 1; i <= 12; ++i) profile.push_back({"avt" + std::to_string(i) + ".png", avatar(i - 1)});
+    for (int i = 1; i <= 12; ++i)
+        profile.push_back({"avt" + std::to_string(i) + ".png", avatar(i - 1)});
     profile.push_back({"bg_avt.png", avatarFrame()});
     profile.push_back({"btn_edit.png", editBadge()});
     profile.push_back({"avt_current.png", currentMark()});
@@ -215,8 +225,10 @@ void drawMenu(const Output& out) {
         ranking.push_back({"bg_top" + std::to_string(place) + ".png", topRow(place)});
         ranking.push_back({"top" + std::to_string(place) + ".png", medal(place)});
     }
-    ranking.push_back({"bg_ranking.png", row(460, 68, rgba(theme::BAR), mix(rgba(theme::BAR), rgba(theme::TEXT_SOFT), 0.3f))});
-    ranking.push_back({"rank_me.png", row(460, 84, mix(rgba(theme::BAR), rgba(theme::PRIMARY), 0.35f), rgba(theme::PRIMARY))});
+    ranking.push_back(
+        {"bg_ranking.png", row(460, 68, rgba(theme::BAR), mix(rgba(theme::BAR), rgba(theme::TEXT_SOFT), 0.3f))});
+    ranking.push_back(
+        {"rank_me.png", row(460, 84, mix(rgba(theme::BAR), rgba(theme::PRIMARY), 0.35f), rgba(theme::PRIMARY))});
     addFrames("ranking", std::move(ranking));
     writePicture(out.res, "c_btn_tab_normal.png", tabNormal());
     // The frame behind the leaderboard and the profile's statistics.

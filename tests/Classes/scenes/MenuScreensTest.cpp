@@ -59,19 +59,23 @@ struct DuelOutcome {
 DuelOutcome playOneDuel(int port, const std::string& account, const std::string& name, int answer) {
     DuelOutcome outcome;
     server::ProtocolClient client;
-    if (!client.connect("127.0.0.1", port)) return outcome;
+    if (!client.connect("127.0.0.1", port))
+        return outcome;
     client.send(server::ProtocolClient::login(account, name, 2));
     auto login = client.waitFor(100001, 10s);
-    if (!login || !login->success()) return outcome;
+    if (!login || !login->success())
+        return outcome;
     outcome.playerId = msocket::toLong(login->fields()[0]);
     client.send(server::ProtocolClient::request(300003));
     auto found = client.waitFor(300003, 20s);
-    if (!found || !found->success()) return outcome;
+    if (!found || !found->success())
+        return outcome;
     const std::string gameId = found->fields(0)[0];
     client.send(server::ProtocolClient::request(1108, {gameId}));
     for (;;) {
         auto message = client.next(20s);
-        if (!message) return outcome;
+        if (!message)
+            return outcome;
         if (message->code == 60) {
             const std::vector<std::string> question = message->fields(1);
             if (!question.empty())
@@ -79,7 +83,8 @@ DuelOutcome playOneDuel(int port, const std::string& account, const std::string&
         } else if (message->code == 1114) {
             for (const std::string& record : msocket::split(message->sections().at(1), msocket::SEP_RECORD)) {
                 const auto fields = msocket::split(record, msocket::SEP_FIELD);
-                if (!fields.empty() && msocket::toLong(fields[0]) == outcome.playerId) outcome.coinChange = msocket::toLong(fields[1]);
+                if (!fields.empty() && msocket::toLong(fields[0]) == outcome.playerId)
+                    outcome.coinChange = msocket::toLong(fields[1]);
             }
             outcome.ended = true;
             return outcome;
@@ -97,8 +102,10 @@ std::vector<DuelOutcome> playDuels(int port, const std::vector<Seat>& seats) {
     std::vector<DuelOutcome> outcomes(seats.size());
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seats.size(); ++i)
-        threads.emplace_back([&, i] { outcomes[i] = playOneDuel(port, seats[i].account, seats[i].name, int(i % 4) + 1); });
-    for (std::thread& thread : threads) thread.join();
+        threads.emplace_back(
+            [&, i] { outcomes[i] = playOneDuel(port, seats[i].account, seats[i].name, int(i % 4) + 1); });
+    for (std::thread& thread : threads)
+        thread.join();
     return outcomes;
 }
 
@@ -107,13 +114,17 @@ std::string textOf(const std::string& path) {
     return text != nullptr ? text->getString() : "<no text " + path + ">";
 }
 
-std::string text(const char* key) { return LocalizedString(key); }
+std::string text(const char* key) {
+    return LocalizedString(key);
+}
 
 BaseScene* runningScreen() {
     engine::Scene* scene = engine::Director::shared().getRunningScene();
-    if (scene == nullptr) return nullptr;
+    if (scene == nullptr)
+        return nullptr;
     for (engine::Node* child : scene->getChildren())
-        if (auto* base = dynamic_cast<BaseScene*>(child)) return base;
+        if (auto* base = dynamic_cast<BaseScene*>(child))
+            return base;
     return nullptr;
 }
 
@@ -122,14 +133,18 @@ protected:
     // Every test gets a server of its own with an empty board, set to one short question per
     // duel with no waiting around it, so that a duel takes well under a second.
     void SetUp() override {
-        static const std::pair<const char*, const char*> quick[] = {
-            {"QUORVANTA_DUEL_QUESTIONS", "1"},   {"QUORVANTA_QUESTION_LEAD_MS", "0"}, {"QUORVANTA_RESULT_DISPLAY_MS", "0"},
-            {"QUORVANTA_MIN_ANSWER_MS", "0"},    {"QUORVANTA_QUESTION_SECONDS", "2"}};
+        static const std::pair<const char*, const char*> quick[] = {{"QUORVANTA_DUEL_QUESTIONS", "1"},
+                                                                    {"QUORVANTA_QUESTION_LEAD_MS", "0"},
+                                                                    {"QUORVANTA_RESULT_DISPLAY_MS", "0"},
+                                                                    {"QUORVANTA_MIN_ANSWER_MS", "0"},
+                                                                    {"QUORVANTA_QUESTION_SECONDS", "2"}};
         static int round = 0;
-        for (const auto& [name, value] : quick) setenv(name, value, 1);
+        for (const auto& [name, value] : quick)
+            setenv(name, value, 1);
         server().stop();
         const bool started = server().start(scratch() / ("server-" + std::to_string(++round)));
-        for (const auto& [name, value] : quick) unsetenv(name);
+        for (const auto& [name, value] : quick)
+            unsetenv(name);
         ASSERT_TRUE(started) << server().error();
         ScreenTest::SetUp();
     }
@@ -255,11 +270,14 @@ TEST_F(MenuScreens, AFullBoardOfLongAndEmojiNamesListsFiftyRowsAndScrollsToTheLa
     std::vector<Seat> seats;
     const std::string longName = "Bartholomew Maximilian Featherstonehaugh";  // 40 characters
     for (int i = 0; i < 52; ++i) {
-        std::string name = i % 3 == 0 ? longName : i % 3 == 1 ? "Lan \xF0\x9F\x98\x80 " + std::to_string(i) : "Mỹ Linh " + std::to_string(i);
+        std::string name = i % 3 == 0   ? longName
+                           : i % 3 == 1 ? "Lan \xF0\x9F\x98\x80 " + std::to_string(i)
+                                        : "Mỹ Linh " + std::to_string(i);
         seats.push_back({deviceId() + "-p" + std::to_string(i), name});
     }
     const std::vector<DuelOutcome> outcomes = playDuels(port(), seats);
-    for (const DuelOutcome& outcome : outcomes) ASSERT_TRUE(outcome.ended);
+    for (const DuelOutcome& outcome : outcomes)
+        ASSERT_TRUE(outcome.ended);
     reachHome(2);
     openRanking();
     ASSERT_TRUE(driver.tap("Button_2")) << driver.failure();
@@ -295,8 +313,10 @@ TEST_P(ProfileInLanguage, TheDuelRowShowsTheServersWinsAndLossesAndTheAvatarChan
     for (int duel = 0; duel < 3; ++duel) {
         const auto outcome = playDuels(port(), {{deviceId(), ""}, {deviceId() + "-rival", "Rival Ray"}});
         ASSERT_TRUE(outcome[0].ended);
-        if (outcome[0].coinChange > 0) ++wins;
-        if (outcome[0].coinChange < 0) ++losses;
+        if (outcome[0].coinChange > 0)
+            ++wins;
+        if (outcome[0].coinChange < 0)
+            ++losses;
     }
     reachHome(language);
     openDialog(dialogs::PROFILE);
@@ -445,7 +465,8 @@ TEST_F(MenuScreens, ChangingToVietnameseAndBackReloadsTextsPhrasesAndQuestions) 
     auto questionTexts = [] {
         std::set<std::string> texts;
         for (auto& [level, questions] : db::DataBaseHelper::shared()->questionsByLevel)
-            for (db::QuestionData* question : questions) texts.insert(question->content);
+            for (db::QuestionData* question : questions)
+                texts.insert(question->content);
         return texts;
     };
     const std::set<std::string> english = questionTexts();
@@ -509,8 +530,9 @@ TEST_P(InformationInLanguage, ShowsTheHostsVersionAndMailsTheContactAddress) {
     auto* email = dynamic_cast<engine::ui::Button*>(screen::find("emailvaluebtn"));
     ASSERT_NE(email, nullptr);
     ASSERT_TRUE(driver.tap("emailvaluebtn")) << driver.failure();
-    EXPECT_TRUE(driver.waitUntil("the mail composer", [&record] { return fs::exists(record) && fs::file_size(record) > 0; }))
-        << driver.failure();
+    EXPECT_TRUE(driver.waitUntil("the mail composer", [&record] {
+        return fs::exists(record) && fs::file_size(record) > 0;
+    })) << driver.failure();
     std::ifstream written(record);
     const std::string arguments((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
     EXPECT_NE(arguments.find(text("INFO_MAIL_SUBJECT")), std::string::npos) << arguments;
@@ -529,7 +551,8 @@ TEST_F(MenuScreens, TheNewsPageIsRecordedHeadlessAndTheBackButtonFollowsTheHisto
     advance(0.6f);
     WebviewDialog* dialog = nullptr;
     for (engine::Node* child : home->getChildren())
-        if (auto* web = dynamic_cast<WebviewDialog*>(child)) dialog = web;
+        if (auto* web = dynamic_cast<WebviewDialog*>(child))
+            dialog = web;
     ASSERT_NE(dialog, nullptr);  // on the screen itself, not on its dialog layer
     auto* recorder = dynamic_cast<engine::ui::RecordingWebViewImpl*>(dialog->getWebView()->getImpl());
     ASSERT_NE(recorder, nullptr);
