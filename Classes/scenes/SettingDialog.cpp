@@ -1,6 +1,8 @@
 #include "scenes/SettingDialog.h"
 
 #include "GlobalNames.h"
+#include "base/widget/BusyDialog.h"
+#include "base/widget/InfoDialog.h"
 #include "base/widget/TintButton.h"
 #include "data/LanguageInfo.h"
 #include "data/LanguagePack.h"
@@ -8,6 +10,11 @@
 #include "data/SoundHelper.h"
 #include "data/UserData.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/base/EventCustom.h"
+#include "engine/base/EventDispatcher.h"
+#include "engine/base/EventListenerCustom.h"
+#include "engine/base/Scheduler.h"
+#include "engine/scene/Director.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
@@ -114,7 +121,7 @@ void SettingDialog::__openLanguages() {
         panel->stopAllActions();
         panel->runAction(FadeTo::create(DIM_SECONDS, 255));
     });
-    languages->addItemClickListener([](Ref* sender, ui::ListView::EventType type) {
+    languages->addItemClickListener([this](Ref* sender, ui::ListView::EventType type) {
         if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END)
             return;
         auto* list = dynamic_cast<ui::ListView*>(sender);
@@ -125,12 +132,62 @@ void SettingDialog::__openLanguages() {
         if (index < 0 || index >= static_cast<long>(offered.size()))
             return;
         const int id = offered[index]->id;
-        UserData* user = UserData::shared();
-        if (id == user->langId)
-            return;
-        user->savePreferLangId(id);
-        ScreenRouter::shared().go(screens::SPLASH_CHANGE_LANGUAGE, ScreenTransition::FADE, LANGUAGE_FADE_SECONDS);
+        if (id != UserData::shared()->langId)
+            __changeLanguage(id);
     });
     languages->setDisableItemIndex(LanguagePack::shared()->getIndexFromLangId(UserData::shared()->langId));
     languages->show(getParent());
+}
+
+void SettingDialog::__changeLanguage(int id) {
+    if (LanguagePack::shared()->checkDatabaseInstalled(id)) {
+        __restartIn(id);
+        return;
+    }
+    // Installed first, so that a download that fails leaves the player in the language they had.
+    if (_installing)
+        return;
+    _installing = true;
+    retain();
+    EventDispatcher* events = Director::shared().getEventDispatcher();
+    auto finish = [this, id](bool ok) {
+        if (!_installing)
+            return;
+        __stopInstallListeners();
+        BusyDialog::hide();
+        _installing = false;
+        if (ok) {
+            __restartIn(id);
+        } else if (getParent() != nullptr) {
+            if (InfoDialog* failed = InfoDialog::create(false)) {
+                failed->setContent(LocalizedString("DIALOG_DOWNLOAD_DB_ERROR"));
+                failed->show(getParent());
+            }
+        }
+        release();
+    };
+    // Finished at the next pass, outside the dispatch of the listener being removed.
+    auto later = [finish](bool ok) {
+        Director::shared().getScheduler()->performFunctionInMainThread([finish, ok] { finish(ok); });
+    };
+    _installDone = events->addCustomEventListener(LanguagePack::EVENT_DATABASE_DOWNLOAD_SUCCEED,
+                                                  [later](EventCustom*) { later(true); });
+    _installFailed = events->addCustomEventListener(LanguagePack::EVENT_DATABASE_DOWNLOAD_ERROR,
+                                                    [later](EventCustom*) { later(false); });
+    BusyDialog::show(LocalizedString("DIALOG_GEAR_PROCCESSING_TITLE"));
+    LanguagePack::shared()->downloadDatabase(id);
+}
+
+void SettingDialog::__stopInstallListeners() {
+    EventDispatcher* events = Director::shared().getEventDispatcher();
+    for (EventListenerCustom** listener : {&_installDone, &_installFailed}) {
+        if (*listener != nullptr)
+            events->removeEventListener(*listener);
+        *listener = nullptr;
+    }
+}
+
+void SettingDialog::__restartIn(int id) {
+    UserData::shared()->savePreferLangId(id);
+    ScreenRouter::shared().go(screens::SPLASH_CHANGE_LANGUAGE, ScreenTransition::FADE, LANGUAGE_FADE_SECONDS);
 }

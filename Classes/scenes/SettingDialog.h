@@ -1,13 +1,17 @@
 // The settings window: switches for the music, the sound effects and the vibration (kept in the
 // preferences), and the language button that opens the language list above it. Picking another
-// language stores it and restarts the start screen in its language-change mode.
+// language installs its content when it is missing (a failed download keeps the language the
+// player had), stores it and restarts the start screen in its language-change mode.
 #pragma once
 
 #include "base/widget/BaseDialog.h"
 
-namespace engine::ui {
+namespace engine {
+class EventListenerCustom;
+namespace ui {
 class Button;
 }
+}  // namespace engine
 
 class SettingDialog : public BaseDialog {
 public:
@@ -26,9 +30,16 @@ private:
     void __showSwitch(engine::ui::Button* button, bool on);
     void __toggleVibration();
     void __openLanguages();
+    // Installs the language's content when it is missing, then restarts the start screen in it.
+    void __changeLanguage(int id);
+    void __restartIn(int id);
+    void __stopInstallListeners();
 
     engine::ui::Button* _music = nullptr;
     engine::ui::Button* _sound = nullptr;
     engine::ui::Button* _vibration = nullptr;
     engine::ui::Button* _language = nullptr;
+    bool _installing = false;
+    engine::EventListenerCustom* _installDone = nullptr;
+    engine::EventListenerCustom* _installFailed = nullptr;
 };

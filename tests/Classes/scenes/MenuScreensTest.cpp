@@ -142,12 +142,15 @@ protected:
         for (const auto& [name, value] : quick)
             setenv(name, value, 1);
         server().stop();
-        const bool started = server().start(scratch() / ("server-" + std::to_string(++round)));
+        const bool started = server().start(scratch() / ("server-" + std::to_string(++round)), contentDir());
         for (const auto& [name, value] : quick)
             unsetenv(name);
         ASSERT_TRUE(started) << server().error();
         ScreenTest::SetUp();
     }
+
+    // The content tree the server serves; empty: the built one.
+    virtual fs::path contentDir() { return {}; }
 
     void TearDown() override {
         engine::ui::WebView::setImplFactory(engine::ui::WebView::defaultImplFactory());
@@ -476,8 +479,9 @@ TEST_F(MenuScreens, ChangingToVietnameseAndBackReloadsTextsPhrasesAndQuestions) 
         openDialog(dialogs::SETTING);
         ASSERT_TRUE(driver.tap("langbtn")) << driver.failure();
         ASSERT_TRUE(driver.tap("lang_" + std::to_string(language))) << driver.failure();
-        EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey("lang_id", -1), language);
+        // A language not installed yet is installed first, then chosen.
         ASSERT_TRUE(driver.waitScreen("Splash")) << driver.failure();
+        EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey("lang_id", -1), language);
         EXPECT_EQ(SplashScene::running()->getStartMode(), SplashScene::CHANGE_LANGUAGE);
         ASSERT_TRUE(driver.tap("Button_2", 60)) << driver.failure();
         ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
@@ -499,6 +503,52 @@ TEST_F(MenuScreens, ChangingToVietnameseAndBackReloadsTextsPhrasesAndQuestions) 
         // Closes the window before the next round.
         runningScreen()->getDialogLayer()->removeAllChildren();
     }
+}
+
+// A content service whose Vietnamese question file is gone: the texts and phrases download,
+// the questions do not.
+class HalfInstalledLanguage : public MenuScreens {
+protected:
+    fs::path contentDir() override {
+        // The server finds its private match banks beside a folder named content/www.
+        const fs::path built = QV_BUILT_CONTENT_DIR;
+        const fs::path content = scratch() / "without-questions" / "content";
+        fs::remove_all(content);
+        fs::create_directories(content);
+        fs::copy(built, content / "www", fs::copy_options::recursive);
+        fs::copy(built.parent_path() / "match", content / "match", fs::copy_options::recursive);
+        fs::remove(content / "www" / "question" / "1.db");
+        return content / "www";
+    }
+};
+
+TEST_F(HalfInstalledLanguage, AFailedDownloadKeepsThePlayerInTheLanguageTheyHad) {
+    reachHome(2);
+    const std::string englishTitle = text("SETTING_LABEL_TITLE_DIALOG");
+    openDialog(dialogs::SETTING);
+    ASSERT_TRUE(driver.tap("langbtn")) << driver.failure();
+    ASSERT_TRUE(driver.tap("lang_1")) << driver.failure();
+    ASSERT_TRUE(driver.waitShown("confirmbtn")) << driver.failure();
+    advance(0.6f);
+    screenshot("language-download-failed");
+    EXPECT_EQ(textOf("contenttxt"), text("DIALOG_DOWNLOAD_DB_ERROR"));
+    EXPECT_EQ(engine::Director::shared().getRunningScene()->getName(), "Home");
+    EXPECT_EQ(qozuser::UserData::shared()->langId, 2);
+    EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey("lang_id", -1), 2);
+    EXPECT_EQ(text("SETTING_LABEL_TITLE_DIALOG"), englishTitle);
+    for (const char* kept : {"2.db", "2.localized", "2.plist"})
+        EXPECT_TRUE(fs::exists(writable / kept)) << kept;
+    EXPECT_FALSE(fs::exists(writable / "1.db"));
+    EXPECT_FALSE(LanguagePack::shared()->checkDatabaseInstalled(1));
+    size_t questions = 0;
+    for (auto& [level, list] : db::DataBaseHelper::shared()->questionsByLevel)
+        questions += list.size();
+    EXPECT_GT(questions, 0u);
+    // The settings still work and still say English.
+    ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
+    auto* languageButton = dynamic_cast<engine::ui::Button*>(screen::find("langbtn"));
+    ASSERT_NE(languageButton, nullptr);
+    EXPECT_EQ(languageButton->getTitleText(), "English");
 }
 
 // ---- information and web pages ----------------------------------------------------------------
