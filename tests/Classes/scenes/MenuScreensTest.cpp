@@ -505,6 +505,33 @@ TEST_F(MenuScreens, ChangingToVietnameseAndBackReloadsTextsPhrasesAndQuestions) 
     }
 }
 
+TEST_F(MenuScreens, TheLanguagePanelGrowsWithTheListUpToEightTenthsOfTheScreen) {
+    const float visibleHeight = engine::Director::shared().getVisibleSize().height;
+    for (const int count : {2, 40}) {
+        std::string pack = "<languages>";
+        for (int id = 1; id <= count; ++id)
+            pack += "<language><id>" + std::to_string(id) + "</id><name>Language " + std::to_string(id) +
+                    "</name><img>http://127.0.0.1/none.png</img></language>";
+        LanguagePack::shared()->unload();
+        LanguagePack::shared()->loadFromText(pack + "</languages>");
+        LanguageDialog* dialog = LanguageDialog::create();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->getList()->getItems().size(), size_t(count));
+        const float rowHeight = dialog->getList()->getItems().front()->getContentSize().height;
+        const float expected = std::min(0.8f * visibleHeight, count * rowHeight + LanguageDialog::PANEL_EXTRA_HEIGHT);
+        EXPECT_FLOAT_EQ(dialog->getPanel()->getContentSize().height, expected) << count << " languages";
+        // Out of range: nothing is disabled.
+        dialog->setDisableItemIndex(count);
+        EXPECT_EQ(dialog->getDisabledIndex(), -1);
+        dialog->setDisableItemIndex(count - 1);
+        EXPECT_EQ(dialog->getDisabledIndex(), count - 1);
+    }
+    // Forty rows do not fit: the list scrolls.
+    LanguageDialog* dialog = LanguageDialog::create();
+    EXPECT_GT(dialog->getList()->getMaxScrollOffset(), 0.f);
+    LanguagePack::shared()->unload();
+}
+
 // A content service whose Vietnamese question file is gone: the texts and phrases download,
 // the questions do not.
 class HalfInstalledLanguage : public MenuScreens {
