@@ -29,6 +29,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/WebView.h"
 #include "msocket/MessageText.h"
+#include "scenes/AvatarDialog.h"
 #include "scenes/BaseScene.h"
 #include "scenes/HomeScene.h"
 #include "scenes/LanguageDialog.h"
@@ -356,6 +357,36 @@ TEST_P(ProfileInLanguage, TheDuelRowShowsTheServersWinsAndLossesAndTheAvatarChan
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ProfileInLanguage, ::testing::Values(1, 2));
+
+TEST_F(MenuScreens, TheStatisticsAreAskedForOnlyAfterTheDialogHasSettled) {
+    reachHome(2);
+    BaseScene* home = runningScreen();
+    ASSERT_NE(home, nullptr);
+    BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::PROFILE, {});
+    ASSERT_NE(dialog, nullptr);
+    dialog->show(home->getDialogLayer());
+    advance(0.35f);
+    EXPECT_EQ(screen::find("stat_3"), nullptr);  // nothing sent yet
+    EXPECT_TRUE(driver.waitShown("stat_3")) << driver.failure();
+}
+
+TEST_F(MenuScreens, ASocialAccountHasNoAvatarChoiceAndNoAvatarOfItsOwnIsDisabled) {
+    reachHome(2);
+    qozuser::PlayerData* me = qozuser::UserData::shared()->me;
+    me->loginType = qozuser::PlayerData::LOGIN_SOCIAL;
+    me->avatar = "100004567890123";  // a social-network id
+    openDialog(dialogs::PROFILE);
+    EXPECT_FALSE(screen::isShown(screen::find("changeavatar")));
+    AvatarDialog* avatars = AvatarDialog::create();
+    ASSERT_NE(avatars, nullptr);
+    avatars->show(runningScreen()->getDialogLayer());
+    advance(0.6f);
+    for (int i = 1; i <= AvatarDialog::AVATARS; ++i) {
+        auto* button = dynamic_cast<engine::ui::Button*>(screen::find("avatars/Button_" + std::to_string(i)));
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_TRUE(button->isEnabled()) << i;
+    }
+}
 
 TEST_F(MenuScreens, AFailedStatisticsReplyLeavesTheTableEmptyAndSaysWhy) {
     reachHome(2);
