@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/MainThreadHold.h"
 #include "data/LanguageInfo.h"
 #include "data/LanguagePack.h"
 #include "engine/actions/ActionEase.h"
@@ -132,11 +133,8 @@ void LanguageDialog::__onListEvent(Ref* sender, ui::ListView::EventType type) {
     if (_itemClickListener)
         _itemClickListener(sender, type);
     // Not from inside the list's own handler: the list would be freed under it.
-    retain();
-    Director::shared().getScheduler()->performFunctionInMainThread([this] {
-        dismiss(false);
-        release();
-    });
+    Director::shared().getScheduler()->performFunctionInMainThread(
+        [this, held = holdOnMainThread(this)] { dismiss(false); });
 }
 
 void LanguageDialog::setClosable(bool closable) {

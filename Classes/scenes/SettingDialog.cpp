@@ -1,6 +1,7 @@
 #include "scenes/SettingDialog.h"
 
 #include "GlobalNames.h"
+#include "base/MainThreadHold.h"
 #include "base/widget/BusyDialog.h"
 #include "base/widget/InfoDialog.h"
 #include "base/widget/TintButton.h"
@@ -148,9 +149,9 @@ void SettingDialog::__changeLanguage(int id) {
     if (_installing)
         return;
     _installing = true;
-    retain();
     EventDispatcher* events = Director::shared().getEventDispatcher();
-    auto finish = [this, id](bool ok) {
+    // The window stays alive while its listeners wait; removing them lets it go.
+    auto finish = [this, id, held = holdOnMainThread(this)](bool ok) {
         if (!_installing)
             return;
         __stopInstallListeners();
@@ -164,7 +165,6 @@ void SettingDialog::__changeLanguage(int id) {
                 failed->show(getParent());
             }
         }
-        release();
     };
     // Finished at the next pass, outside the dispatch of the listener being removed.
     auto later = [finish](bool ok) {

@@ -1,10 +1,11 @@
 #include "base/widget/BaseDialog.h"
 
+#include "base/MainThreadHold.h"
+
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
-#include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
@@ -78,13 +79,7 @@ void BaseDialog::removeSelf() {
 }
 
 void BaseDialog::postToMainThread(std::function<void()> work, Ref* keep) {
-    retain();
-    if (keep != nullptr) keep->retain();
-    Director::shared().getScheduler()->performFunctionInMainThread([this, keep, work = std::move(work)] {
-        work();
-        if (keep != nullptr) keep->release();
-        release();
-    });
+    postToMainThreadHolding(std::move(work), this, keep);
 }
 
 void BaseDialog::_hide(bool animated) {
