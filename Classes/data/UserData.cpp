@@ -78,10 +78,10 @@ void UserData::initialize() {
         // Kept beyond the autorelease pool's drain; released by the destructor.
         responseListener->retain();
     }
-    // Registered again on every call: a director that was reset has dropped its listeners.
-    engine::EventDispatcher* dispatcher = engine::Director::shared().getEventDispatcher();
-    dispatcher->removeEventListener(responseListener);
-    dispatcher->addEventListenerWithFixedPriority(responseListener, RESPONSE_LISTENER_PRIORITY);
+    // Again after the engine dropped every listener (a reset of the director).
+    if (!responseListener->isRegistered())
+        engine::Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(
+            responseListener, RESPONSE_LISTENER_PRIORITY);
     platformCode = 1;
     // The host bridge describes every device with this same constant.
     mobileInfo = "android";

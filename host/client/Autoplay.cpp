@@ -1,24 +1,101 @@
 #include "Autoplay.h"
 
-#include <cstdio>
+#include <memory>
+#include <random>
 
-#include "ScreenDriver.h"
 #include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "scenes/ScreenRouter.h"
 
 namespace client {
 namespace {
 
 constexpr char UPDATE_KEY[] = "client.autoplay";
-// How long a screen may lack a node before TAP_OR_OPEN takes the router's way.
-constexpr float MISSING_NODE_SECONDS = 3.f;
-// The pause before each answer: long enough to read, inside the question's clock.
-constexpr float THINK_MIN_SECONDS = 1.5f;
-constexpr float THINK_MAX_SECONDS = 6.f;
+
+namespace screen = engine::automation::screen;
+
+// On one screen, taps the first of two nodes that takes touches (a list whose entry in use
+// cannot be tapped).
+class TapAnyStep : public engine::automation::DriverStep {
+public:
+    TapAnyStep(std::string screen, std::string first, std::string second)
+        : screen_(std::move(screen)), first_(std::move(first)), second_(std::move(second)) {}
+    Status update() override {
+        if (screen::currentName() != screen_)
+            return Status::RUNNING;
+        for (const std::string* path : {&first_, &second_}) {
+            engine::Node* node = screen::find(*path);
+            if (node != nullptr && screen::isTouchable(node) && screen::tapCentre(node))
+                return Status::DONE;
+        }
+        return Status::RUNNING;
+    }
+    std::string describe() const override {
+        return "tap on \"" + first_ + "\" or \"" + second_ + "\" on screen " + screen_;
+    }
+
+private:
+    std::string screen_, first_, second_;
+};
+
+// On one screen, keeps tapping one of several nodes (at random among those that take touches),
+// each after a pause as a person reads, until another screen comes: the answers of a duel.
+class TapAnyUntilStep : public engine::automation::DriverStep {
+public:
+    // The pause before each tap: long enough to read, inside a question's clock.
+    static constexpr float THINK_MIN_SECONDS = 1.5f;
+    static constexpr float THINK_MAX_SECONDS = 6.f;
+
+    TapAnyUntilStep(std::string screen, std::vector<std::string> choices, std::string until, const float* clock)
+        : screen_(std::move(screen)), choices_(std::move(choices)), until_(std::move(until)), clock_(clock) {}
+    Status update() override {
+        const std::string current = screen::currentName();
+        if (current == until_)
+            return Status::DONE;
+        if (current != screen_)
+            return Status::RUNNING;
+        std::vector<engine::Node*> tappable;
+        for (const std::string& path : choices_) {
+            engine::Node* node = screen::find(path);
+            if (node != nullptr && screen::isTouchable(node))
+                tappable.push_back(node);
+        }
+        if (tappable.empty()) {
+            tapAt_ = -1.f;
+        } else if (tapAt_ < 0.f) {
+            tapAt_ = *clock_ + std::uniform_real_distribution<float>(THINK_MIN_SECONDS, THINK_MAX_SECONDS)(random_);
+        } else if (*clock_ >= tapAt_) {
+            tapAt_ = -1.f;
+            screen::tapCentre(tappable[std::uniform_int_distribution<size_t>(0, tappable.size() - 1)(random_)]);
+        }
+        return Status::RUNNING;
+    }
+    std::string describe() const override { return "screen " + until_ + " while tapping on screen " + screen_; }
+
+private:
+    std::string screen_;
+    std::vector<std::string> choices_;
+    std::string until_;
+    const float* clock_;
+    float tapAt_ = -1.f;  // game time of the next tap; < 0: not drawn
+    std::mt19937 random_{std::random_device{}()};
+};
 
 }  // namespace
+
+AutoplayStep AutoplayStep::tapAnyUntil(std::string screen, std::vector<std::string> choices, std::string until,
+                                       float timeoutSeconds) {
+    AutoplayStep step{Kind::TAP_ANY_UNTIL, std::move(screen), "", timeoutSeconds};
+    step.choices = std::move(choices);
+    step.until = std::move(until);
+    return step;
+}
+
+AutoplayStep AutoplayStep::reportLine(std::function<std::string()> report) {
+    AutoplayStep step{Kind::REPORT, "", "", 0.f};
+    step.report = std::move(report);
+    return step;
+}
 
 AutoplayStep AutoplayStep::awaitScreen(std::string screen, float timeoutSeconds) {
     return {Kind::AWAIT_SCREEN, std::move(screen), "", timeoutSeconds};
@@ -32,48 +109,73 @@ AutoplayStep AutoplayStep::tapUnlessScreen(std::string path, std::string screen,
     return {Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds};
 }
 
-AutoplayStep AutoplayStep::tapAnyUntil(std::string screen, std::vector<std::string> choices, std::string until,
-                                       float timeoutSeconds) {
-    AutoplayStep step{Kind::TAP_ANY_UNTIL, std::move(screen), "", timeoutSeconds};
-    step.choices = std::move(choices);
-    step.until = std::move(until);
-    return step;
+AutoplayStep AutoplayStep::tapUnlessShown(std::string path, std::string other, std::string screen,
+                                          float timeoutSeconds) {
+    return {Kind::TAP_UNLESS_SHOWN, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
 }
 
-AutoplayStep AutoplayStep::tapOrOpen(std::string screen, std::string path, std::string opened, float timeoutSeconds) {
-    AutoplayStep step{Kind::TAP_OR_OPEN, std::move(screen), std::move(path), timeoutSeconds};
-    step.until = std::move(opened);
-    return step;
+AutoplayStep AutoplayStep::tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds) {
+    return {Kind::TAP_ANY, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
 }
 
-AutoplayStep AutoplayStep::reportLine(std::function<std::string()> report) {
-    AutoplayStep step{Kind::REPORT, "", "", 0.f};
-    step.report = std::move(report);
+AutoplayStep AutoplayStep::snapshot(std::string screen, std::string name, float settleSeconds) {
+    AutoplayStep step{Kind::SNAPSHOT, std::move(screen), std::move(name), 30.f};
+    step.settleSeconds = settleSeconds;
     return step;
-}
-
-std::string AutoplayStep::describe() const {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(timeoutSeconds));
-    switch (kind) {
-        case Kind::AWAIT_SCREEN:
-            return "screen " + screen + " did not come within " + seconds;
-        case Kind::TAP:
-            return path + " on screen " + screen + " was not tappable within " + seconds;
-        case Kind::TAP_UNLESS_SCREEN:
-            return "neither " + path + " was tappable nor screen " + screen + " came within " + seconds;
-        case Kind::TAP_ANY_UNTIL:
-            return "screen " + until + " did not come within " + seconds + " of tapping on screen " + screen;
-        case Kind::REPORT:
-            return "the report did not run";
-        case Kind::TAP_OR_OPEN:
-            return path + " on screen " + screen + " was not tappable within " + seconds;
-    }
-    return "";
 }
 
 Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)> finished)
-    : plan_(std::move(plan)), output_(std::move(output)), finished_(std::move(finished)) {}
+    : output_(std::move(output)), finished_(std::move(finished)) {
+    for (const AutoplayStep& step : plan) {
+        switch (step.kind) {
+            case AutoplayStep::Kind::AWAIT_SCREEN:
+                script_.waitScreen(step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP:
+                script_.tapOnScreen(step.screen, step.path, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP_UNLESS_SCREEN:
+                script_.tapUnlessScreen(step.path, step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP_UNLESS_SHOWN:
+                script_.tapUnlessShown(step.path, step.other, step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP_ANY: {
+                auto tapAny = std::make_unique<TapAnyStep>(step.screen, step.path, step.other);
+                tapAny->timeout = step.timeoutSeconds;
+                script_.add(std::move(tapAny));
+                break;
+            }
+            case AutoplayStep::Kind::SNAPSHOT: {
+                // The screen, then the settling time on it, then the picture.
+                auto since = std::make_shared<float>(0.f);
+                script_.waitScreen(step.screen, step.timeoutSeconds);
+                script_.call("settle", [this, since] { *since = clock_; });
+                script_.waitUntil(
+                    "the picture " + step.path,
+                    [this, since, settle = step.settleSeconds] { return clock_ - *since >= settle; },
+                    step.settleSeconds + step.timeoutSeconds);
+                script_.call("picture " + step.path, [this, name = step.path] {
+                    if (snapshotSink_)
+                        snapshotSink_(name);
+                });
+                break;
+            }
+            case AutoplayStep::Kind::TAP_ANY_UNTIL: {
+                auto tapping = std::make_unique<TapAnyUntilStep>(step.screen, step.choices, step.until, &clock_);
+                tapping->timeout = step.timeoutSeconds;
+                script_.add(std::move(tapping));
+                break;
+            }
+            case AutoplayStep::Kind::REPORT:
+                script_.call("report", [this, report = step.report] {
+                    if (report)
+                        output_(report());
+                });
+                break;
+        }
+    }
+}
 
 Autoplay::~Autoplay() {
     stopWatching();
@@ -85,7 +187,7 @@ void Autoplay::start() {
     director.getScheduler()->schedule([this](float dt) { update(dt); }, this, 0.f, false, UPDATE_KEY);
     scheduled_ = true;
     if (engine::Director::shared().getRunningScene() != nullptr && !director.isInTransition()) {
-        onScreenEntered(runningScreenName());
+        onScreenEntered(engine::automation::screen::currentName());
     }
 }
 
@@ -109,94 +211,16 @@ void Autoplay::update(float dt) {
     if (result_ != Result::RUNNING) {
         return;
     }
-    // Several steps may be met in one frame (a tap, then the screen that was already there).
-    while (step_ < plan_.size()) {
-        const AutoplayStep& step = plan_[step_];
-        engine::Director& director = engine::Director::shared();
-        const bool settled = !director.isInTransition();
-        const std::string screen = settled ? runningScreenName() : std::string();
-        bool met = false;
-        switch (step.kind) {
-            case AutoplayStep::Kind::AWAIT_SCREEN:
-                met = screen == step.screen;
-                break;
-            case AutoplayStep::Kind::TAP:
-                if (screen == step.screen) {
-                    engine::Node* node = findNodeByPath(director.getRunningScene(), step.path);
-                    if (isTappable(node)) {
-                        tapNode(node);
-                        met = true;
-                    }
-                }
-                break;
-            case AutoplayStep::Kind::TAP_UNLESS_SCREEN:
-                if (screen == step.screen) {
-                    met = true;
-                } else if (settled) {
-                    engine::Node* node = findNodeByPath(director.getRunningScene(), step.path);
-                    if (isTappable(node)) {
-                        tapNode(node);
-                        met = true;
-                    }
-                }
-                break;
-            case AutoplayStep::Kind::TAP_ANY_UNTIL:
-                if (screen == step.until) {
-                    met = true;
-                } else if (screen == step.screen) {
-                    std::vector<engine::Node*> tappable;
-                    for (const std::string& choice : step.choices) {
-                        engine::Node* node = findNodeByPath(director.getRunningScene(), choice);
-                        if (isTappable(node))
-                            tappable.push_back(node);
-                    }
-                    if (tappable.empty()) {
-                        thinking_ = -1.f;
-                    } else if (thinking_ < 0.f) {
-                        thinking_ =
-                            std::uniform_real_distribution<float>(THINK_MIN_SECONDS, THINK_MAX_SECONDS)(random_);
-                    } else if ((thinking_ -= dt) <= 0.f) {
-                        thinking_ = -1.f;
-                        std::uniform_int_distribution<size_t> pick(0, tappable.size() - 1);
-                        tapNode(tappable[pick(random_)]);
-                    }
-                }
-                break;
-            case AutoplayStep::Kind::TAP_OR_OPEN:
-                if (screen == step.screen) {
-                    engine::Node* node = findNodeByPath(director.getRunningScene(), step.path);
-                    if (isTappable(node)) {
-                        tapNode(node);
-                        met = true;
-                    } else if (node == nullptr && waited_ >= MISSING_NODE_SECONDS) {
-                        output_("autoplay: no " + step.path + " on screen " + screen + "; opening " + step.until);
-                        ScreenRouter::shared().go(step.until, ScreenTransition::SLIDE_FROM_RIGHT, 0.3f);
-                        met = true;
-                    }
-                }
-                break;
-            case AutoplayStep::Kind::REPORT:
-                output_(step.report ? step.report() : std::string());
-                met = true;
-                break;
-        }
-        if (!met) {
-            waited_ += dt;
-            if (waited_ > step.timeoutSeconds) {
-                finish(Result::FAILED, step.describe());
-            }
-            return;
-        }
-        ++step_;
-        waited_ = 0.f;
-        dt = 0.f;
-        if (step.kind != AutoplayStep::Kind::AWAIT_SCREEN) {
-            // A tap's effect shows in later frames.
+    clock_ += dt;
+    switch (script_.update(dt)) {
+        case engine::automation::DriverScript::Status::DONE:
+            finish(Result::DONE, "");
             break;
-        }
-    }
-    if (step_ >= plan_.size()) {
-        finish(Result::DONE, "");
+        case engine::automation::DriverScript::Status::FAILED:
+            finish(Result::FAILED, script_.failure());
+            break;
+        case engine::automation::DriverScript::Status::RUNNING:
+            break;
     }
 }
 

@@ -1,17 +1,13 @@
-// The duel plan: from the home screen's duel button through matchmaking and a whole duel
-// (random answers, one fast phrase and one emoticon in the chat) to the result screen and back
-// home, then the coins the player has left. Two clients on one server play each other; one
-// alone plays the server's bot when the server has bots.
+#include "AutoplayDuelPlan.h"
+
 #include <string>
 
-#include "Autoplay.h"
 #include "data/UserData.h"
 
 namespace client {
 
 namespace {
 
-constexpr float HOME_SECONDS = 90.f;
 // A lone player waits for the server's bot; two players for each other.
 constexpr float MATCH_SECONDS = 90.f;
 // Every question's clock and the closing display, with room for a slow server.
@@ -20,15 +16,13 @@ constexpr float TAP_SECONDS = 60.f;
 
 }  // namespace
 
-AutoplayPlan duelPlan() {
-    return {
-        AutoplayStep::awaitScreen("Splash", 15.f),
-        AutoplayStep::tapUnlessScreen("Panel_1/Button_2", "Home", 60.f),
-        AutoplayStep::awaitScreen("Home", HOME_SECONDS),
-        AutoplayStep::tapOrOpen("Home", "challenge", "Finding", TAP_SECONDS),
+AutoplayPlan duelPlan(AutoplayPlan login) {
+    AutoplayPlan plan = std::move(login);
+    const AutoplayPlan duel = {
+        AutoplayStep::tap("Home", "challenge", TAP_SECONDS),
         AutoplayStep::awaitScreen("Finding", TAP_SECONDS),
         AutoplayStep::awaitScreen("OnlinePlay", MATCH_SECONDS),
-        // The chat: a fast phrase, then an emoticon.
+        // The chat: a fast phrase, then an emoticon (the emoticon buttons are named by their codes).
         AutoplayStep::tap("OnlinePlay", "Node_1/Button_5", TAP_SECONDS),
         AutoplayStep::tap("OnlinePlay", "toplo/ListView_1/msg_1", TAP_SECONDS),
         AutoplayStep::tap("OnlinePlay", "Node_1/Button_5", TAP_SECONDS),
@@ -41,6 +35,8 @@ AutoplayPlan duelPlan() {
         AutoplayStep::reportLine(
             [] { return "autoplay: coins " + std::to_string(qozuser::UserData::shared()->me->coin); }),
     };
+    plan.insert(plan.end(), duel.begin(), duel.end());
+    return plan;
 }
 
 }  // namespace client

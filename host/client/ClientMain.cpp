@@ -13,6 +13,8 @@
 #include "WritableFolder.h"
 #include "data/ContentConfig.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/ui/RecordingWebViewImpl.h"
+#include "engine/ui/WebView.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
@@ -20,8 +22,6 @@
 #include "engine/scene/Director.h"
 #include "msocket/ServerConfig.h"
 #include "msocket/SocketController.h"
-#include "plugins/NativeCall.h"
-#include "scenes/ScreenHooks.h"
 #ifdef QV_WITH_SDL
 #include "engine/backend/sdl/SdlBackend.h"
 #endif
@@ -114,12 +114,13 @@ int runClient(const std::vector<std::string>& arguments) {
     hostSettings.deviceId = options.deviceId;
     hostSettings.useHapticDevices = !options.headless;
     host.initialize(hostSettings);
-    // The device login's account is the host's device identifier (--device-id, else the one
-    // stored in the data folder), so two data folders are two players.
-    screenhooks::current().uniqueId = [] { return nativecall::getUniqueId(); };
 
     AppDelegate app;
     app.setBackend(makeBackend(options.headless));
+    // Headless, a web page is not opened: its address is recorded (and logged by the dialog).
+    if (options.headless) {
+        engine::ui::WebView::setImplFactory([] { return std::make_unique<engine::ui::RecordingWebViewImpl>(); });
+    }
 
     engine::Director& director = engine::Director::shared();
     if (screenshots) {
@@ -133,6 +134,10 @@ int runClient(const std::vector<std::string>& arguments) {
     if (!options.autoplayPlan.empty()) {
         autoplay = std::make_unique<Autoplay>(autoplayPlans().at(options.autoplayPlan), printLine,
                                               [](Autoplay::Result) { engine::Director::shared().end(); });
+        if (screenshots) {
+            autoplay->setSnapshotSink(
+                [recorder = screenshots.get()](const std::string& name) { recorder->capture(name); });
+        }
         autoplay->start();
     }
 

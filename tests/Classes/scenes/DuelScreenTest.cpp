@@ -215,7 +215,7 @@ TEST_F(DuelScreenTest, AServerThatVanishesMidDuelEndsOnTheLoginScreen) {
     // more, pings, the socket gives up after its retries and the player is back at the login.
     const bool atLogin = driver.waitScreen("Splash", 60);
     // The next tests of this suite need a server again.
-    ASSERT_TRUE(server().start(scratch() / "server-again", serverArguments())) << server().error();
+    ASSERT_TRUE(server().start(scratch() / "server-again", {}, serverArguments())) << server().error();
     ASSERT_TRUE(atLogin) << driver.failure();
     EXPECT_TRUE(logged("no word from the server since the clock ran out"));
 }

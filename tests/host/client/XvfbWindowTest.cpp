@@ -1,5 +1,6 @@
 // The desktop window under a real X server (Xvfb): it opens at 338 × 600 with the game's
-// caption. Skipped where Xvfb or xdotool is not installed.
+// caption, and against the real server a click on the play-now button leads to the home screen.
+// Skipped where Xvfb or xdotool is not installed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <regex>
 
 #include "integration/ChildProcess.h"
+#include "server/ServerProcess.h"
 
 namespace {
 
@@ -52,6 +54,18 @@ protected:
         return environment;
     }
 
+    // The environment of a window that plays through the start: under the leak checker the slow
+    // unwinder of windowEnvironment() can deadlock the game's threads (the unwinder's lock inside
+    // malloc), so the leak checker keeps its fast unwinder and the system libraries' leaks are
+    // not looked for.
+    std::map<std::string, std::string> playEnvironment() const {
+        std::map<std::string, std::string> environment{
+            {"DISPLAY", display_}, {"SDL_AUDIODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", "software"}};
+        if (std::getenv("LSAN_OPTIONS") != nullptr)
+            environment["ASAN_OPTIONS"] = "detect_leaks=0";
+        return environment;
+    }
+
     // xdotool on the test's display; its standard output.
     std::string xdotool(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), XDOTOOL);
@@ -79,6 +93,45 @@ TEST_F(XvfbWindowTest, WindowOpensAtTheDesktopSizeWithTheGameCaption) {
     // A stop asked from outside ends the game through its normal shutdown.
     client_->terminate();
     EXPECT_EQ(client_->wait(20s).status, 0) << client_->err();
+}
+
+TEST_F(XvfbWindowTest, ClickOnPlayNowLeadsToTheHomeScreen) {
+    const std::filesystem::path shots = data_.string() + "-shots";
+    std::filesystem::create_directories(data_ / "server");
+    servertest::ServerProcess server(
+        QV_SERVER_BINARY,
+        {"--listen", "127.0.0.1", "--data-dir", (data_ / "server").string(), "--content-dir", QV_CONTENT_WWW},
+        (data_ / "server.log").string());
+    ASSERT_TRUE(server.start()) << server.error();
+    // English chosen up front, so the first start shows the login buttons without a dialog.
+    client_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{QV_CLIENT_BINARY, "--quit-after", "60", "--data-dir", (data_ / "client").string(),
+                                 "--language", "2", "--screenshots", shots.string(), "--server",
+                                 "127.0.0.1:" + std::to_string(server.gamePort()), "--content",
+                                 "http://127.0.0.1:" + std::to_string(server.httpPort())},
+        playEnvironment());
+    const std::string window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Quorvanta$"});
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+    const std::string id = window.substr(0, window.find('\n'));
+    // The play-now button sits at the middle of the width, 36 % up from the bottom. Click it
+    // as a player would until the home screen has been shown (the button comes once the
+    // content is in).
+    bool home = false;
+    for (int attempt = 0; attempt < 60 && !home; ++attempt) {
+        xdotool({"mousemove", "--window", id, "169", "384", "click", "1"});
+        // Reading the client's output meanwhile, so that its log never fills the pipe.
+        for (const auto end = std::chrono::steady_clock::now() + 500ms; std::chrono::steady_clock::now() < end;)
+            client_->pump(20);
+        home = std::filesystem::exists(shots / "002-Home.png");
+    }
+    EXPECT_TRUE(home) << "no home screen after clicking play-now; client log: " << client_->err();
+    EXPECT_TRUE(std::filesystem::exists(shots / "001-Splash.png"));
+    client_->terminate();
+    const integration::ProcessResult ended = client_->wait(20s);
+    EXPECT_EQ(ended.status, 0);
+    // It was the click: the button's handler ran.
+    EXPECT_NE(ended.err.find("SplashScene: play now"), std::string::npos);
+    std::filesystem::remove_all(shots);
 }
 
 }  // namespace
