@@ -38,8 +38,7 @@ void copyOpponent(const msocket::ReconnectionResponse::Player& record) {
     opponent->avatar = record.avatar;
     opponent->coin = static_cast<int>(record.coin);
     opponent->level = record.level;
-    opponent->loginType =
-        record.avatar.size() < 3 ? qozuser::PlayerData::LOGIN_DEVICE : qozuser::PlayerData::LOGIN_SOCIAL;
+    opponent->loginType = record.avatar.size() < 3 ? qozuser::PlayerData::LOGIN_DEVICE : qozuser::PlayerData::LOGIN_SOCIAL;
 }
 
 }  // namespace
@@ -99,22 +98,16 @@ void ChanllengeController::excuteWhenTransitionDone() {
 
 OnlineController::DwellRow ChanllengeController::duelDwell(GameState handled) {
     switch (handled) {
-        case STARTGAME:
-            return {DwellExit::START_AND_SET_IDLE, 1.5, false};
-        case SHOWING_QUESTION:
-            return {DwellExit::CHANGE_TO_ANSWERING, 1.2, true};
-        case ANSWERING:
-        case TIMEOUT:
-        case ANSWERED:
-            return {DwellExit::SET_IDLE, 0.1, true};
-        case RIGHT:
-        case WRONG:
-        case GAMEOVER:
-            return {DwellExit::SET_IDLE, 2.0, false};
-        case OVER_QUESTION_WITH_ANSWERED:
-            return {DwellExit::AFTER_CLOSING, 1.5, false};
-        default:
-            return {DwellExit::STAY, 0.0, false};
+    case STARTGAME: return {DwellExit::START_AND_SET_IDLE, 1.5, false};
+    case SHOWING_QUESTION: return {DwellExit::CHANGE_TO_ANSWERING, 1.2, true};
+    case ANSWERING:
+    case TIMEOUT:
+    case ANSWERED: return {DwellExit::SET_IDLE, 0.1, true};
+    case RIGHT:
+    case WRONG:
+    case GAMEOVER: return {DwellExit::SET_IDLE, 2.0, false};
+    case OVER_QUESTION_WITH_ANSWERED: return {DwellExit::AFTER_CLOSING, 1.5, false};
+    default: return {DwellExit::STAY, 0.0, false};
     }
 }
 
@@ -124,16 +117,16 @@ void ChanllengeController::_updateState(float dt) {
 
 void ChanllengeController::takeDwellExit(DwellExit exit) {
     switch (exit) {
-        case DwellExit::START_AND_SET_IDLE:
-            _gameState = IDLE;
-            sendRequest(msocket::StartGameRequest::create(gameId()));
-            break;
-        case DwellExit::AFTER_CLOSING:
-            changeGameState(_gameOverReceived ? GAMEOVER : SHOWING_QUESTION);
-            break;
-        default:
-            OnlineController::takeDwellExit(exit);
-            break;
+    case DwellExit::START_AND_SET_IDLE:
+        _gameState = IDLE;
+        sendRequest(msocket::StartGameRequest::create(gameId()));
+        break;
+    case DwellExit::AFTER_CLOSING:
+        changeGameState(_gameOverReceived ? GAMEOVER : SHOWING_QUESTION);
+        break;
+    default:
+        OnlineController::takeDwellExit(exit);
+        break;
     }
 }
 
@@ -317,8 +310,7 @@ void ChanllengeController::__receiveMsgResponse(msocket::IResponse* response) {
             return;
         }
         const int remaining = sync->remainingSeconds;
-        engine::log("Quetion time on client: %d and on server: %d", _scene ? _scene->_remainingTime.load() : 0,
-                    remaining);
+        engine::log("Quetion time on client: %d and on server: %d", _scene ? _scene->_remainingTime.load() : 0, remaining);
         postToMainThread([this, remaining] {
             if (_scene) {
                 _scene->_remainingTime = remaining;

@@ -99,8 +99,7 @@ void FindingScene::storeMatch(const msocket::FindingResponse& match) {
     opponent->avatar = other.avatar;
     opponent->level = other.level;
     opponent->coin = static_cast<int>(other.coin);
-    opponent->loginType =
-        other.avatar.size() < 3 ? qozuser::PlayerData::LOGIN_DEVICE : qozuser::PlayerData::LOGIN_SOCIAL;
+    opponent->loginType = other.avatar.size() < 3 ? qozuser::PlayerData::LOGIN_DEVICE : qozuser::PlayerData::LOGIN_SOCIAL;
 }
 
 engine::Scene* FindingScene::createScene() {
@@ -196,12 +195,9 @@ bool FindingScene::__build() {
         _warningText->setString(LocalizedString(_warningText->getString().c_str()));
     }
     for (PlayerInfo* info : {&_myInfo, &_opponentInfo}) {
-        if (info->coinTitle)
-            info->coinTitle->setString(LocalizedString("FINDING_COIN_LABLE"));
-        if (info->levelTitle)
-            info->levelTitle->setString(LocalizedString("FINDING_LEVEL_LABEL"));
-        if (info->group)
-            info->group->setVisible(false);
+        if (info->coinTitle) info->coinTitle->setString(LocalizedString("FINDING_COIN_LABLE"));
+        if (info->levelTitle) info->levelTitle->setString(LocalizedString("FINDING_LEVEL_LABEL"));
+        if (info->group) info->group->setVisible(false);
     }
     for (int i = 1; i <= LIGHT_COUNT; ++i) {
         auto* light = Helper::child<engine::Node>(panel, "light_" + std::to_string(i));
@@ -215,17 +211,12 @@ bool FindingScene::__build() {
     }
     for (engine::Node* node : {_opponentFrame, _searchRing, static_cast<engine::Node*>(_secondsLabel), _potPanel,
                                static_cast<engine::Node*>(_potLabel), _warningNode}) {
-        if (node)
-            node->setVisible(false);
+        if (node) node->setVisible(false);
     }
-    if (_secondsLabel)
-        _secondsLabel->setString("0");
-    if (_potLabel)
-        _potLabel->setString("0");
-    if (_opponentAvatar)
-        _opponentAvatar->setVisible(true);
-    if (_myAvatar)
-        AssetHelper::shared()->showAvatar(qozuser::UserData::shared()->me, _myAvatar);
+    if (_secondsLabel) _secondsLabel->setString("0");
+    if (_potLabel) _potLabel->setString("0");
+    if (_opponentAvatar) _opponentAvatar->setVisible(true);
+    if (_myAvatar) AssetHelper::shared()->showAvatar(qozuser::UserData::shared()->me, _myAvatar);
 
     _responseListener = engine::EventListenerCustom::create(global::EVENT_RESPONSE, [this](engine::EventCustom* event) {
         _receiveMsgResponse(static_cast<msocket::IResponse*>(event->getUserData()));
@@ -264,8 +255,7 @@ void FindingScene::onExit() {
 
 void FindingScene::onEnterTransitionDidFinish() {
     Layer::onEnterTransitionDidFinish();
-    const bool helpFind =
-        engine::UserDefault::shared().getBoolForKey(global::PREF_HELP_FIND.key, global::PREF_HELP_FIND.defaultValue);
+    const bool helpFind = engine::UserDefault::shared().getBoolForKey(global::PREF_HELP_FIND.key, global::PREF_HELP_FIND.defaultValue);
     _tutorial = helpFind || qozuser::UserData::shared()->forceFindingTutorial;
     if (_fastPlay) {
         _tutorial = false;
@@ -320,7 +310,8 @@ void FindingScene::__startFinding() {
     if (_searchRing) {
         _searchRing->setVisible(true);
         _searchRing->setScale(0);
-        _searchRing->runAction(engine::Sequence::create(engine::DelayTime::create(0.3f), ringPulse()));
+        _searchRing->runAction(engine::Sequence::create(engine::DelayTime::create(0.3f),
+                                                        ringPulse()));
     }
     engine::Director::shared().getScheduler()->schedule([this](float dt) { __timerTxtTick(dt); }, this, 1.0f,
                                                         engine::Scheduler::REPEAT_FOREVER, 1.0f, false, TIMER_KEY);
@@ -338,9 +329,9 @@ void FindingScene::__timerTxtTick(float) {
             _secondsLabel->setOpacity(255);
             const std::string text = std::to_string(_seconds);
             auto* label = _secondsLabel;
-            _secondsLabel->runAction(engine::Sequence::create(
-                engine::FadeOut::create(0.1f), engine::CallFunc::create([label, text] { label->setString(text); }),
-                engine::FadeIn::create(0.2f)));
+            _secondsLabel->runAction(engine::Sequence::create(engine::FadeOut::create(0.1f),
+                                                              engine::CallFunc::create([label, text] { label->setString(text); }),
+                                                              engine::FadeIn::create(0.2f)));
         }
     }
     const float step = static_cast<float>(LIGHT_STEP * engine::Director::shared().getVisibleSize().width);
@@ -350,22 +341,21 @@ void FindingScene::__timerTxtTick(float) {
             _lights[i]->runAction(move);
             continue;
         }
-        _lights[i]->runAction(
-            engine::Sequence::create(move, engine::CallFunc::create([this] {
-                                         // The leftmost light wraps to the right end; every light takes its new place.
-                                         engine::Node* first = _lights.front();
-                                         _lights.erase(_lights.begin());
-                                         _lights.push_back(first);
-                                         if (_searchRing) {
-                                             _searchRing->stopAllActions();
-                                             _searchRing->setScale(0);
-                                             _searchRing->setOpacity(255);
-                                             _searchRing->runAction(ringPulse());
-                                         }
-                                         for (size_t k = 0; k < _lights.size() && k < _lightPositions.size(); ++k) {
-                                             _lights[k]->setPositionX(static_cast<float>(_lightPositions[k]));
-                                         }
-                                     })));
+        _lights[i]->runAction(engine::Sequence::create(move, engine::CallFunc::create([this] {
+            // The leftmost light wraps to the right end; every light takes its new place.
+            engine::Node* first = _lights.front();
+            _lights.erase(_lights.begin());
+            _lights.push_back(first);
+            if (_searchRing) {
+                _searchRing->stopAllActions();
+                _searchRing->setScale(0);
+                _searchRing->setOpacity(255);
+                _searchRing->runAction(ringPulse());
+            }
+            for (size_t k = 0; k < _lights.size() && k < _lightPositions.size(); ++k) {
+                _lights[k]->setPositionX(static_cast<float>(_lightPositions[k]));
+            }
+        })));
     }
     if (_seconds > 1 && _backButton && !_backButton->isVisible()) {
         fadeInFromZero(_backButton, 0.3f);
@@ -381,20 +371,16 @@ void FindingScene::__giveUp(const char* warningKey) {
         _searchRing->stopAllActions();
         _searchRing->setVisible(false);
     }
-    if (_secondsLabel)
-        _secondsLabel->setVisible(false);
-    for (auto* light : _lights)
-        light->setVisible(false);
+    if (_secondsLabel) _secondsLabel->setVisible(false);
+    for (auto* light : _lights) light->setVisible(false);
     _seconds = 0;
     if (_backButton) {
         _backButton->stopAllActions();
         _backButton->setOpacity(255);
         _backButton->setVisible(true);
     }
-    if (_warningText)
-        _warningText->setString(LocalizedString(warningKey));
-    if (_warningNode)
-        _warningNode->setVisible(true);
+    if (_warningText) _warningText->setString(LocalizedString(warningKey));
+    if (_warningNode) _warningNode->setVisible(true);
 }
 
 void FindingScene::__clickedBack() {
@@ -404,8 +390,7 @@ void FindingScene::__clickedBack() {
 }
 
 void FindingScene::__clickedRetry() {
-    if (_warningNode)
-        _warningNode->setVisible(false);
+    if (_warningNode) _warningNode->setVisible(false);
     if (qozuser::UserData::shared()->loggedIn) {
         __startFinding();
         __requestFinding();
@@ -430,11 +415,9 @@ void FindingScene::_receiveMsgResponse(msocket::IResponse* response) {
         } else if (rejoin->reconnectKind == msocket::ReconnectionResponse::DUEL) {
             // Kept until the posted work is gone, whether it ran or not.
             rejoin->retain();
-            std::shared_ptr<msocket::ReconnectionResponse> held(rejoin,
-                                                                [](msocket::ReconnectionResponse* r) { r->release(); });
+            std::shared_ptr<msocket::ReconnectionResponse> held(rejoin, [](msocket::ReconnectionResponse* r) { r->release(); });
             __postToMainThread([held] {
-                ScreenRouter::shared().go(screens::ONLINE_PLAY_REJOIN, ScreenTransition::CROSS_FADE, TO_DUEL_FADE,
-                                          held.get());
+                ScreenRouter::shared().go(screens::ONLINE_PLAY_REJOIN, ScreenTransition::CROSS_FADE, TO_DUEL_FADE, held.get());
             });
         }
     } else if (auto* cancel = dynamic_cast<msocket::CancelResponse*>(response)) {
@@ -455,8 +438,7 @@ void FindingScene::__excuteFindingResponse(msocket::FindingResponse* response) {
     storeMatch(*response);
     const int questionCount = response->questionCount;
     __postToMainThread([this, questionCount] {
-        if (_warningNode)
-            _warningNode->setVisible(false);
+        if (_warningNode) _warningNode->setVisible(false);
         if (_titleText) {
             _titleText->setString(LocalizedString("FINDING_PRE_TITLE_WHEN_FINDED") + std::to_string(questionCount) +
                                   LocalizedString("FINDING_MID_TITLE_WHEN_FINDED"));
@@ -502,36 +484,31 @@ void FindingScene::__showFinded() {
     if (_potPanel) {
         _potPanel->setVisible(true);
         _potPanel->setOpacity(0);
-        _potPanel->runAction(engine::Sequence::create(engine::DelayTime::create(1.0f), engine::FadeIn::create(0.2f),
-                                                      engine::DelayTime::create(0.3f), engine::CallFunc::create([this] {
-                                                          for (int i = 0; i < COINS_FLOWN; ++i) {
-                                                              const bool twinkle = __draw() < 0.3f;
-                                                              const float delay = static_cast<float>(i * 0.08);
-                                                              __flyLeftCoin(delay, twinkle);
-                                                              __flyRightCoin(delay, twinkle);
-                                                          }
-                                                          if (!_tutorial) {
-                                                              engine::Director::shared().getScheduler()->scheduleOnce(
-                                                                  [this](float dt) { __nextScene(dt); }, this,
-                                                                  NEXT_SCENE_AFTER, NEXT_KEY);
-                                                          }
-                                                      })));
+        _potPanel->runAction(engine::Sequence::create(
+            engine::DelayTime::create(1.0f), engine::FadeIn::create(0.2f), engine::DelayTime::create(0.3f),
+            engine::CallFunc::create([this] {
+                for (int i = 0; i < COINS_FLOWN; ++i) {
+                    const bool twinkle = __draw() < 0.3f;
+                    const float delay = static_cast<float>(i * 0.08);
+                    __flyLeftCoin(delay, twinkle);
+                    __flyRightCoin(delay, twinkle);
+                }
+                if (!_tutorial) {
+                    engine::Director::shared().getScheduler()->scheduleOnce([this](float dt) { __nextScene(dt); }, this,
+                                                                            NEXT_SCENE_AFTER, NEXT_KEY);
+                }
+            })));
     }
-    if (_potLabel)
-        _potLabel->setVisible(false);
+    if (_potLabel) _potLabel->setVisible(false);
 }
 
 void FindingScene::__showPlayerInfo() {
     auto* user = qozuser::UserData::shared();
-    const std::pair<PlayerInfo*, qozuser::PlayerData*> sides[] = {{&_myInfo, user->me},
-                                                                  {&_opponentInfo, user->opponent}};
+    const std::pair<PlayerInfo*, qozuser::PlayerData*> sides[] = {{&_myInfo, user->me}, {&_opponentInfo, user->opponent}};
     for (const auto& [info, player] : sides) {
-        if (info->coinValue)
-            info->coinValue->setString(formatCoin(player->coin));
-        if (info->levelValue)
-            info->levelValue->setString(std::to_string(player->level));
-        if (info->name)
-            info->name->setString(player->name);
+        if (info->coinValue) info->coinValue->setString(formatCoin(player->coin));
+        if (info->levelValue) info->levelValue->setString(std::to_string(player->level));
+        if (info->name) info->name->setString(player->name);
         fadeInFromZero(info->group, 0.5f);
     }
 }
@@ -563,33 +540,28 @@ void FindingScene::__flyCoin(float delay, bool twinkle, bool left) {
     _potPanel->addChild(coin);
     if (twinkle) {
         coin->setRotation(__draw() * 360.0f);
-        coin->runAction(engine::RepeatForever::create(
-            engine::Sequence::create(engine::DelayTime::create(0.09f), engine::CallFunc::create([this, coin] {
-                                         if (__draw() > 0.3f)
-                                             coin->setRotation(__draw() * 360.0f);
-                                     }))));
+        coin->runAction(engine::RepeatForever::create(engine::Sequence::create(
+            engine::DelayTime::create(0.09f), engine::CallFunc::create([this, coin] {
+                if (__draw() > 0.3f) coin->setRotation(__draw() * 360.0f);
+            }))));
     }
     const float r1 = __draw();
     const float r2 = __draw();
     const float side = left ? -1.0f : 1.0f;
     engine::BezierConfig path;
     path.controlPoint_1 = start;
-    path.controlPoint_2 =
-        engine::Vec2(start.x + side * (230 + 140 * r1), (start.y - end.y) * 0.5f + end.y + side * 60 * r2);
+    path.controlPoint_2 = engine::Vec2(start.x + side * (230 + 140 * r1), (start.y - end.y) * 0.5f + end.y + side * 60 * r2);
     path.endPosition = end;
     const double tail = 0.3 + 0.2 * static_cast<double>(__draw());
-    engine::FiniteTimeAction* flight =
-        twinkle ? static_cast<engine::FiniteTimeAction*>(engine::BezierTo::create(1.5f, path))
-                : static_cast<engine::FiniteTimeAction*>(AutoRotateBezierTo::create(1.5f, path));
+    engine::FiniteTimeAction* flight = twinkle ? static_cast<engine::FiniteTimeAction*>(engine::BezierTo::create(1.5f, path))
+                                               : static_cast<engine::FiniteTimeAction*>(AutoRotateBezierTo::create(1.5f, path));
     const bool first = left && delay == 0.0f;
-    auto* fading =
-        engine::Sequence::create(engine::DelayTime::create(static_cast<float>(tail)), engine::FadeIn::create(0.2f),
-                                 engine::DelayTime::create(static_cast<float>(1.1 - tail)),
-                                 engine::FadeOut::create(0.2f), engine::CallFunc::create([this, coin, first] {
-                                     coin->removeFromParent();
-                                     if (first)
-                                         __startIncreaseCoin();
-                                 }));
+    auto* fading = engine::Sequence::create(
+        engine::DelayTime::create(static_cast<float>(tail)), engine::FadeIn::create(0.2f),
+        engine::DelayTime::create(static_cast<float>(1.1 - tail)), engine::FadeOut::create(0.2f), engine::CallFunc::create([this, coin, first] {
+            coin->removeFromParent();
+            if (first) __startIncreaseCoin();
+        }));
     coin->runAction(engine::Sequence::create(engine::DelayTime::create(delay), engine::Spawn::create(flight, fading)));
 }
 
@@ -604,8 +576,7 @@ void FindingScene::__startIncreaseCoin() {
         _potLabel->setString(std::to_string(_coinIncrement));
         _potLabel->runAction(engine::FadeIn::create(0.2f));
     }
-    engine::Director::shared().getScheduler()->schedule([this](float dt) { __increaseCoinTicked(dt); }, this, 0.2f,
-                                                        false, POT_KEY);
+    engine::Director::shared().getScheduler()->schedule([this](float dt) { __increaseCoinTicked(dt); }, this, 0.2f, false, POT_KEY);
 }
 
 void FindingScene::__increaseCoinTicked(float) {
@@ -626,26 +597,23 @@ void FindingScene::__increaseCoinTicked(float) {
 }
 
 void FindingScene::__nextScene(float) {
-    __postToMainThread(
-        [] { ScreenRouter::shared().go(screens::ONLINE_PLAY, ScreenTransition::CROSS_FADE, TO_DUEL_FADE); });
+    __postToMainThread([] { ScreenRouter::shared().go(screens::ONLINE_PLAY, ScreenTransition::CROSS_FADE, TO_DUEL_FADE); });
 }
 
 void FindingScene::__restartFinding() {
     _seconds = 0;
     for (engine::Node* node : {static_cast<engine::Node*>(_potLabel), _potPanel}) {
-        if (node)
-            node->runAction(engine::FadeOut::create(0.2f));
+        if (node) node->runAction(engine::FadeOut::create(0.2f));
     }
     if (_opponentFrame) {
         const float x = _opponentFrame->getPosition().x;
-        _opponentFrame->runAction(
-            engine::Sequence::create(engine::DelayTime::create(0.5f),
-                                     engine::EaseCircleActionOut::create(engine::MoveTo::create(
-                                         0.5f, engine::Vec2(x, -_opponentFrame->getContentSize().height))),
-                                     engine::CallFunc::create([this] {
-                                         __startFinding();
-                                         __requestFinding();
-                                     })));
+        _opponentFrame->runAction(engine::Sequence::create(
+            engine::DelayTime::create(0.5f),
+            engine::EaseCircleActionOut::create(engine::MoveTo::create(0.5f, engine::Vec2(x, -_opponentFrame->getContentSize().height))),
+            engine::CallFunc::create([this] {
+                __startFinding();
+                __requestFinding();
+            })));
     }
 }
 
@@ -656,20 +624,15 @@ void FindingScene::__onNetworkEvent(const std::string& text) {
     if (text == global::NETWORK_DISCONNECT) {
         stopAllActions();
     } else if (text == global::SOCKET_CONNECTING) {
-        if (_warningNode)
-            _warningNode->setVisible(false);
+        if (_warningNode) _warningNode->setVisible(false);
         __startFinding();
     } else if (text == global::SOCKET_CONNECT_FAIL) {
         __giveUp("FINDING_WARNING_CONNECT_ERROR");
     } else if (text == global::SOCKET_DISCONNECT) {
-        if (_searchRing)
-            _searchRing->setVisible(false);
-        if (_secondsLabel)
-            _secondsLabel->setVisible(false);
-        for (auto* light : _lights)
-            light->setVisible(false);
-        if (_warningNode)
-            _warningNode->setVisible(true);
+        if (_searchRing) _searchRing->setVisible(false);
+        if (_secondsLabel) _secondsLabel->setVisible(false);
+        for (auto* light : _lights) light->setVisible(false);
+        if (_warningNode) _warningNode->setVisible(true);
     } else if (text == global::SOCKET_RECONNECT) {
         __startFinding();
     }

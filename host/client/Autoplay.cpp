@@ -21,12 +21,10 @@ public:
     TapAnyStep(std::string screen, std::string first, std::string second)
         : screen_(std::move(screen)), first_(std::move(first)), second_(std::move(second)) {}
     Status update() override {
-        if (screen::currentName() != screen_)
-            return Status::RUNNING;
+        if (screen::currentName() != screen_) return Status::RUNNING;
         for (const std::string* path : {&first_, &second_}) {
             engine::Node* node = screen::find(*path);
-            if (node != nullptr && screen::isTouchable(node) && screen::tapCentre(node))
-                return Status::DONE;
+            if (node != nullptr && screen::isTouchable(node) && screen::tapCentre(node)) return Status::DONE;
         }
         return Status::RUNNING;
     }
@@ -156,8 +154,7 @@ Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)>
                     [this, since, settle = step.settleSeconds] { return clock_ - *since >= settle; },
                     step.settleSeconds + step.timeoutSeconds);
                 script_.call("picture " + step.path, [this, name = step.path] {
-                    if (snapshotSink_)
-                        snapshotSink_(name);
+                    if (snapshotSink_) snapshotSink_(name);
                 });
                 break;
             }
