@@ -165,7 +165,9 @@ TEST_F(DuelScreenTest, TheResultScreensBackButtonLeavesTheDuelAndGoesHome) {
     // Nobody answers: the server closes every question on its clock.
     ASSERT_TRUE(driver.waitScreen("OnlineResult", 60)) << driver.failure();
     auto* user = qozuser::UserData::shared();
-    EXPECT_NE(user->me->lastCoinChange, 0) << "nobody answered: the stakes are not simply returned";
+    // The bot may have won or (both without points) drawn; either way no coin is made or lost.
+    EXPECT_EQ(user->me->lastCoinChange, -user->opponent->lastCoinChange);
+    EXPECT_LE(user->me->lastCoinChange, 0) << "a player who never answered cannot win";
     EXPECT_TRUE(driver.waitUntil(
         "the new balance", [user] { return user->me->coin == STARTING_COINS + user->me->lastCoinChange; }, 5))
         << user->me->coin;
