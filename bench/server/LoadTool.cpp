@@ -4,8 +4,9 @@
 //                 latency = answer sent to its verdict received
 //   --mode echo   raw 30-byte frames against echo-server; latency = round trip
 // Each process logs in its own accounts (--id-base, by default from the process id), so several
-// load processes can run side by side. Figures are taken only once every player is in (connected
-// and logged in); then for --seconds. Reports connections held, requests per second, p50/p99
+// load processes can run side by side. Traffic starts only once every player is in (connected
+// and logged in), and figures are taken from shortly after that, for --seconds. Memory per 1,000
+// players is right only with a single load process. Reports connections held, requests per second, p50/p99
 // latency, errors, CPU of this tool and, given --server-pid, the server's CPU and memory per
 // 1,000 players, and ends with one "summary key=value ..." line for scripts.
 // Loopback only; bounded by --players, --seconds and --ramp-timeout.
@@ -96,6 +97,17 @@ public:
             if (!error) self->connect();
         });
     }
+    // Traffic starts once every player is in, so the ramp is not fought by a saturating load.
+    void begin() {
+        asio::post(io_, [self = shared_from_this()] {
+            if (!self->socket_.is_open()) return;
+            if (self->options_.mode == "echo") self->ping();
+            else if (self->options_.mode == "ping")
+                self->after(std::uniform_int_distribution<int>(0, self->options_.intervalMs)(self->random_),
+                            [self = self.get()] { self->ping(); });
+            else if (self->id_ > 0) self->send(requestText(300003));
+        });
+    }
     void stop() {
         asio::post(io_, [self = shared_from_this()] {
             asio::error_code ignored;
@@ -124,7 +136,6 @@ private:
                                   self->read();
                                   if (self->options_.mode == "echo") {
                                       ++self->stats_.ready;
-                                      self->ping();
                                   } else {
                                       self->send(requestText(100001, {"1", "load-" + std::to_string(self->options_.idBase + self->index_),
                                                                       "96", "8", "load", "1", "2"}));
@@ -216,8 +227,6 @@ private:
                     break;
                 }
                 ++stats_.ready;
-                if (options_.mode == "ping") after(std::uniform_int_distribution<int>(0, options_.intervalMs)(random_), [this] { ping(); });
-                else send(requestText(300003));
                 break;
             case 300003: {
                 std::vector<std::string> head = fieldsOf(body, 0);
@@ -375,6 +384,8 @@ int main(int argc, char** argv) {
     // Memory once everyone is in and the last replies have gone out.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long rssIn = rssKilobytesOf(o.serverPid);
+    for (auto& player : players) player->begin();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(o.intervalMs, 2000) + 500));
     long requests0 = stats.requests, replies0 = stats.replies;
     {
         std::lock_guard lock(stats.mutex);
