@@ -14,11 +14,15 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "msocket/SocketController.h"
+#include "plugins/GAHelper.h"
+#include "plugins/GCMHelper.h"
+#include "scenes/BaseScene.h"
+#include "scenes/GameScreens.h"
 
 namespace {
 
 std::function<engine::Scene*()>& firstSceneFactory() {
-    static std::function<engine::Scene*()> factory;
+    static std::function<engine::Scene*()> factory = GameScreens::createFirstScene;
     return factory;
 }
 
@@ -57,9 +61,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     director.setDesignResolutionSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::FIXED_HEIGHT);
 
-    // In the order the screens rely on; the host, social, analytics and purchase services join
-    // here as they are built.
+    // In the order the screens rely on. The host's own services (identifier, connectivity,
+    // advertising, analytics store) are installed by the host before the launch; the avatar
+    // loader, the social-network plug-in and the coin shop's purchase component join here, in
+    // their places, as they are built.
     AssetHelper::shared()->initialize();
+    plugin::GCMHelper::shared()->initialize();
+    GAHelper::shared()->initialize();
     qozuser::UserData::shared()->initialize();
     msocket::SocketController::shared()->initialize();
 
@@ -73,16 +81,20 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    BaseScene::pauseRunningSceneToBackground();
     engine::Director& director = engine::Director::shared();
     director.stopAnimation();
     director.pause();
     SoundHelper::shared()->pause("");
     // After the pause, so that the connection's threads report nothing while in the background.
     dispatchAppStatus(global::APP_BACKGROUND);
+    GAHelper::shared()->stopSession();
 }
 
 void AppDelegate::applicationWillEnterForeground() {
+    GAHelper::shared()->startSession();
     dispatchAppStatus(global::APP_FOREGROUND);
+    BaseScene::resumeRunningSceneFromBackground();
     engine::Director& director = engine::Director::shared();
     director.resume();
     director.startAnimation();
@@ -91,6 +103,7 @@ void AppDelegate::applicationWillEnterForeground() {
 
 void AppDelegate::shutdownServices() {
     msocket::SocketController::shared()->shutdown();
+    plugin::GCMHelper::shared()->shutdown();
     db::DataBaseHelper::shared()->shutdown();
     engine::HttpClient::destroyInstance();
 }

@@ -96,58 +96,37 @@ void ChanllengeController::excuteWhenTransitionDone() {
     }
 }
 
-void ChanllengeController::_updateState(float dt) {
-    std::lock_guard<std::recursive_mutex> lock(_stateMutex);
-    if (_gameState == WAITING) {
-        bool exited = false;
-        switch (_handledState) {
-        case STARTGAME:
-            if (_stateTime > 1.5f) {
-                _gameState = IDLE;
-                sendRequest(msocket::StartGameRequest::create(gameId()));
-                exited = true;
-            }
-            break;
-        case SHOWING_QUESTION:
-            // Compared in double precision against the float clock, as the 0.1 s limits below.
-            if (_stateTime > 1.2) {
-                changeGameState(ANSWERING);
-                exited = true;
-            }
-            break;
-        case ANSWERING:
-        case TIMEOUT:
-        case ANSWERED:
-            if (_stateTime > 0.1) {
-                _gameState = IDLE;
-                exited = true;
-            }
-            break;
-        case RIGHT:
-        case WRONG:
-        case GAMEOVER:
-            if (_stateTime > 2.0f) {
-                _gameState = IDLE;
-                exited = true;
-            }
-            break;
-        case OVER_QUESTION_WITH_ANSWERED:
-            if (_stateTime > 1.5f) {
-                changeGameState(_gameOverReceived ? GAMEOVER : SHOWING_QUESTION);
-                exited = true;
-            }
-            break;
-        default:
-            break;
-        }
-        if (exited) {
-            _stateTime = 0;
-            return;
-        }
-        _stateTime += dt;
+OnlineController::DwellRow ChanllengeController::duelDwell(GameState handled) {
+    switch (handled) {
+    case STARTGAME: return {DwellExit::START_AND_SET_IDLE, 1.5, false};
+    case SHOWING_QUESTION: return {DwellExit::CHANGE_TO_ANSWERING, 1.2, true};
+    case ANSWERING:
+    case TIMEOUT:
+    case ANSWERED: return {DwellExit::SET_IDLE, 0.1, true};
+    case RIGHT:
+    case WRONG:
+    case GAMEOVER: return {DwellExit::SET_IDLE, 2.0, false};
+    case OVER_QUESTION_WITH_ANSWERED: return {DwellExit::AFTER_CLOSING, 1.5, false};
+    default: return {DwellExit::STAY, 0.0, false};
     }
-    if (_scene) {
-        _scene->__updateGameState(dt);
+}
+
+void ChanllengeController::_updateState(float dt) {
+    tickWith(dt, &ChanllengeController::duelDwell);
+}
+
+void ChanllengeController::takeDwellExit(DwellExit exit) {
+    switch (exit) {
+    case DwellExit::START_AND_SET_IDLE:
+        _gameState = IDLE;
+        sendRequest(msocket::StartGameRequest::create(gameId()));
+        break;
+    case DwellExit::AFTER_CLOSING:
+        changeGameState(_gameOverReceived ? GAMEOVER : SHOWING_QUESTION);
+        break;
+    default:
+        OnlineController::takeDwellExit(exit);
+        break;
     }
 }
 

@@ -46,6 +46,8 @@ public:
 
 protected:
     ChanllengeController() = default;
+    static DwellRow duelDwell(GameState handled);
+    void takeDwellExit(DwellExit exit) override;
 
     int _rightAnswer = -1;
     int _myChoice = -1;

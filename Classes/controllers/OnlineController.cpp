@@ -82,46 +82,36 @@ void OnlineController::changeGameState(GameState state) {
     }
 }
 
+OnlineController::DwellRow OnlineController::tutorialDwell(GameState handled) {
+    switch (handled) {
+    case STARTGAME: return {DwellExit::SET_IDLE, 1.5, false};
+    case SHOWING_QUESTION: return {DwellExit::SET_ANSWERING, 2.0, false};
+    case ANSWERING:
+    case TIMEOUT: return {DwellExit::SET_IDLE, 0.1, true};
+    case ANSWERED:
+    case RIGHT:
+    case WRONG:
+    case OVER_QUESTION_WITH_ANSWERED:
+    case OVER_QUESTION_WITHOUT_ANSWERED:
+    case GAMEOVER: return {DwellExit::SET_IDLE, 2.0, false};
+    default: return {DwellExit::STAY, 0.0, false};
+    }
+}
+
 void OnlineController::_updateState(float dt) {
+    tickWith(dt, &OnlineController::tutorialDwell);
+}
+
+void OnlineController::tickWith(float dt, DwellRow (*table)(GameState handled)) {
     std::lock_guard<std::recursive_mutex> lock(_stateMutex);
     if (_gameState == WAITING) {
-        // The tutorial's dwell table: the 0.1 s limit is compared in double precision.
-        bool exited = false;
-        switch (_handledState) {
-        case STARTGAME:
-            if (_stateTime > 1.5f) {
-                _gameState = IDLE;
-                exited = true;
-            }
-            break;
-        case SHOWING_QUESTION:
-            if (_stateTime > 2.0f) {
-                _gameState = ANSWERING;
-                exited = true;
-            }
-            break;
-        case ANSWERING:
-        case TIMEOUT:
-            if (_stateTime > 0.1) {
-                _gameState = IDLE;
-                exited = true;
-            }
-            break;
-        case ANSWERED:
-        case RIGHT:
-        case WRONG:
-        case OVER_QUESTION_WITH_ANSWERED:
-        case OVER_QUESTION_WITHOUT_ANSWERED:
-        case GAMEOVER:
-            if (_stateTime > 2.0f) {
-                _gameState = IDLE;
-                exited = true;
-            }
-            break;
-        default:
-            break;
-        }
-        if (exited) {
+        const DwellRow row = table(_handledState);
+        // 0.1 and 1.2 are not exact in binary, so the precision of the comparison decides on
+        // which tick the float clock passes them.
+        const bool over = row.doublePrecision ? static_cast<double>(_stateTime) > row.limit
+                                              : _stateTime > static_cast<float>(row.limit);
+        if (row.exit != DwellExit::STAY && over) {
+            takeDwellExit(row.exit);
             _stateTime = 0;
             return;
         }
@@ -132,14 +122,36 @@ void OnlineController::_updateState(float dt) {
     }
 }
 
+void OnlineController::takeDwellExit(DwellExit exit) {
+    switch (exit) {
+    case DwellExit::SET_IDLE: _gameState = IDLE; break;
+    case DwellExit::SET_ANSWERING: _gameState = ANSWERING; break;
+    case DwellExit::CHANGE_TO_ANSWERING: changeGameState(ANSWERING); break;
+    default: break;
+    }
+}
+
 void OnlineController::scheduleTick() {
     engine::Director::shared().getScheduler()->schedule([this](float dt) { _updateState(dt); }, this, TICK_INTERVAL,
                                                         false, TICK_KEY);
 }
 
+namespace {
+
+OnlineController::RequestSender& installedSender() {
+    static OnlineController::RequestSender sender;
+    return sender;
+}
+
+}  // namespace
+
+void OnlineController::setRequestSender(RequestSender sender) {
+    installedSender() = std::move(sender);
+}
+
 void OnlineController::sendRequest(msocket::IRequest* request) {
-    if (requestSender) {
-        requestSender(request);
+    if (installedSender()) {
+        installedSender()(request);
     } else {
         msocket::SocketController::shared()->send(request);
     }

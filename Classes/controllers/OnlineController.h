@@ -45,8 +45,11 @@ public:
     // The tick's interval, seconds.
     static constexpr float TICK_INTERVAL = 0.1f;
 
-    // Hands a request to the socket controller; tests record them instead.
+    // Where the duel's screens and controllers hand their requests: the socket controller,
+    // or a recorder that tests install (and remove with an empty function).
     using RequestSender = std::function<void(msocket::IRequest*)>;
+    static void setRequestSender(RequestSender sender);
+    static void sendRequest(msocket::IRequest* request);
 
     ~OnlineController() override;
 
@@ -69,8 +72,6 @@ public:
     // The state mutex, for readers on the main thread (the screen) that need a consistent view.
     std::unique_lock<std::recursive_mutex> lockState() { return std::unique_lock<std::recursive_mutex>(_stateMutex); }
 
-    void setRequestSender(RequestSender sender) { requestSender = std::move(sender); }
-
     // Read by the screen (under lockState where the receiving thread may write).
     GameState getGameState() const { return _gameState; }
     GameState getHandledState() const { return _handledState; }
@@ -86,9 +87,31 @@ public:
 protected:
     friend class OnlinePlayScene;
 
+    // How a dwell ends.
+    enum class DwellExit : int8_t {
+        STAY,                  // no limit: the state waits for a message
+        SET_IDLE,              // _gameState = IDLE, directly
+        SET_ANSWERING,         // _gameState = ANSWERING, directly
+        CHANGE_TO_ANSWERING,   // changeGameState(ANSWERING)
+        START_AND_SET_IDLE,    // StartGameRequest, then IDLE directly
+        AFTER_CLOSING,         // changeGameState(GAMEOVER) once the duel's end came, else SHOWING_QUESTION
+    };
+    // One row of a dwell table: the state ends once its clock exceeds the limit (compared in
+    // double precision where the row says so, else in single precision).
+    struct DwellRow {
+        DwellExit exit;
+        double limit;
+        bool doublePrecision;
+    };
+
     OnlineController();
 
-    void sendRequest(msocket::IRequest* request);
+    // The tutorial's dwell table (the base's own timing).
+    static DwellRow tutorialDwell(GameState handled);
+    // One tick against a dwell table: the dwell count while WAITING, then the screen's drawing.
+    void tickWith(float dt, DwellRow (*table)(GameState handled));
+    virtual void takeDwellExit(DwellExit exit);
+
     // Posts work to the main thread that runs only while this controller (and so its scene)
     // still exists.
     void postToMainThread(std::function<void()> work);
@@ -109,7 +132,6 @@ protected:
     float _stateTime = 0;
 
 private:
-    RequestSender requestSender;
     // Cleared by the destructor (main thread), checked by posted work (main thread).
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -85,9 +85,12 @@ QuestionData* DataBaseLoader::__parseItem(std::string_view record)
 
 void DataBaseLoader::parseDocument(std::string& document)
 {
+    // Element texts are kept in place as RapidXML's defaults keep them; only the separate text
+    // nodes are not built: the loader visits child elements alone, and those nodes were half of
+    // the parsed tree's memory.
     rapidxml::xml_document<> doc;
     try {
-        doc.parse<0>(document.data());
+        doc.parse<rapidxml::parse_no_data_nodes>(document.data());
     } catch (const rapidxml::parse_error& error) {
         long offset = static_cast<long>(error.where<char>() - document.data());
         engine::log("Question file is not well-formed XML: %s at offset %ld", error.what(), offset);

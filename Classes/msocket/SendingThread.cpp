@@ -27,10 +27,13 @@ void SendingThread::loop() {
             // going to a dead socket.
             c.returnUnsentLocked();
         }
-        if (!c.sendQueue.empty() && c.socketImpl) {
-            // One frame carries everything queued now; the write itself runs without the mutex
-            // so that send() never waits for the network.
-            const std::string frame = packBatch(c.sendQueue);
+        if (!c.batchInFlight && c.socketImpl && (!c.sendQueue.empty() || !c.unsentFrame.empty())) {
+            // One frame carries everything queued now, behind what is left of a lone request's
+            // frame; the write itself runs without the mutex so that send() never waits for the
+            // network.
+            std::string frame;
+            frame.swap(c.unsentFrame);
+            frame += packBatch(c.sendQueue);
             const std::shared_ptr<TCPSocket> socket = c.socketImpl;
             c.batchInFlight = true;
             lock.unlock();
@@ -61,7 +64,7 @@ void SendingThread::loop() {
             }
         }
 
-        if (c.closePendingLocked() && c.sendQueue.empty()) {
+        if (c.closePendingLocked() && c.nothingToWriteLocked()) {
             engine::log("Socket force close");
             lock.unlock();
             c.close();
@@ -70,7 +73,8 @@ void SendingThread::loop() {
         }
 
         c.sendWake.wait_until(lock, nextPass, [&] {
-            return !running || (!c.sendQueue.empty() && c.socketImpl) || (c.closePendingLocked() && c.sendQueue.empty());
+            return !running || (!c.batchInFlight && c.socketImpl && (!c.sendQueue.empty() || !c.unsentFrame.empty())) ||
+                   (c.closePendingLocked() && c.nothingToWriteLocked());
         });
         // The keep-alive counts whole passes of connected time, however often requests woke
         // the loop in between.

@@ -1,5 +1,8 @@
 #include "msocket/SocketController.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -10,6 +13,7 @@
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
+#include "msocket/FrameWriter.h"
 #include "msocket/requests/ReconnectionRequest.h"
 #include "msocket/responses/AnswerInvitingResponse.h"
 #include "msocket/responses/AnswerResponse.h"
@@ -185,6 +189,10 @@ void SocketController::send(IRequest* request) {
         return;
     }
     if (state == STATE_CONNECTED) {
+        if (sendQueue.empty() && !batchInFlight && unsentFrame.empty() && socketImpl && !forceClose) {
+            writeAlone(lock, request);
+            return;
+        }
         sendQueue.push_back(request);
         lock.unlock();
         sendWake.notify_all();
@@ -193,6 +201,39 @@ void SocketController::send(IRequest* request) {
     pendingQueue.push_back(request);
     lock.unlock();
     open();
+}
+
+void SocketController::writeAlone(std::unique_lock<std::mutex>& lock, IRequest* request) {
+    // Claiming the write keeps the sending thread off the socket until this frame is out, so
+    // frames never interleave; requests sent meanwhile queue up and go out as one batch after it.
+    const std::shared_ptr<TCPSocket> socket = socketImpl;
+    batchInFlight = true;
+    lock.unlock();
+    std::deque<IRequest*> alone{request};
+    const std::string frame = packBatch(alone);
+    size_t written = 0;
+    while (written < frame.size()) {
+        const ssize_t sent = ::send(socket->getDescriptor(), frame.data() + written, frame.size() - written,
+                                    MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            written += static_cast<size_t>(sent);
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // the socket would block, or failed: the sending thread takes over
+        }
+    }
+    lock.lock();
+    batchInFlight = false;
+    if (written < frame.size()) {
+        if (socket == socketImpl) {
+            unsentFrame.assign(frame, written, std::string::npos);
+        } else {
+            engine::log("Connection replaced while writing: %zu bytes of a request are lost", frame.size() - written);
+        }
+    }
+    lock.unlock();
+    sendWake.notify_all();
 }
 
 void SocketController::takePendingLocked() {
@@ -293,6 +334,7 @@ void SocketController::runOpenSeries(uint64_t series) {
                     socketImpl->shutdown();
                 }
                 socketImpl = socket;
+                unsentFrame.clear();
                 sendingThread.open();
                 receivingThread.open();
                 state = STATE_CONNECTED;
@@ -377,7 +419,7 @@ int8_t SocketController::close() {
         engine::log("Do not need close socket becase Socket is unavailable");
         return current;
     }
-    if (!sendQueue.empty() || batchInFlight) {
+    if (!sendQueue.empty() || batchInFlight || !unsentFrame.empty()) {
         // The sending thread writes what is queued first and then closes.
         lock.unlock();
         sendWake.notify_all();
@@ -393,6 +435,7 @@ std::shared_ptr<TCPSocket> SocketController::detachConnectionLocked() {
     connectedInBackground = false;
     std::shared_ptr<TCPSocket> socket = std::move(socketImpl);
     socketImpl.reset();
+    unsentFrame.clear();
     if (socket) {
         // A reader blocked in a read wakes up now; the object stays alive until it has left.
         socket->shutdown();

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "engine/base/Ref.h"
@@ -132,11 +133,18 @@ private:
     // requests were made before any now pending.
     void returnUnsentLocked();
 
+    // send() on a connection with nothing queued or being written: the caller's thread packs the
+    // request and writes it without waiting (a non-blocking write), saving the hand-off to the
+    // sending thread. What the socket does not take at once is left in unsentFrame.
+    void writeAlone(std::unique_lock<std::mutex>& lock, IRequest* request);
+
     void deliver(IResponse* response);
     void postToMainThread(std::function<void()> work);
     void dispatchNetworkEvent(const char* text);
     bool isMainLoopPaused();
     bool closePendingLocked() const;
+    // No request queued, none being written and no frame rest waiting.
+    bool nothingToWriteLocked() const { return sendQueue.empty() && !batchInFlight && unsentFrame.empty(); }
 
     Settings settings;
     ServerConfig serverConfig;
@@ -154,7 +162,10 @@ private:
     bool forceClose = false;
     bool firstConnect = true;
     bool active = true;
-    bool batchInFlight = false;  // the sending thread is writing a batch taken from sendQueue
+    bool batchInFlight = false;  // a batch taken from sendQueue, or a lone request, is being written
+    // The rest of a lone request's frame that the non-blocking write could not place; the sending
+    // thread writes it before anything else. Cleared with the connection it belongs to.
+    std::string unsentFrame;
     bool openAfterClose = false;  // open() was asked while closing: it runs once the close is done
     // The connection was opened while in the background, so its reconnection request, the
     // pending requests and its report wait for the foreground.

@@ -19,20 +19,32 @@ void Admob::initialize(const std::string& id1, const std::string& id2, const std
     platform->initialize(id1, id2, id3);
 }
 
-bool Admob::showInterstitial() { return platform->showInterstitial(); }
+bool Admob::showInterstitial() {
+    return platform->showInterstitial();
+}
 
-bool Admob::showFullscreen() { return platform->showFullscreen(); }
+bool Admob::showFullscreen() {
+    return platform->showFullscreen();
+}
 
-void Admob::showBanner(bool visible) { platform->showBanner(visible); }
+void Admob::showBanner(bool visible) {
+    platform->showBanner(visible);
+}
 
-void Admob::interstitialDidLoaded() { engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_LOADED); }
+void Admob::interstitialDidLoaded() {
+    engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_LOADED);
+}
 
 void Admob::interstitialDidFailLoad() {
     engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_FAIL_LOADED);
 }
 
-void Admob::interstitialDidOpen() { engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_OPEN); }
+void Admob::interstitialDidOpen() {
+    engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_OPEN);
+}
 
-void Admob::interstitialDidClosed() { engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_CLOSED); }
+void Admob::interstitialDidClosed() {
+    engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_CLOSED);
+}
 
 }  // namespace plugin

@@ -5,7 +5,8 @@
 using plugin::HostServices;
 
 void AdmobAndroid::initialize(const std::string& first, const std::string& second, const std::string& third) {
-    if (HostServices* host = HostServices::installed()) host->initializeAds(first, second, third);
+    if (HostServices* host = HostServices::installed())
+        host->initializeAds(first, second, third);
 }
 
 bool AdmobAndroid::showInterstitial() {
@@ -19,5 +20,6 @@ bool AdmobAndroid::showFullscreen() {
 }
 
 void AdmobAndroid::showBanner(bool visible) {
-    if (HostServices* host = HostServices::installed()) host->showBanner(visible);
+    if (HostServices* host = HostServices::installed())
+        host->showBanner(visible);
 }

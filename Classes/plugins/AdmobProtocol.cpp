@@ -6,9 +6,13 @@ AdmobProtocol::~AdmobProtocol() = default;
 
 void AdmobProtocol::initialize(const std::string&, const std::string&, const std::string&) {}
 
-bool AdmobProtocol::showInterstitial() { return true; }
+bool AdmobProtocol::showInterstitial() {
+    return true;
+}
 
-bool AdmobProtocol::showFullscreen() { return true; }
+bool AdmobProtocol::showFullscreen() {
+    return true;
+}
 
 void AdmobProtocol::showBanner(bool) {}
 

@@ -46,14 +46,17 @@ std::string fillPlaceholders(const std::string& format, std::initializer_list<st
     size_t pos = 0;
     for (const std::string& value : values) {
         size_t hit = format.find("%s", pos);
-        if (hit == std::string::npos) break;
+        if (hit == std::string::npos)
+            break;
         out.append(format, pos, hit - pos).append(value);
         pos = hit + 2;
     }
     return out.append(format, pos, std::string::npos);
 }
 
-int loggedInUserId() { return qozuser::UserData::shared()->me->id; }
+int loggedInUserId() {
+    return qozuser::UserData::shared()->me->id;
+}
 
 }  // namespace
 
@@ -62,25 +65,29 @@ GCMHelper* GCMHelper::shared() {
     return instance;
 }
 
-std::string GCMHelper::send_token_link() { return ContentConfig::shared().getBaseUrl() + SEND_TOKEN_PATH; }
+std::string GCMHelper::send_token_link() {
+    return ContentConfig::shared().getBaseUrl() + SEND_TOKEN_PATH;
+}
 
 void GCMHelper::initialize() {
     shutdown();
-    listener = engine::EventListenerCustom::create(EventCenter::EVENT_USER, [this](engine::EventCustom* event) {
-        receiveEvent(event);
-    });
+    listener = engine::EventListenerCustom::create(EventCenter::EVENT_USER,
+                                                   [this](engine::EventCustom* event) { receiveEvent(event); });
     // Kept by us as well, so that a reset of the dispatcher cannot leave the pointer dangling.
     listener->retain();
     engine::Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(listener, LISTENER_PRIORITY);
 
     cachedFilePath = engine::FileUtils::shared().getWritablePath() + CACHED_FILE;
     loadCache();
-    registrationToken = engine::UserDefault::shared().getStringForKey(
-        key_registration_token, global::PREF_KEY_REGISTRATION_TOKEN.defaultValue);
+    registrationToken = engine::UserDefault::shared().getStringForKey(key_registration_token,
+                                                                      global::PREF_KEY_REGISTRATION_TOKEN.defaultValue);
 }
 
 void GCMHelper::shutdown() {
-    if (listener == nullptr) return;
+    cachedFilePath.clear();
+    cache.clear();
+    if (listener == nullptr)
+        return;
     engine::Director::shared().getEventDispatcher()->removeEventListener(listener);
     listener->release();
     listener = nullptr;
@@ -100,6 +107,11 @@ void GCMHelper::loadCache() {
 }
 
 void GCMHelper::onReceiveRegistrationToken(const std::string& token) {
+    // A host may hand over its token before the launch has initialised this component.
+    if (cachedFilePath.empty()) {
+        cachedFilePath = engine::FileUtils::shared().getWritablePath() + CACHED_FILE;
+        loadCache();
+    }
     registrationToken = token;
     engine::UserDefault::shared().setStringForKey(key_registration_token, token);
     engine::UserDefault::shared().flush();
@@ -117,18 +129,23 @@ void GCMHelper::onReceiveRegistrationToken(const std::string& token) {
     }
 
     int user = loggedInUserId();
-    if (user < 1 || token.empty()) return;
-    if (changed || getEntry(user).empty()) sendTokenWithUserIdToServer(user);
+    if (user < 1 || token.empty())
+        return;
+    if (changed || getEntry(user).empty())
+        sendTokenWithUserIdToServer(user);
 }
 
 void GCMHelper::receiveEvent(engine::EventCustom* event) {
     const char* name = event != nullptr ? static_cast<const char*>(event->getUserData()) : nullptr;
     engine::log("Receive %s event at %s", name != nullptr ? name : "", "receiveEvent");
-    if (name == nullptr || std::strcmp(name, EventCenter::EVENT_LOGIN) != 0) return;
+    if (name == nullptr || std::strcmp(name, EventCenter::EVENT_LOGIN) != 0)
+        return;
 
     int user = loggedInUserId();
-    if (user < 1 || registrationToken.empty()) return;
-    if (getEntry(user) == registrationToken) return;
+    if (user < 1 || registrationToken.empty())
+        return;
+    if (getEntry(user) == registrationToken)
+        return;
     sendTokenWithUserIdToServer(user);
 }
 
@@ -140,7 +157,8 @@ std::string GCMHelper::getEntry(int userId) const {
 void GCMHelper::updateCachedFile(int userId, const std::string& token) {
     cache[std::to_string(userId)] = token;
     engine::ValueMap stored;
-    for (const auto& [user, cachedToken] : cache) stored.emplace(user, engine::Value(cachedToken));
+    for (const auto& [user, cachedToken] : cache)
+        stored.emplace(user, engine::Value(cachedToken));
     if (engine::FileUtils::shared().writeValueMapToFile(stored, cachedFilePath))
         engine::log("save cached file succeed at func: %s", "updateCachedFile");
     else
@@ -149,9 +167,9 @@ void GCMHelper::updateCachedFile(int userId, const std::string& token) {
 
 void GCMHelper::sendTokenWithUserIdToServer(int userId) {
     const std::string token = registrationToken;
-    const std::string url =
-        fillPlaceholders(send_token_link(), {encodeQueryValue(std::to_string(userId)), encodeQueryValue(token),
-                                             encodeQueryValue(std::to_string(qozuser::UserData::shared()->platformCode))});
+    const std::string url = fillPlaceholders(
+        send_token_link(), {encodeQueryValue(std::to_string(userId)), encodeQueryValue(token),
+                            encodeQueryValue(std::to_string(qozuser::UserData::shared()->platformCode))});
     engine::log("GCMHelper: registering the push token for user %d", userId);
     auto* request = new engine::HttpRequest();
     request->setUrl(url);
@@ -169,7 +187,8 @@ void GCMHelper::sendTokenWithUserIdToServer(int userId) {
         }
         engine::log("Send token successfully");
         // Only while it is still the current token: a refresh during the request sends anew.
-        if (token == registrationToken) updateCachedFile(userId, token);
+        if (token == registrationToken)
+            updateCachedFile(userId, token);
     });
     engine::HttpClient::getInstance()->send(request);
     request->release();

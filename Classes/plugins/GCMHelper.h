@@ -35,7 +35,7 @@ public:
     // At launch: listens to the named application events, loads the cache and the stored token.
     // Calling it again starts over from the files (the writable directory may have changed).
     void initialize();
-    // Stops listening (the end of the process, tests).
+    // Stops listening and forgets the cache read (the end of the process, tests).
     void shutdown();
 
     void onReceiveRegistrationToken(const std::string& token);

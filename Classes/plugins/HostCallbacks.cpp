@@ -34,11 +34,20 @@ void HostCallbacks::onNetworkState(int state) {
 void HostCallbacks::onAdEvent(int event) {
     void (Admob::*handler)() = nullptr;
     switch (event) {
-        case AD_FAILED_TO_LOAD: handler = &Admob::interstitialDidFailLoad; break;
-        case AD_LOADED: handler = &Admob::interstitialDidLoaded; break;
-        case AD_OPENED: handler = &Admob::interstitialDidOpen; break;
-        case AD_CLOSED: handler = &Admob::interstitialDidClosed; break;
-        default: return;
+        case AD_FAILED_TO_LOAD:
+            handler = &Admob::interstitialDidFailLoad;
+            break;
+        case AD_LOADED:
+            handler = &Admob::interstitialDidLoaded;
+            break;
+        case AD_OPENED:
+            handler = &Admob::interstitialDidOpen;
+            break;
+        case AD_CLOSED:
+            handler = &Admob::interstitialDidClosed;
+            break;
+        default:
+            return;
     }
     onMainThread([handler] { (Admob::getInstance()->*handler)(); });
 }

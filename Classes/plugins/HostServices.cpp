@@ -19,6 +19,8 @@ void HostServices::install(HostServices* services) {
         SoundHelper::setVibrator({});
 }
 
-HostServices* HostServices::installed() { return current.load(); }
+HostServices* HostServices::installed() {
+    return current.load();
+}
 
 }  // namespace plugin

@@ -18,14 +18,16 @@ std::string getVersion() {
 }
 
 void vibrate(int milliseconds) {
-    if (HostServices* host = HostServices::installed()) host->vibrate(milliseconds);
+    if (HostServices* host = HostServices::installed())
+        host->vibrate(milliseconds);
 }
 
 void mail(const char* subject, const char* to) {
     const char* safeSubject = subject != nullptr ? subject : "";
     const char* safeTo = to != nullptr ? to : "";
     engine::log("Subject: %s, mail to: %s", safeSubject, safeTo);
-    if (HostServices* host = HostServices::installed()) host->mail(safeSubject, safeTo);
+    if (HostServices* host = HostServices::installed())
+        host->mail(safeSubject, safeTo);
 }
 
 bool isConnected() {
@@ -33,6 +35,8 @@ bool isConnected() {
     return host != nullptr ? host->isConnected() : true;
 }
 
-std::string getMobileInfo() { return "android"; }
+std::string getMobileInfo() {
+    return "android";
+}
 
 }  // namespace nativecall

@@ -3,6 +3,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
@@ -13,6 +14,9 @@ constexpr char MARK_RIGHT[] = "ic_dung.png";
 constexpr char MARK_WRONG[] = "ic_sai.png";
 constexpr uint8_t LOCKED_OPACITY = 150;
 constexpr float LOCK_FADE = 0.1f;
+// The title wraps inside the button, clear of the two marks at its ends.
+constexpr float TITLE_SIDE_MARGIN = 36.0f;
+constexpr float TITLE_VERTICAL_MARGIN = 6.0f;
 
 }  // namespace
 
@@ -22,6 +26,10 @@ AnswerButton* AnswerButton::create(engine::ui::Button* button, engine::Sprite* m
     answer->_myMark = myMark;
     answer->_opponentMark = opponentMark;
     answer->_size = button->getContentSize();
+    if (auto* title = button->getTitleRenderer()) {
+        title->setTextAreaSize(engine::Size(answer->_size.width - 2 * TITLE_SIDE_MARGIN,
+                                            answer->_size.height - 2 * TITLE_VERTICAL_MARGIN));
+    }
     answer->autorelease();
     return answer;
 }

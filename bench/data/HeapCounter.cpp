@@ -1,5 +1,6 @@
 #include "HeapCounter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <malloc.h>
@@ -39,6 +40,11 @@ size_t stopCounting()
 {
     counting.store(false);
     return static_cast<size_t>(bytesPeak.load());
+}
+
+size_t keptAfterCounting()
+{
+    return static_cast<size_t>(std::max(0LL, bytesInUse.load()));
 }
 
 } // namespace heap_counter

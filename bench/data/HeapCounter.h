@@ -10,5 +10,7 @@ namespace heap_counter {
 // peak of bytes allocated in the window and not yet released.
 void startCounting();
 size_t stopCounting();
+// Bytes allocated in the last window and not released when it ended.
+size_t keptAfterCounting();
 
 } // namespace heap_counter

@@ -119,8 +119,11 @@ void BM_LoadQuestionFile(benchmark::State& state)
     heap_counter::startCounting();
     database.loadSync();
     size_t peak = heap_counter::stopCounting();
+    size_t kept = heap_counter::keptAfterCounting();
     database.unloadSync();
     state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    // What the loaded questions themselves hold: the floor of any peak.
+    state.counters["kept_heap_MB"] = static_cast<double>(kept) / (1024.0 * 1024.0);
     state.counters["questions"] = static_cast<double>(loaded);
     reportFile(state);
 }

@@ -1,4 +1,4 @@
-// One frame of the action manager over a 500-node scene, each node running the kinds of
+// One frame of the action manager over a 500- and a 5,000-node scene, each node running the kinds of
 // actions the screens use (a forever spinner, an eased sequence of moves and fades); and the
 // loading of a dialog-sized layout.
 #include "engine/actions/ActionEase.h"
@@ -18,7 +18,7 @@
 
 using namespace engine;
 
-static void BM_ActionFrame500Nodes(benchmark::State& state) {
+static void BM_ActionFrame(benchmark::State& state) {
     setLogToStderr(false);
     Director::shared().reset();
     Scene* scene = Scene::create();
@@ -37,7 +37,7 @@ static void BM_ActionFrame500Nodes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
     Director::shared().reset();
 }
-BENCHMARK(BM_ActionFrame500Nodes)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionFrame)->ArgName("nodes")->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 static void BM_LoadDialogLayout(benchmark::State& state) {
     setLogToStderr(false);

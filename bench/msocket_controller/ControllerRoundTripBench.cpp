@@ -134,28 +134,41 @@ void BM_ControllerRoundTrip(benchmark::State& state) {
     controller->setServerConfig(config);
     controller->initialize();
 
+    // The round trip ends when the response event reaches its listener, on the receiving
+    // thread; waking the benchmark's own thread afterwards is not part of it.
     std::mutex mutex;
     std::condition_variable arrived;
     long responses = 0;
+    Clock::time_point arrivedAt;
     auto* dispatcher = engine::Director::shared().getEventDispatcher();
     auto* listener = dispatcher->addCustomEventListener(global::EVENT_RESPONSE, [&](engine::EventCustom*) {
+        const auto now = Clock::now();
         {
             std::lock_guard<std::mutex> lock(mutex);
             ++responses;
+            arrivedAt = now;
         }
         arrived.notify_one();
     });
-    auto roundTrip = [&](long id) {
+    // How long send() itself takes, so that a direct write is seen not to wait for the reply.
+    std::vector<double> sendMicros;
+    sendMicros.reserve(1 << 16);
+    auto roundTrip = [&](long id, Clock::time_point& end) {
         long expected;
         {
             std::lock_guard<std::mutex> lock(mutex);
             expected = responses + 1;
         }
+        const auto sendStart = Clock::now();
         controller->send(msocket::UserInfoRequest::create(id));
+        sendMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sendStart).count());
         std::unique_lock<std::mutex> lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return responses >= expected; });
+        const bool ok = arrived.wait_for(lock, std::chrono::seconds(10), [&] { return responses >= expected; });
+        end = arrivedAt;
+        return ok;
     };
-    if (!roundTrip(0)) {  // opens the connection
+    Clock::time_point end;
+    if (!roundTrip(0, end)) {  // opens the connection
         state.SkipWithError("no response from the loopback server");
     }
 
@@ -164,17 +177,21 @@ void BM_ControllerRoundTrip(benchmark::State& state) {
     long id = 1;
     for (auto _ : state) {
         const auto start = Clock::now();
-        if (!roundTrip(id++)) {
+        if (!roundTrip(id++, end)) {
             state.SkipWithError("response timed out");
             break;
         }
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         if ((id & 255) == 0) {
             // The main loop runs the posted screen work (the busy indicator's hide).
             engine::Director::shared().mainLoop(0);
         }
     }
     reportLatencies(state, micros);
+    if (!sendMicros.empty()) {
+        std::sort(sendMicros.begin(), sendMicros.end());
+        state.counters["send_p50_us"] = sendMicros[sendMicros.size() / 2];
+    }
 
     dispatcher->removeEventListener(listener);
     controller->shutdown();

@@ -15,12 +15,8 @@ ActionManager::~ActionManager() {
 }
 
 ActionManager::Element* ActionManager::find(Node* target) {
-    for (Element& element : elements_) {
-        if (element.target == target) {
-            return &element;
-        }
-    }
-    return nullptr;
+    const auto it = byTarget_.find(target);
+    return it == byTarget_.end() ? nullptr : &*it->second;
 }
 
 const ActionManager::Element* ActionManager::find(Node* target) const {
@@ -36,6 +32,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!element) {
         target->retain();
         elements_.push_back({target, {}, paused});
+        byTarget_.emplace(target, std::prev(elements_.end()));
         element = &elements_.back();
     }
     if (std::find(element->actions.begin(), element->actions.end(), action) != element->actions.end()) {
@@ -67,9 +64,10 @@ void ActionManager::finish(Action* action) {
 }
 
 void ActionManager::removeElementIfEmpty(Node* target) {
-    auto it = std::find_if(elements_.begin(), elements_.end(), [target](const Element& e) { return e.target == target; });
-    if (it != elements_.end() && it->actions.empty()) {
-        elements_.erase(it);
+    const auto it = byTarget_.find(target);
+    if (it != byTarget_.end() && it->second->actions.empty()) {
+        elements_.erase(it->second);
+        byTarget_.erase(it);
         target->release();  // last: this may destroy the node
     }
 }
@@ -77,6 +75,14 @@ void ActionManager::removeElementIfEmpty(Node* target) {
 void ActionManager::removeAction(Action* action) {
     if (!action) {
         return;
+    }
+    // The action's own target finds it at once; an action that never started, or whose target
+    // was changed, is looked for everywhere.
+    for (Node* target : {action->getOriginalTarget(), action->getTarget()}) {
+        if (target && takeOut(target, action)) {
+            finish(action);
+            return;
+        }
     }
     for (const Element& element : elements_) {
         if (std::find(element.actions.begin(), element.actions.end(), action) != element.actions.end()) {
@@ -158,6 +164,7 @@ bool ActionManager::isTargetPaused(Node* target) const {
 void ActionManager::update(float dt) {
     // A snapshot of who runs what: steps may add and remove actions and targets.
     std::vector<std::pair<Node*, Action*>> running;
+    running.reserve(byTarget_.size() * 2);
     for (const Element& element : elements_) {
         if (element.paused) {
             continue;

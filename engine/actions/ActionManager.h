@@ -1,9 +1,13 @@
 // Runs the actions of every node, one step per frame, on the main thread.
 // Targets and actions are retained while an action runs. Actions may add or remove actions
 // (their own included) while they step; a removed action does not step again.
+// A target's entry is found by a hash lookup, so the cost of a frame grows with the number of
+// running actions, not with its square.
 #pragma once
 
 #include <cstddef>
+#include <list>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -49,7 +53,10 @@ private:
     // Stops and releases an action already taken out.
     static void finish(Action* action);
 
-    std::vector<Element> elements_;
+    // Targets in the order they got their first action (the order of a frame's steps), and the
+    // index that finds each target's entry.
+    std::list<Element> elements_;
+    std::unordered_map<Node*, std::list<Element>::iterator> byTarget_;
 };
 
 }  // namespace engine

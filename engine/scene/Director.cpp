@@ -68,6 +68,28 @@ void Director::completeTransition(TransitionScene* transition) {
     transition->cleanup();
     transition->release();
     incoming->onEnterTransitionDidFinish();
+    notifySceneEntered(incoming);
+}
+
+int Director::addSceneEnteredObserver(SceneEnteredObserver observer) {
+    const int id = nextObserverId_++;
+    sceneEnteredObservers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void Director::removeSceneEnteredObserver(int id) {
+    std::erase_if(sceneEnteredObservers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Director::notifySceneEntered(Scene* scene) {
+    // A copy: an observer may add or remove observers, or change scenes, while it runs.
+    const auto observers = sceneEnteredObservers_;
+    for (const auto& [id, observer] : observers) {
+        if (runningScene_.load() != scene) {
+            break;
+        }
+        observer(scene);
+    }
 }
 
 void Director::advanceTransition(float dt) {
@@ -109,6 +131,7 @@ void Director::switchToNextScene() {
     runningScene_ = next;
     next->onEnter();
     next->onEnterTransitionDidFinish();
+    notifySceneEntered(next);
 }
 
 void Director::setNotificationNode(Node* node) {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Types.h"
 
@@ -40,6 +43,12 @@ public:
     // from the frame after that. A change asked for during a transition ends that one first.
     void replaceScene(Scene* scene);
     bool isInTransition() const;
+    // Screen-change observers (screenshots, the autoplay's screen lines): called on the main
+    // thread each time a scene has become the running one with its entry transition over, right
+    // after its onEnterTransitionDidFinish. They stay until removed (reset() keeps them).
+    using SceneEnteredObserver = std::function<void(Scene*)>;
+    int addSceneEnteredObserver(SceneEnteredObserver observer);
+    void removeSceneEnteredObserver(int id);
     // A node drawn above every scene (the no-signal overlay); it runs while it is set.
     void setNotificationNode(Node* node);
     Node* getNotificationNode() const { return notificationNode_; }
@@ -95,6 +104,7 @@ private:
     void advanceTransition(float dt);
     void completeTransition(TransitionScene* transition);
     void switchToNextScene();
+    void notifySceneEntered(Scene* scene);
     void computeGeometry();
 
     std::unique_ptr<Scheduler> scheduler_;
@@ -106,6 +116,8 @@ private:
     std::atomic<Scene*> runningScene_{nullptr};
     Scene* nextScene_ = nullptr;
     Node* notificationNode_ = nullptr;
+    std::vector<std::pair<int, SceneEnteredObserver>> sceneEnteredObservers_;
+    int nextObserverId_ = 1;
 
     std::atomic<bool> paused_{false};
     std::atomic<bool> animating_{true};

@@ -1,6 +1,7 @@
 #include "engine/text/Label.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/base/Log.h"
@@ -131,7 +132,11 @@ void Label::setMaxLineWidth(int width) {
 void Label::rebuild() {
     Image picture;
     bool ok;
-    int wrap = dimensions_.width > 0 ? int(dimensions_.width) : maxLineWidth_;
+    // A width beyond what an int holds (a layout may say anything) wraps nothing.
+    int wrap = maxLineWidth_;
+    if (dimensions_.width > 0) {
+        wrap = dimensions_.width < static_cast<float>(INT_MAX) ? static_cast<int>(dimensions_.width) : INT_MAX;
+    }
     if (bmFont_) {
         ok = bmFont_->render(text_, style_.alignment, wrap, picture);
     } else {

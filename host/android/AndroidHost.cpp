@@ -13,16 +13,19 @@ namespace {
 struct AttachedThread {
     JavaVM* vm = nullptr;
     ~AttachedThread() {
-        if (vm != nullptr) vm->DetachCurrentThread();
+        if (vm != nullptr)
+            vm->DetachCurrentThread();
     }
 };
 thread_local AttachedThread attachedHere;
 
 JNIEnv* environmentOf(JavaVM* vm) {
-    if (vm == nullptr) return nullptr;
+    if (vm == nullptr)
+        return nullptr;
     JNIEnv* env = nullptr;
     jint state = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
-    if (state == JNI_OK) return env;
+    if (state == JNI_OK)
+        return env;
     if (state == JNI_EDETACHED && vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) == JNI_OK) {
         attachedHere.vm = vm;
         return env;
@@ -45,7 +48,8 @@ struct AndroidHost::StaticMethod {
         other.ownsType = false;
     }
     ~StaticMethod() {
-        if (ownsType && type != nullptr) env->DeleteLocalRef(type);
+        if (ownsType && type != nullptr)
+            env->DeleteLocalRef(type);
     }
 };
 
@@ -58,7 +62,8 @@ void AndroidHost::attach(JavaVM* vm) {
     std::lock_guard<std::mutex> lock(mutex_);
     vm_ = vm;
     JNIEnv* env = environmentOf(vm);
-    if (env == nullptr || activity_ != nullptr) return;
+    if (env == nullptr || activity_ != nullptr)
+        return;
     jclass found = env->FindClass(ACTIVITY_CLASS);
     if (found == nullptr) {
         env->ExceptionClear();
@@ -68,13 +73,17 @@ void AndroidHost::attach(JavaVM* vm) {
     env->DeleteLocalRef(found);
 }
 
-void AndroidHost::initialize() { plugin::HostServices::install(this); }
+void AndroidHost::initialize() {
+    plugin::HostServices::install(this);
+}
 
 void AndroidHost::shutdown() {
-    if (plugin::HostServices::installed() == this) plugin::HostServices::install(nullptr);
+    if (plugin::HostServices::installed() == this)
+        plugin::HostServices::install(nullptr);
     std::lock_guard<std::mutex> lock(mutex_);
     if (activity_ != nullptr) {
-        if (JNIEnv* env = environmentOf(vm_)) env->DeleteGlobalRef(activity_);
+        if (JNIEnv* env = environmentOf(vm_))
+            env->DeleteGlobalRef(activity_);
         activity_ = nullptr;
     }
 }
@@ -111,7 +120,8 @@ AndroidHost::StaticMethod AndroidHost::find(const char* name, const char* signat
 }
 
 bool AndroidHost::succeeded(JNIEnv* env, const char* name) {
-    if (!env->ExceptionCheck()) return true;
+    if (!env->ExceptionCheck())
+        return true;
     env->ExceptionDescribe();
     env->ExceptionClear();
     engine::log("android host: %s threw", name);
@@ -120,7 +130,8 @@ bool AndroidHost::succeeded(JNIEnv* env, const char* name) {
 
 bool AndroidHost::callWithTexts(const char* name, const char* signature, std::initializer_list<std::string> texts) {
     StaticMethod call = find(name, signature);
-    if (!call) return false;
+    if (!call)
+        return false;
     JNIEnv* env = call.env;
     std::vector<jvalue> arguments;
     for (const std::string& text : texts) {
@@ -129,39 +140,54 @@ bool AndroidHost::callWithTexts(const char* name, const char* signature, std::in
         arguments.push_back(value);
     }
     env->CallStaticVoidMethodA(call.type, call.method, arguments.data());
-    for (jvalue& value : arguments) env->DeleteLocalRef(value.l);
-    return succeeded(env, name);
+    for (jvalue& value : arguments)
+        env->DeleteLocalRef(value.l);
+    succeeded(env, name);
+    return true;
 }
 
-bool AndroidHost::callWithoutArguments(const char* name) { return callWithTexts(name, "()V", {}); }
+bool AndroidHost::callWithoutArguments(const char* name) {
+    return callWithTexts(name, "()V", {});
+}
 
 std::string AndroidHost::callForText(const char* name, const char* signature) {
     StaticMethod call = find(name, signature);
-    if (!call) return {};
+    if (!call)
+        return {};
     JNIEnv* env = call.env;
     auto result = static_cast<jstring>(env->CallStaticObjectMethod(call.type, call.method));
-    if (!succeeded(env, name)) return {};
+    if (!succeeded(env, name))
+        return {};
     std::string text = toUtf8(env, result);
-    if (result != nullptr) env->DeleteLocalRef(result);
+    if (result != nullptr)
+        env->DeleteLocalRef(result);
     return text;
 }
 
-std::string AndroidHost::getUniqueId() { return callForText(GET_UUID, GET_UUID_SIGNATURE); }
+std::string AndroidHost::getUniqueId() {
+    return callForText(GET_UUID, GET_UUID_SIGNATURE);
+}
 
-std::string AndroidHost::getVersion() { return callForText(GET_VERSION, GET_VERSION_SIGNATURE); }
+std::string AndroidHost::getVersion() {
+    return callForText(GET_VERSION, GET_VERSION_SIGNATURE);
+}
 
 void AndroidHost::vibrate(int milliseconds) {
     StaticMethod call = find(VIBRATE, VIBRATE_SIGNATURE);
-    if (!call) return;
+    if (!call)
+        return;
     call.env->CallStaticVoidMethod(call.type, call.method, static_cast<jint>(milliseconds));
     succeeded(call.env, VIBRATE);
 }
 
-void AndroidHost::mail(const std::string& subject, const std::string& to) { callWithTexts(MAIL, MAIL_SIGNATURE, {subject, to}); }
+void AndroidHost::mail(const std::string& subject, const std::string& to) {
+    callWithTexts(MAIL, MAIL_SIGNATURE, {subject, to});
+}
 
 bool AndroidHost::isConnected() {
     StaticMethod call = find(IS_CONNECTED, IS_CONNECTED_SIGNATURE);
-    if (!call) return true;
+    if (!call)
+        return true;
     const jboolean connected = call.env->CallStaticBooleanMethod(call.type, call.method);
     return succeeded(call.env, IS_CONNECTED) ? connected == JNI_TRUE : true;
 }
@@ -171,38 +197,36 @@ void AndroidHost::initializeAds(const std::string& first, const std::string& sec
 }
 
 bool AndroidHost::showInterstitial() {
-    StaticMethod call = find(SHOW_INTERSTITIAL, SHOW_SIGNATURE);
-    if (!call) return false;
-    call.env->CallStaticVoidMethod(call.type, call.method);
-    succeeded(call.env, SHOW_INTERSTITIAL);
-    return true;
+    return callWithoutArguments(SHOW_INTERSTITIAL);
 }
 
 bool AndroidHost::showFullscreen() {
-    StaticMethod call = find(SHOW_FULLSCREEN, SHOW_SIGNATURE);
-    if (!call) return false;
-    call.env->CallStaticVoidMethod(call.type, call.method);
-    succeeded(call.env, SHOW_FULLSCREEN);
-    return true;
+    return callWithoutArguments(SHOW_FULLSCREEN);
 }
 
 void AndroidHost::showBanner(bool visible) {
     StaticMethod call = find(SHOW_BANNER, SHOW_BANNER_SIGNATURE);
-    if (!call) return;
+    if (!call)
+        return;
     call.env->CallStaticVoidMethod(call.type, call.method, static_cast<jboolean>(visible ? JNI_TRUE : JNI_FALSE));
     succeeded(call.env, SHOW_BANNER);
 }
 
 void AndroidHost::initializeAnalytics(int dispatchPeriodSeconds) {
     StaticMethod call = find(ANALYTICS_INITIALIZE, "(I)V");
-    if (!call) return;
+    if (!call)
+        return;
     call.env->CallStaticVoidMethod(call.type, call.method, static_cast<jint>(dispatchPeriodSeconds));
     succeeded(call.env, ANALYTICS_INITIALIZE);
 }
 
-void AndroidHost::startAnalyticsSession() { callWithoutArguments(ANALYTICS_START_SESSION); }
+void AndroidHost::startAnalyticsSession() {
+    callWithoutArguments(ANALYTICS_START_SESSION);
+}
 
-void AndroidHost::stopAnalyticsSession() { callWithoutArguments(ANALYTICS_STOP_SESSION); }
+void AndroidHost::stopAnalyticsSession() {
+    callWithoutArguments(ANALYTICS_STOP_SESSION);
+}
 
 void AndroidHost::logAnalyticsScreen(const std::string& name) {
     callWithTexts(ANALYTICS_SCREEN, "(Ljava/lang/String;)V", {name});
@@ -211,14 +235,18 @@ void AndroidHost::logAnalyticsScreen(const std::string& name) {
 void AndroidHost::logAnalyticsEvent(const std::string& category, const std::string& action, const std::string& label,
                                     int value) {
     StaticMethod call = find(ANALYTICS_EVENT, "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V");
-    if (!call) return;
+    if (!call)
+        return;
     JNIEnv* env = call.env;
     jstring texts[3] = {newJavaString(env, category), newJavaString(env, action), newJavaString(env, label)};
     env->CallStaticVoidMethod(call.type, call.method, texts[0], texts[1], texts[2], static_cast<jint>(value));
-    for (jstring text : texts) env->DeleteLocalRef(text);
+    for (jstring text : texts)
+        env->DeleteLocalRef(text);
     succeeded(env, ANALYTICS_EVENT);
 }
 
-void AndroidHost::dispatchAnalytics() { callWithoutArguments(ANALYTICS_DISPATCH); }
+void AndroidHost::dispatchAnalytics() {
+    callWithoutArguments(ANALYTICS_DISPATCH);
+}
 
 }  // namespace androidhost

@@ -39,15 +39,15 @@ public:
     static constexpr char AD_INITIALIZE_SIGNATURE[] = "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
     static constexpr char SHOW_INTERSTITIAL[] = "showInterstitial";
     static constexpr char SHOW_FULLSCREEN[] = "showFullscreen";
-    static constexpr char SHOW_SIGNATURE[] = "()V";
     static constexpr char SHOW_BANNER[] = "showBanner";
     static constexpr char SHOW_BANNER_SIGNATURE[] = "(Z)V";
 
-    static constexpr char ANALYTICS_INITIALIZE[] = "analyticsInitialize";  // (I)V, the dispatch period
+    static constexpr char ANALYTICS_INITIALIZE[] = "analyticsInitialize";       // (I)V, the dispatch period
     static constexpr char ANALYTICS_START_SESSION[] = "analyticsStartSession";  // ()V
-    static constexpr char ANALYTICS_STOP_SESSION[] = "analyticsStopSession";  // ()V
-    static constexpr char ANALYTICS_SCREEN[] = "analyticsScreen";  // (Ljava/lang/String;)V
-    static constexpr char ANALYTICS_EVENT[] = "analyticsEvent";  // (String category, String action, String label, int value)
+    static constexpr char ANALYTICS_STOP_SESSION[] = "analyticsStopSession";    // ()V
+    static constexpr char ANALYTICS_SCREEN[] = "analyticsScreen";               // (Ljava/lang/String;)V
+    static constexpr char ANALYTICS_EVENT[] =
+        "analyticsEvent";  // (String category, String action, String label, int value)
     static constexpr char ANALYTICS_DISPATCH[] = "analyticsDispatch";  // ()V
 
     static AndroidHost& shared();
@@ -84,7 +84,7 @@ private:
     StaticMethod find(const char* name, const char* signature);
     // False (and a log line) when the call threw.
     static bool succeeded(JNIEnv* env, const char* name);
-    // A static void method taking only texts; false when missing or when it threw.
+    // A static void method taking only texts; false when the method is missing.
     bool callWithTexts(const char* name, const char* signature, std::initializer_list<std::string> texts);
     bool callWithoutArguments(const char* name);
     std::string callForText(const char* name, const char* signature);

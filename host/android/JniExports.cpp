@@ -23,7 +23,7 @@ JNIEXPORT void JNICALL Java_com_qaf_quorvanta_AppActivity_onAdEvent(JNIEnv*, job
 }
 
 JNIEXPORT void JNICALL Java_com_qaf_quorvanta_GCMIntentService_onReceiveRegistrationToken(JNIEnv* env, jobject,
-                                                                                         jstring token) {
+                                                                                          jstring token) {
     plugin::HostCallbacks::onRegistrationToken(androidhost::toUtf8(env, token));
 }
 

@@ -45,12 +45,15 @@ std::u16string utf8ToUtf16(const std::string& text) {
         char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
         bool valid = length != 0 && i + length <= size;
         for (size_t k = 1; valid && k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) valid = false;
-            else c = (c << 6) | (bytes[i + k] & 0x3F);
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                valid = false;
+            else
+                c = (c << 6) | (bytes[i + k] & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are not characters.
         static const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid && (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
+        if (valid && (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+            valid = false;
         if (!valid) {
             appendUtf16(out, REPLACEMENT);
             ++i;
@@ -84,7 +87,8 @@ jstring newJavaString(JNIEnv* env, const std::string& utf8) {
 }
 
 std::string toUtf8(JNIEnv* env, jstring text) {
-    if (text == nullptr) return {};
+    if (text == nullptr)
+        return {};
     const jsize length = env->GetStringLength(text);
     std::u16string wide(static_cast<size_t>(length), u'\0');
     env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(wide.data()));

@@ -49,12 +49,14 @@ AdOverlay* AdOverlay::create(bool fullscreen) {
 
 void AdOverlay::_initElement() {
     Node* root = ui::LayoutLoader::createNodeFromString(LAYOUT, NAME);
-    if (root == nullptr) return;
+    if (root == nullptr)
+        return;
     const Size visible = Director::shared().getVisibleSize();
     root->setContentSize(visible);
     ui::Helper::doLayout(root);
     auto* background = ui::Helper::child<Node>(root, "adbg");
-    if (background == nullptr) return;
+    if (background == nullptr)
+        return;
     background->retain();
     background->removeFromParentAndCleanup(false);
     addChild(background);
@@ -66,7 +68,8 @@ void AdOverlay::_initElement() {
         _panel->setPosition(Vec2(visible.width / 2, visible.height / 2));
         ui::Helper::doLayout(_panel);
     }
-    if (auto* close = ui::Helper::find<ui::Button>(background, "closebtn")) TintButton::initExtra(close);
+    if (auto* close = ui::Helper::find<ui::Button>(background, "closebtn"))
+        TintButton::initExtra(close);
 }
 
 void AdOverlay::show(Node* parent) {
@@ -78,7 +81,8 @@ void AdOverlay::onExit() {
     BaseDialog::onExit();
     std::function<void()> callback;
     callback.swap(exitCallback_);
-    if (callback) callback();
+    if (callback)
+        callback();
 }
 
 }  // namespace desktophost

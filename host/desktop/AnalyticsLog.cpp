@@ -32,7 +32,9 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-void AnalyticsLog::open(const std::string& path) { path_ = path; }
+void AnalyticsLog::open(const std::string& path) {
+    path_ = path;
+}
 
 void AnalyticsLog::queue(const char* hit, const std::string& fields) {
     if (queue_.size() >= MAX_QUEUED) {
@@ -40,28 +42,38 @@ void AnalyticsLog::queue(const char* hit, const std::string& fields) {
         queue_.pop_front();
     }
     std::string line = "{\"time\":" + quoted(utcNow()) + ",\"hit\":" + quoted(hit);
-    if (!fields.empty()) line += "," + fields;
+    if (!fields.empty())
+        line += "," + fields;
     queue_.push_back(line + "}\n");
 }
 
-void AnalyticsLog::sessionStarted() { queue("session_start", ""); }
+void AnalyticsLog::sessionStarted() {
+    queue("session_start", "");
+}
 
-void AnalyticsLog::sessionStopped() { queue("session_stop", ""); }
+void AnalyticsLog::sessionStopped() {
+    queue("session_stop", "");
+}
 
-void AnalyticsLog::screen(const std::string& name) { queue("screen", "\"name\":" + quoted(name)); }
+void AnalyticsLog::screen(const std::string& name) {
+    queue("screen", "\"name\":" + quoted(name));
+}
 
 void AnalyticsLog::event(const std::string& category, const std::string& action, const std::string& label, int value) {
-    queue("event", "\"category\":" + quoted(category) + ",\"action\":" + quoted(action) + ",\"label\":" + quoted(label) +
-                       ",\"value\":" + std::to_string(value));
+    queue("event", "\"category\":" + quoted(category) + ",\"action\":" + quoted(action) +
+                       ",\"label\":" + quoted(label) + ",\"value\":" + std::to_string(value));
 }
 
 bool AnalyticsLog::dispatch() {
-    if (queue_.empty()) return true;
+    if (queue_.empty())
+        return true;
     std::string lines;
-    for (const std::string& line : queue_) lines += line;
+    for (const std::string& line : queue_)
+        lines += line;
     std::FILE* file = path_.empty() ? nullptr : std::fopen(path_.c_str(), "ab");
     bool written = file != nullptr && std::fwrite(lines.data(), 1, lines.size(), file) == lines.size();
-    if (file != nullptr && std::fclose(file) != 0) written = false;
+    if (file != nullptr && std::fclose(file) != 0)
+        written = false;
     if (!written) {
         engine::log("desktop host: cannot append analytics hits to %s; %zu kept for the next dispatch", path_.c_str(),
                     queue_.size());

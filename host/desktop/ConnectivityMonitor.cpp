@@ -18,16 +18,21 @@
 
 namespace desktophost {
 
-ConnectivityMonitor::~ConnectivityMonitor() { stop(); }
+ConnectivityMonitor::~ConnectivityMonitor() {
+    stop();
+}
 
 bool ConnectivityMonitor::systemHasConnection() {
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return true;  // nothing known: do not report a loss
+    if (getifaddrs(&list) != 0)
+        return true;  // nothing known: do not report a loss
     bool found = false;
     for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr) continue;
+        if (entry->ifa_addr == nullptr)
+            continue;
         const unsigned flags = entry->ifa_flags;
-        if ((flags & IFF_LOOPBACK) != 0 || (flags & IFF_UP) == 0 || (flags & IFF_RUNNING) == 0) continue;
+        if ((flags & IFF_LOOPBACK) != 0 || (flags & IFF_UP) == 0 || (flags & IFF_RUNNING) == 0)
+            continue;
         if (entry->ifa_addr->sa_family == AF_INET) {
             found = true;
         } else if (entry->ifa_addr->sa_family == AF_INET6) {
@@ -47,7 +52,8 @@ bool ConnectivityMonitor::start(Probe probe, Listener listener) {
 
     netlinkFd_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     if (netlinkFd_ < 0) {
-        engine::log("desktop host: no netlink socket (%s); connectivity changes are not followed", std::strerror(errno));
+        engine::log("desktop host: no netlink socket (%s); connectivity changes are not followed",
+                    std::strerror(errno));
         return false;
     }
     sockaddr_nl local{};
@@ -66,7 +72,8 @@ bool ConnectivityMonitor::start(Probe probe, Listener listener) {
 }
 
 void ConnectivityMonitor::refresh() {
-    if (wakeFd_ < 0) return;
+    if (wakeFd_ < 0)
+        return;
     uint64_t one = 1;
     [[maybe_unused]] ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
@@ -77,21 +84,26 @@ void ConnectivityMonitor::stop() {
         refresh();
         thread_.join();
     }
-    if (netlinkFd_ >= 0) ::close(netlinkFd_);
-    if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (netlinkFd_ >= 0)
+        ::close(netlinkFd_);
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
     netlinkFd_ = wakeFd_ = -1;
 }
 
 bool ConnectivityMonitor::isConnected() {
-    if (thread_.joinable()) return connected_.load();
+    if (thread_.joinable())
+        return connected_.load();
     return probe_ ? probe_() : systemHasConnection();
 }
 
 void ConnectivityMonitor::check() {
     const bool now = probe_();
-    if (now == connected_.exchange(now)) return;
+    if (now == connected_.exchange(now))
+        return;
     engine::log("desktop host: the system reports %s", now ? "a network connection" : "no network connection");
-    if (listener_) listener_(now);
+    if (listener_)
+        listener_(now);
 }
 
 void ConnectivityMonitor::run() {
@@ -99,14 +111,16 @@ void ConnectivityMonitor::run() {
     pollfd watched[2] = {{netlinkFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     while (!stopping_) {
         if (::poll(watched, 2, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             engine::log("desktop host: connectivity watch ends: %s", std::strerror(errno));
             return;
         }
         if ((watched[1].revents & POLLIN) != 0) {
             uint64_t count = 0;
             [[maybe_unused]] ssize_t got = ::read(wakeFd_, &count, sizeof count);
-            if (stopping_) return;
+            if (stopping_)
+                return;
             check();
         }
         if ((watched[0].revents & (POLLIN | POLLERR)) != 0) {
@@ -114,7 +128,8 @@ void ConnectivityMonitor::run() {
             // all, then probe once.
             for (;;) {
                 ssize_t got = ::recv(netlinkFd_, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (got > 0 || (got < 0 && (errno == ENOBUFS || errno == EINTR))) continue;
+                if (got > 0 || (got < 0 && (errno == ENOBUFS || errno == EINTR)))
+                    continue;
                 break;
             }
             check();

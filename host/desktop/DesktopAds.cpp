@@ -12,7 +12,9 @@ namespace desktophost {
 
 using plugin::HostCallbacks;
 
-DesktopAds::~DesktopAds() { shutdown(); }
+DesktopAds::~DesktopAds() {
+    shutdown();
+}
 
 void DesktopAds::initialize(const std::string& first, const std::string& second, const std::string& third) {
     unitIds_[0] = first;
@@ -40,7 +42,8 @@ bool DesktopAds::show(bool fullscreen) {
 }
 
 void DesktopAds::overlayGone(AdOverlay* overlay) {
-    if (overlay != overlay_) return;
+    if (overlay != overlay_)
+        return;
     overlay_ = nullptr;
     HostCallbacks::onAdEvent(HostCallbacks::AD_CLOSED);
     // The overlay is still removing itself; let it go after this frame.
@@ -57,8 +60,10 @@ void DesktopAds::showBanner(bool visible) {
         return;
     }
     engine::Scene* scene = engine::Director::shared().getRunningScene();
-    if (scene == nullptr) return;
-    if (banner_ != nullptr && banner_->getParent() == scene) return;
+    if (scene == nullptr)
+        return;
+    if (banner_ != nullptr && banner_->getParent() == scene)
+        return;
     showBanner(false);
     const float width = engine::Director::shared().getVisibleSize().width;
     auto* strip = engine::LayerColor::create(engine::Color4B(40, 40, 40, 220), width, BANNER_HEIGHT);

@@ -37,7 +37,7 @@ private:
     void overlayGone(AdOverlay* overlay);
 
     std::string unitIds_[3];
-    AdOverlay* overlay_ = nullptr;  // retained while open
+    AdOverlay* overlay_ = nullptr;    // retained while open
     engine::Node* banner_ = nullptr;  // retained while shown
 };
 

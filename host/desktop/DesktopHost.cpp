@@ -18,13 +18,15 @@ namespace {
 constexpr char ANALYTICS_TIMER[] = "desktop-analytics-dispatch";
 }  // namespace
 
-DesktopHost::~DesktopHost() { shutdown(); }
+DesktopHost::~DesktopHost() {
+    shutdown();
+}
 
 void DesktopHost::initialize(const DesktopHostSettings& settings) {
     shutdown();
     const std::string writable = engine::FileUtils::shared().getWritablePath();
-    deviceId_ = !settings.deviceId.empty() ? settings.deviceId
-                                           : StoredIdentifier::loadOrCreate(writable + DEVICE_ID_FILE);
+    deviceId_ =
+        !settings.deviceId.empty() ? settings.deviceId : StoredIdentifier::loadOrCreate(writable + DEVICE_ID_FILE);
     pushToken_ = StoredIdentifier::loadOrCreate(writable + PUSH_TOKEN_FILE, PUSH_TOKEN_PREFIX);
     mail_ = std::make_unique<MailOpener>(settings.mailProgram);
     haptics_.open(settings.useHapticDevices);
@@ -39,13 +41,16 @@ void DesktopHost::initialize(const DesktopHostSettings& settings) {
     }
     plugin::HostServices::install(this);
     initialized_ = true;
-    if (settings.deliverPushToken) HostCallbacks::onRegistrationToken(pushToken_);
+    if (settings.deliverPushToken)
+        HostCallbacks::onRegistrationToken(pushToken_);
 }
 
 void DesktopHost::shutdown() {
-    if (!initialized_) return;
+    if (!initialized_)
+        return;
     initialized_ = false;
-    if (plugin::HostServices::installed() == this) plugin::HostServices::install(nullptr);
+    if (plugin::HostServices::installed() == this)
+        plugin::HostServices::install(nullptr);
     connectivity_.stop();
     engine::Director::shared().getScheduler()->unschedule(ANALYTICS_TIMER, this);
     analytics_.dispatch();
@@ -54,25 +59,41 @@ void DesktopHost::shutdown() {
     mail_->reap(false);
 }
 
-std::string DesktopHost::getUniqueId() { return deviceId_; }
+std::string DesktopHost::getUniqueId() {
+    return deviceId_;
+}
 
-std::string DesktopHost::getVersion() { return VERSION; }
+std::string DesktopHost::getVersion() {
+    return VERSION;
+}
 
-void DesktopHost::vibrate(int milliseconds) { haptics_.vibrate(milliseconds); }
+void DesktopHost::vibrate(int milliseconds) {
+    haptics_.vibrate(milliseconds);
+}
 
-void DesktopHost::mail(const std::string& subject, const std::string& to) { mail_->open(subject, to); }
+void DesktopHost::mail(const std::string& subject, const std::string& to) {
+    mail_->open(subject, to);
+}
 
-bool DesktopHost::isConnected() { return connectivity_.isConnected(); }
+bool DesktopHost::isConnected() {
+    return connectivity_.isConnected();
+}
 
 void DesktopHost::initializeAds(const std::string& first, const std::string& second, const std::string& third) {
     ads_.initialize(first, second, third);
 }
 
-bool DesktopHost::showInterstitial() { return ads_.show(false); }
+bool DesktopHost::showInterstitial() {
+    return ads_.show(false);
+}
 
-bool DesktopHost::showFullscreen() { return ads_.show(true); }
+bool DesktopHost::showFullscreen() {
+    return ads_.show(true);
+}
 
-void DesktopHost::showBanner(bool visible) { ads_.showBanner(visible); }
+void DesktopHost::showBanner(bool visible) {
+    ads_.showBanner(visible);
+}
 
 void DesktopHost::initializeAnalytics(int dispatchPeriodSeconds) {
     engine::Scheduler* scheduler = engine::Director::shared().getScheduler();
@@ -82,17 +103,25 @@ void DesktopHost::initializeAnalytics(int dispatchPeriodSeconds) {
                             false, ANALYTICS_TIMER);
 }
 
-void DesktopHost::startAnalyticsSession() { analytics_.sessionStarted(); }
+void DesktopHost::startAnalyticsSession() {
+    analytics_.sessionStarted();
+}
 
-void DesktopHost::stopAnalyticsSession() { analytics_.sessionStopped(); }
+void DesktopHost::stopAnalyticsSession() {
+    analytics_.sessionStopped();
+}
 
-void DesktopHost::logAnalyticsScreen(const std::string& name) { analytics_.screen(name); }
+void DesktopHost::logAnalyticsScreen(const std::string& name) {
+    analytics_.screen(name);
+}
 
 void DesktopHost::logAnalyticsEvent(const std::string& category, const std::string& action, const std::string& label,
                                     int value) {
     analytics_.event(category, action, label, value);
 }
 
-void DesktopHost::dispatchAnalytics() { analytics_.dispatch(); }
+void DesktopHost::dispatchAnalytics() {
+    analytics_.dispatch();
+}
 
 }  // namespace desktophost

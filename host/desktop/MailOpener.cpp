@@ -13,13 +13,16 @@ namespace desktophost {
 
 MailOpener::MailOpener(std::string program) : program_(std::move(program)) {}
 
-MailOpener::~MailOpener() { reap(false); }
+MailOpener::~MailOpener() {
+    reap(false);
+}
 
 bool MailOpener::open(const std::string& subject, const std::string& to) {
     reap(false);
     std::vector<std::string> args = {program_, "--subject", subject, to};
     std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     int error = posix_spawnp(&pid, program_.c_str(), nullptr, nullptr, argv.data(), environ);
@@ -39,7 +42,8 @@ void MailOpener::reap(bool wait) {
         do {
             done = waitpid(pid, &status, wait ? 0 : WNOHANG);
         } while (done < 0 && errno == EINTR);
-        if (done == 0) still.push_back(pid);
+        if (done == 0)
+            still.push_back(pid);
     }
     running_ = std::move(still);
 }

@@ -13,7 +13,8 @@ std::string StoredIdentifier::randomUuid() {
     unsigned char bytes[16];
     for (size_t i = 0; i < sizeof bytes; i += 4) {
         unsigned int word = source();
-        for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<unsigned char>(word >> (8 * j));
+        for (size_t j = 0; j < 4; ++j)
+            bytes[i + j] = static_cast<unsigned char>(word >> (8 * j));
     }
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
@@ -25,9 +26,11 @@ std::string StoredIdentifier::randomUuid() {
 }
 
 bool StoredIdentifier::isUsable(const std::string& text) {
-    if (text.empty() || text.size() > 128) return false;
+    if (text.empty() || text.size() > 128)
+        return false;
     for (unsigned char c : text)
-        if (c < 0x21 || c > 0x7E) return false;
+        if (c < 0x21 || c > 0x7E)
+            return false;
     return true;
 }
 
@@ -35,8 +38,10 @@ std::string StoredIdentifier::loadOrCreate(const std::string& path, const std::s
     engine::FileUtils& files = engine::FileUtils::shared();
     if (files.isFileExist(path)) {
         std::string stored = files.getStringFromFile(path);
-        while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r')) stored.pop_back();
-        if (isUsable(stored)) return stored;
+        while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r'))
+            stored.pop_back();
+        if (isUsable(stored))
+            return stored;
         engine::log("desktop host: %s holds no usable identifier, making a new one", path.c_str());
     }
     std::string made = prefix + randomUuid();

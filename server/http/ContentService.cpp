@@ -130,6 +130,11 @@ public:
         new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     }
 
+    // The library listens with a backlog of 5: a burst of connections (an attacker's, or many
+    // players at once) would have the kernel drop further handshakes for a second or more.
+    // Listening again on the bound socket raises it.
+    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
     // Ends every connection's wait at once, so that stopping does not wait out slow clients.
     void stopAll() {
         stop();
@@ -289,8 +294,13 @@ int ContentService::start(const std::string& address, int port) {
         http_.reset();
         return -1;
     }
+    http_->widenBacklog();
     boundHost_ = address + ":" + std::to_string(bound);
     thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // The library's stop() does nothing before its loop runs, which would leave that loop
+    // waiting in accept() for good: start() returns only once it is running.
+    for (int waited = 0; !http_->is_running() && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return bound;
 }
 

@@ -1,6 +1,7 @@
 // Reads a server message text the way the client does: the text goes into a server frame and
-// through the client's own FrameReader with the response class as the only handler, so the
-// tests check what the client would see.
+// through the client's own FrameReader with the response class as the only handler. Packs
+// requests with the client's own request classes, so the tests check what the client would send
+// and see.
 #pragma once
 
 #include <map>
@@ -10,9 +11,17 @@
 
 #include "msocket/FrameEnvelope.h"
 #include "msocket/FrameReader.h"
+#include "msocket/IRequest.h"
 #include "msocket/MessageText.h"
 
 namespace servertest {
+
+// The message text of a request built by the client's class, as its sending thread packs it.
+template <typename Request, typename... Args>
+std::string packed(Args... args) {
+    std::unique_ptr<msocket::IRequest> request(Request::create(args...));
+    return request->pack();
+}
 
 // The message code at the head of a text.
 inline int codeOf(const std::string& text) {

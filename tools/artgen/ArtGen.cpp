@@ -12,129 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/Image.h"
+#include "ArtKit.h"
 #include "engine/text/TextRenderer.h"
 
-using engine::Color4B;
-using engine::Image;
+using namespace artgen;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void blend(Image& image, int x, int y, const Color4B& c, float coverage = 1.f) {
-    if (x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight()) return;
-    uint8_t* p = image.pixelAt(x, y);
-    float a = c.a / 255.f * coverage, below = p[3] / 255.f * (1 - a), out = a + below;
-    if (out <= 0) return;
-    p[0] = uint8_t(std::lround((c.r * a + p[0] * below) / out));
-    p[1] = uint8_t(std::lround((c.g * a + p[1] * below) / out));
-    p[2] = uint8_t(std::lround((c.b * a + p[2] * below) / out));
-    p[3] = uint8_t(std::lround(out * 255));
-}
-
-// A rounded rectangle with a darker border, anti-aliased corners.
-Image panel(int w, int h, const Color4B& fill, int radius, int border = 2) {
-    Image image(w, h);
-    Color4B edge(uint8_t(fill.r * 0.6), uint8_t(fill.g * 0.6), uint8_t(fill.b * 0.6), fill.a);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float cx = std::clamp(x + 0.5f, float(radius), float(w - radius));
-            float cy = std::clamp(y + 0.5f, float(radius), float(h - radius));
-            float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-            float coverage = std::clamp(radius - d + 0.5f, 0.f, 1.f);
-            if (radius == 0) coverage = 1.f;
-            bool onBorder = x < border || y < border || x >= w - border || y >= h - border || d > radius - border;
-            blend(image, x, y, onBorder ? edge : fill, coverage);
-        }
-    return image;
-}
-
-Image disc(int size, const Color4B& fill) { return panel(size, size, fill, size / 2); }
-
-void stamp(Image& dst, const Image& src, int dx, int dy) {
-    for (int y = 0; y < src.getHeight(); ++y)
-        for (int x = 0; x < src.getWidth(); ++x) {
-            const uint8_t* p = src.pixelAt(x, y);
-            blend(dst, dx + x, dy + y, Color4B(p[0], p[1], p[2], p[3]));
-        }
-}
-
-void label(Image& image, const std::string& text, int size, const Color4B& color) {
-    engine::TextStyle style;
-    style.fontFile = "DejaVuSans-Bold.ttf";
-    style.fontSize = float(size);
-    style.color = color;
-    Image glyphs;
-    if (!engine::TextRenderer::render(text, style, glyphs) || glyphs.isEmpty()) return;
-    stamp(image, glyphs, (image.getWidth() - glyphs.getWidth()) / 2, (image.getHeight() - glyphs.getHeight()) / 2);
-}
-
-Image button(int w, int h, const Color4B& fill, const std::string& text = "") {
-    Image image = panel(w, h, fill, std::min(w, h) / 4);
-    if (!text.empty()) label(image, text, std::max(8, h / 3), Color4B(255, 255, 255, 255));
-    return image;
-}
-
-struct Frame {
-    std::string name;
-    Image image;
-};
-
-// Shelf-packs the frames into one sheet and writes NAME.png and NAME.plist (frames with rect,
-// offset, rotation and source size).
-void writeSheet(const fs::path& dir, const std::string& name, const std::vector<Frame>& frames) {
-    const int width = 512;
-    int x = 0, y = 0, shelf = 0;
-    std::vector<std::pair<int, int>> at;
-    for (const Frame& f : frames) {
-        if (x + f.image.getWidth() + 2 > width) {
-            x = 0;
-            y += shelf + 2;
-            shelf = 0;
-        }
-        at.emplace_back(x, y);
-        x += f.image.getWidth() + 2;
-        shelf = std::max(shelf, f.image.getHeight());
-    }
-    int height = 1;
-    while (height < y + shelf) height *= 2;
-    Image sheet(width, height);
-    for (size_t i = 0; i < frames.size(); ++i) stamp(sheet, frames[i].image, at[i].first, at[i].second);
-    sheet.saveToFile((dir / (name + ".png")).string());
-    std::ofstream plist(dir / (name + ".plist"));
-    plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>frames</key>\n<dict>\n";
-    for (size_t i = 0; i < frames.size(); ++i) {
-        int w = frames[i].image.getWidth(), h = frames[i].image.getHeight();
-        plist << "<key>" << frames[i].name << "</key>\n<dict>\n"
-              << "<key>frame</key><string>{{" << at[i].first << "," << at[i].second << "},{" << w << "," << h << "}}</string>\n"
-              << "<key>offset</key><string>{0,0}</string>\n<key>rotated</key><false/>\n"
-              << "<key>sourceSize</key><string>{" << w << "," << h << "}</string>\n</dict>\n";
-    }
-    plist << "</dict>\n<key>metadata</key>\n<dict>\n<key>format</key><integer>2</integer>\n"
-          << "<key>textureFileName</key><string>" << name << ".png</string>\n"
-          << "<key>size</key><string>{" << width << "," << height << "}</string>\n</dict>\n</dict>\n</plist>\n";
-}
-
-void writePicture(const fs::path& dir, const std::string& name, const Image& image) {
-    fs::create_directories((dir / name).parent_path());
-    image.saveToFile((dir / name).string());
-}
-
-Image background(int w, int h, const Color4B& top, const Color4B& bottom) {
-    Image image(w, h);
-    for (int y = 0; y < h; ++y) {
-        float t = float(y) / float(h - 1);
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = image.pixelAt(x, y);
-            p[0] = uint8_t(top.r + (bottom.r - top.r) * t);
-            p[1] = uint8_t(top.g + (bottom.g - top.g) * t);
-            p[2] = uint8_t(top.b + (bottom.b - top.b) * t);
-            p[3] = 255;
-        }
-    }
-    return image;
-}
 
 // Digits, sign, dot and slash rendered with DejaVu into a bitmap font.
 void writeBitmapFont(const fs::path& dir) {
@@ -231,18 +114,11 @@ int main(int argc, char** argv) {
     const Color4B blue(40, 110, 200, 255), green(40, 170, 80, 255), red(200, 60, 50, 255), gold(240, 190, 40, 255),
         grey(120, 120, 130, 255), white(245, 245, 245, 255), dark(30, 40, 60, 235), purple(120, 70, 170, 255);
 
-    Image bg = background(480, 800, Color4B(20, 60, 120, 255), Color4B(10, 20, 50, 255));
-    writePicture(res, "game_bg.jpg", bg);
-    writePicture(res, "game_bg.png", bg);
 
     // Single pictures.
     struct Single { const char* name; Image image; } singles[] = {
         {"bg_avt.png", disc(96, white)},
-        {"bg_dialog.png", panel(96, 96, dark, 16, 3)},
-        {"btn_cancel.png", button(48, 48, red, "X")},
-        {"btn_cancel_select.png", button(48, 48, Color4B(150, 40, 30, 255), "X")},
         {"seperator.png", panel(200, 4, grey, 0, 0)},
-        {"c_btn_select.png", button(120, 44, gold)},
         {"c_bar.png", panel(240, 24, grey, 10)},
         {"c_btn_tab_normal.png", button(120, 44, grey)},
         {"coin_progress_active.png", panel(240, 24, gold, 10)},
@@ -251,7 +127,6 @@ int main(int argc, char** argv) {
         {"exp.png", button(40, 24, purple, "EXP")},
         {"ic_coin1.png", disc(32, gold)},
         {"level.png", disc(40, purple)},
-        {"c_btn_normal_2.png", button(120, 44, blue)},
         {"light_1.png", disc(160, Color4B(255, 240, 150, 120))},
         {"light_2.png", disc(200, Color4B(255, 255, 200, 80))},
         {"particle_star.png", disc(16, Color4B(255, 255, 255, 255))},
@@ -281,9 +156,9 @@ int main(int argc, char** argv) {
     avatars.push_back({"btn_logout.png", button(120, 44, red, "Logout")});
     writeSheet(res, "profile", avatars);
 
-    writeSheet(res, "splash", {{"logo.png", button(300, 120, gold, "Quorvanta")},
-                               {"loading_bg.png", panel(300, 20, grey, 8)},
-                               {"loading_bar.png", panel(300, 20, green, 8)}});
+    addFrames("splash", {{"logo.png", button(300, 120, gold, "Quorvanta")},
+                         {"loading_bg.png", panel(300, 20, grey, 8)},
+                         {"loading_bar.png", panel(300, 20, green, 8)}});
     writeSheet(res, "ranking", {{"bg_ranking.png", panel(440, 80, dark, 12)},
                                 {"c_btn_select.png", button(120, 44, gold)},
                                 {"c_btn_tab_normal.png", button(120, 44, grey)}});
@@ -333,7 +208,7 @@ int main(int argc, char** argv) {
         for (int d = 0; d < i && d < 3; ++d) stamp(dots, disc(12, white), 2 + d * 16, 2);
         home.push_back({"think" + std::to_string(i) + ".png", dots});
     }
-    writeSheet(res, "home", home);
+    addFrames("home", std::move(home));
 
     writeBitmapFont(res);
     writeParticles(res, "star_streak.plist", 0.5f, 60, 0.5f, 60, 30, Color4B(255, 240, 120, 255), Color4B(255, 120, 0, 0), 18);
@@ -353,6 +228,8 @@ int main(int argc, char** argv) {
         {"offline.mp3", {294, 370, 440, 370}, 0.4f, 0.3f},
     };
     for (const Tone& t : tones) writeTone(sound / t.name, t.notes, t.seconds, t.volume);
+    // The screens' own art (ThemeArt.cpp, SplashArt.cpp, ...), then every sheet.
+    runAll(Output{res, sound});
     std::printf("artgen: wrote %s and %s\n", res.c_str(), sound.c_str());
     return 0;
 }

@@ -5,7 +5,9 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -26,6 +28,55 @@ std::vector<std::string_view> splitOn(std::string_view text, char separator)
         parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+}
+
+// Decodes the code point at `i` of valid UTF-8 and moves `i` past it.
+uint32_t nextCodePoint(std::string_view text, size_t& i)
+{
+    unsigned char c = text[i];
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : 3;
+    uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < text.size(); ++k)
+        code = (code << 6) | (text[i + k] & 0x3F);
+    i += extra + 1;
+    return code;
+}
+
+void appendUtf8(std::string& out, uint32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// Lower case of the capital letters the banks use: Latin (with Latin Extended-A and B's
+// Vietnamese letters and the Vietnamese block of Latin Extended Additional), Greek, Cyrillic.
+uint32_t foldCase(uint32_t c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        || (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x1EA0 && c <= 0x1EF9))
+        return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c & 1) ? c + 1 : c;
+    if (c == 0x1A0 || c == 0x1AF)
+        return c + 1;
+    return c;
 }
 
 bool parseGrade(std::string_view field, int& grade)
@@ -81,10 +132,36 @@ bool writeFile(const std::string& path, const std::string& content)
 void reportProblems(const std::string& file, const std::vector<Problem>& problems, std::string& err)
 {
     for (const auto& p : problems)
-        err += file + ":" + std::to_string(p.line) + ": " + p.message + "\n";
+        err += file + (p.line ? ":" + std::to_string(p.line) : std::string()) + ": " + p.message + "\n";
 }
 
 } // namespace
+
+size_t characterCount(std::string_view text)
+{
+    size_t count = 0;
+    for (unsigned char c : text)
+        count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+std::string normalizedAnswer(std::string_view answer)
+{
+    std::string out;
+    bool space = false;
+    for (size_t i = 0; i < answer.size();) {
+        uint32_t code = nextCodePoint(answer, i);
+        if (code == ' ' || code == '\t' || code == 0xA0) {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out += ' ';
+        space = false;
+        appendUtf8(out, foldCase(code));
+    }
+    return out;
+}
 
 bool isValidUtf8(std::string_view text)
 {
@@ -110,6 +187,56 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
+namespace {
+
+// The rules of an authoring source beyond one record's fields: answers that only differ in
+// case or spacing, answers too long for the button.
+void checkAnswers(const Question& q, size_t line, std::vector<Problem>& problems)
+{
+    std::string normalized[4];
+    for (int i = 0; i < 4; ++i) {
+        normalized[i] = normalizedAnswer(q.answers[i]);
+        size_t length = characterCount(q.answers[i]);
+        if (length > kMaxAnswerCharacters)
+            problems.push_back({line, "answer " + std::to_string(i + 1) + " has " + std::to_string(length)
+                                          + " characters, more than the " + std::to_string(kMaxAnswerCharacters)
+                                          + " that fit an answer button"});
+        for (int j = 0; j < i; ++j)
+            if (q.answers[i] != q.answers[j] && !normalized[i].empty() && normalized[i] == normalized[j])
+                problems.push_back({line, "answers " + std::to_string(j + 1) + " and " + std::to_string(i + 1)
+                                              + " are the same ignoring case and spaces"});
+    }
+}
+
+// Every question has a category or none has; no category above its share.
+void checkCategories(const ParseResult& result, std::vector<Problem>& problems)
+{
+    std::map<std::string, size_t> counts;
+    size_t categorized = 0;
+    for (const auto& source : result.sources)
+        if (!source.category.empty()) {
+            ++counts[source.category];
+            ++categorized;
+        }
+    if (categorized == 0)
+        return;
+    for (const auto& source : result.sources)
+        if (source.category.empty())
+            problems.push_back({source.line, "no category, while other lines have one"});
+    for (const auto& [category, count] : counts) {
+        double share = double(count) / double(result.questions.size());
+        if (share > kMaxCategoryShare) {
+            char percent[16];
+            std::snprintf(percent, sizeof percent, "%.1f%%", share * 100);
+            problems.push_back({0, "category \"" + category + "\" holds " + std::to_string(count) + " of "
+                                       + std::to_string(result.questions.size()) + " questions (" + percent
+                                       + "), more than a quarter"});
+        }
+    }
+}
+
+} // namespace
+
 ParseResult parseTsv(std::string_view text)
 {
     ParseResult result;
@@ -128,8 +255,8 @@ ParseResult parseTsv(std::string_view text)
             continue;
         }
         auto fields = splitOn(line, '\t');
-        if (fields.size() != 7) {
-            report("expected 7 tab-separated fields, found " + std::to_string(fields.size()));
+        if (fields.size() != 7 && fields.size() != 8) {
+            report("expected 7 tab-separated fields (8 with the category), found " + std::to_string(fields.size()));
             continue;
         }
         for (size_t i = 0; i < fields.size(); ++i)
@@ -144,10 +271,17 @@ ParseResult parseTsv(std::string_view text)
         q.content = fields[2];
         for (int i = 0; i < 4; ++i)
             q.answers[i] = fields[3 + i];
+        std::string category = fields.size() == 8 ? std::string(fields[7]) : std::string();
+        if (fields.size() == 8 && category.empty())
+            report("empty category");
         checkQuestion(q, lineNumber, ids, result.problems);
-        if (result.problems.size() == before)
+        checkAnswers(q, lineNumber, result.problems);
+        if (result.problems.size() == before) {
             result.questions.push_back(std::move(q));
+            result.sources.push_back({lineNumber, std::move(category)});
+        }
     }
+    checkCategories(result, result.problems);
     return result;
 }
 
@@ -222,18 +356,58 @@ ParseResult readQuestionFile(std::string_view xml)
     return result;
 }
 
+namespace {
+
+// "check A.tsv B.tsv ...": each file alone, then no id or question text in two of them.
+int checkFiles(const std::vector<std::string>& files, std::string& err)
+{
+    bool ok = true;
+    std::map<std::string, std::string> idOwner, textOwner; // id or text -> the file that has it
+    for (const auto& file : files) {
+        std::string text;
+        if (!readFile(file, text)) {
+            err += file + ": cannot read the file\n";
+            ok = false;
+            continue;
+        }
+        ParseResult parsed = parseTsv(text);
+        reportProblems(file, parsed.problems, err);
+        if (parsed.questions.empty()) {
+            err += file + ": no questions\n";
+            ok = false;
+        }
+        ok = ok && parsed.ok();
+        std::vector<Problem> shared;
+        for (size_t i = 0; i < parsed.questions.size(); ++i) {
+            const Question& q = parsed.questions[i];
+            auto id = idOwner.emplace(q.id, file);
+            if (!id.second && id.first->second != file)
+                shared.push_back({parsed.sources[i].line, "id \"" + q.id + "\" is also in " + id.first->second});
+            auto content = textOwner.emplace(q.content, file);
+            if (!content.second && content.first->second != file)
+                shared.push_back({parsed.sources[i].line, "question \"" + q.content + "\" is also in " + content.first->second});
+        }
+        reportProblems(file, shared, err);
+        ok = ok && shared.empty();
+    }
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
 int run(const std::vector<std::string>& args, std::string& out, std::string& err)
 {
-    const std::string usage = "usage: questionpack build IN.tsv OUT.db | check IN.tsv | dump IN.db [OUT.tsv]\n";
+    const std::string usage = "usage: questionpack build IN.tsv OUT.db | check IN.tsv [MORE.tsv...] | dump IN.db [OUT.tsv]\n";
     if (args.size() < 2) {
         err += usage;
         return 2;
     }
     const std::string& command = args[0];
     const std::string& input = args[1];
+    if (command == "check")
+        return checkFiles(std::vector<std::string>(args.begin() + 1, args.end()), err);
     std::string text;
-    if ((command == "build" && args.size() == 3) || (command == "check" && args.size() == 2)
-        || (command == "dump" && (args.size() == 2 || args.size() == 3))) {
+    if ((command == "build" && args.size() == 3) || (command == "dump" && (args.size() == 2 || args.size() == 3))) {
         if (!readFile(input, text)) {
             err += input + ": cannot read the file\n";
             return 1;
@@ -266,7 +440,7 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
         err += input + ": no questions\n";
         return 1;
     }
-    if (command == "build" && !writeFile(args[2], writeQuestionFile(parsed.questions))) {
+    if (!writeFile(args[2], writeQuestionFile(parsed.questions))) {
         err += args[2] + ": cannot write the file\n";
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "base/widget/BusyDialog.h"
 
+#include "base/widget/ScreenOverlay.h"
 #include "base/widget/Spinner.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/scene/Director.h"
@@ -41,20 +42,11 @@ void BusyDialog::showWith(const std::string& text) {
     if (_text != nullptr) _text->setString(text);
     if (_shown) return;
     _shown = true;
-    Director& director = Director::shared();
-    // Becoming the notification node starts the overlay, so its spinning runs.
-    director.setNotificationNode(this);
-    if (Scene* running = director.getRunningScene())
-        director.getEventDispatcher()->pauseEventListenersForTarget(running, true);
-    setVisible(true);
+    screenoverlay::present(this);
 }
 
 void BusyDialog::hideNow() {
     if (!_shown) return;
     _shown = false;
-    Director& director = Director::shared();
-    setVisible(false);
-    director.setNotificationNode(nullptr);
-    if (Scene* running = director.getRunningScene())
-        director.getEventDispatcher()->resumeEventListenersForTarget(running, true);
+    screenoverlay::dismiss(this);
 }

@@ -20,6 +20,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "plugins/HostServices.h"
 
 namespace {
 
@@ -101,4 +102,45 @@ TEST_F(AppDelegateTest, BackgroundAndForegroundEachDispatchOneStatusAroundThePau
     EXPECT_TRUE(seen_[1].directorPaused);
     EXPECT_FALSE(engine::Director::shared().isPaused());
     EXPECT_TRUE(engine::Director::shared().isAnimating());
+}
+
+// A host that writes its analytics session calls into the same record as the status events.
+class SessionRecordingHost : public plugin::HostServices {
+public:
+    explicit SessionRecordingHost(std::vector<std::string>& record) : record_(record) {}
+    std::string getUniqueId() override { return "device"; }
+    std::string getVersion() override { return "1"; }
+    void vibrate(int) override {}
+    void mail(const std::string&, const std::string&) override {}
+    bool isConnected() override { return true; }
+    void initializeAds(const std::string&, const std::string&, const std::string&) override {}
+    bool showInterstitial() override { return false; }
+    bool showFullscreen() override { return false; }
+    void showBanner(bool) override {}
+    void initializeAnalytics(int) override { record_.push_back("analytics.init"); }
+    void startAnalyticsSession() override { record_.push_back("session.start"); }
+    void stopAnalyticsSession() override { record_.push_back("session.stop"); }
+    void logAnalyticsScreen(const std::string&) override {}
+    void logAnalyticsEvent(const std::string&, const std::string&, const std::string&, int) override {}
+    void dispatchAnalytics() override {}
+
+private:
+    std::vector<std::string>& record_;
+};
+
+TEST_F(AppDelegateTest, AnalyticsSessionStopsAfterTheBackgroundStatusAndStartsBeforeTheForegroundOne) {
+    std::vector<std::string> record;
+    SessionRecordingHost host(record);
+    plugin::HostServices::install(&host);
+    auto* listener = engine::EventListenerCustom::create(global::EVENT_APP_STATUS, [&record](engine::EventCustom* event) {
+        record.push_back(static_cast<const char*>(event->getUserData()));
+    });
+    engine::Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(listener, 4);
+
+    ASSERT_TRUE(app_->applicationDidFinishLaunching());
+    app_->enterBackground();
+    app_->enterForeground();
+    plugin::HostServices::install(nullptr);
+    EXPECT_EQ(record, (std::vector<std::string>{"analytics.init", global::APP_BACKGROUND, "session.stop",
+                                                "session.start", global::APP_FOREGROUND}));
 }

@@ -437,10 +437,6 @@ class ReconnectedDuelTest : public DuelTest {};
 
 TEST_F(ReconnectedDuelTest, EntersWithoutTheStartAndRestoresFromTheServersData) {
     auto* duel = ChanllengeController::create();
-    duel->setRequestSender([this](msocket::IRequest* request) {
-        requests.push_back(readable(request->pack()));
-        delete request;
-    });
     engine::Scene* scene = OnlinePlayScene::createScene(duel);
     play = static_cast<OnlinePlayScene*>(scene->getChildren().front());
     auto* answer = rejoin(2);

@@ -46,6 +46,8 @@ protected:
         engine::setLogSink([this](const std::string& line) { logLines.push_back(line); });
         engine::Director::shared().reset();
         engine::InputDispatcher::shared().reset();
+        engine::Director::shared().setFrameSize(engine::Size(480, 800));
+        engine::Director::shared().setDesignResolutionSize(480, 800, engine::ResolutionPolicy::FIXED_HEIGHT);
         const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
         writable = std::filesystem::temp_directory_path() / ("qv-duel-" + std::to_string(::getpid()));
         std::filesystem::create_directories(writable);
@@ -58,27 +60,32 @@ protected:
         auto* user = qozuser::UserData::shared();
         user->me->id = ME;
         user->me->name = "Me";
+        user->me->avatar = "3";
+        user->me->loginType = qozuser::PlayerData::LOGIN_DEVICE;
+        user->opponent->avatar = "8";
+        user->opponent->loginType = qozuser::PlayerData::LOGIN_DEVICE;
         user->opponent->id = OPPONENT;
         user->opponent->name = "Rival";
         user->reconnectGameId = GAME;
         user->matchMaxPoints = 50;
         OnlinePlayScene::setScreens({[this] { return screen("home"); }, [this] { return screen("result"); }, {}});
+        OnlineController::setRequestSender([this](msocket::IRequest* request) {
+            requests.push_back(readable(request->pack()));
+            delete request;
+        });
     }
 
     void TearDown() override {
         engine::InputDispatcher::shared().reset();
         engine::Director::shared().reset();
         OnlinePlayScene::setScreens({});
+        OnlineController::setRequestSender({});
         engine::setLogSink({});
         std::filesystem::remove_all(writable);
     }
 
-    // Gives the controller a recording sender and shows its screen, as the matchmaking screen does.
+    // Shows the controller's screen, as the matchmaking screen does.
     OnlinePlayScene* show(OnlineController* controller) {
-        controller->setRequestSender([this](msocket::IRequest* request) {
-            requests.push_back(readable(request->pack()));
-            delete request;
-        });
         engine::Scene* scene = OnlinePlayScene::createScene(controller);
         play = static_cast<OnlinePlayScene*>(scene->getChildren().front());
         engine::Director::shared().runWithScene(scene);

@@ -10,7 +10,7 @@
 #include "data/SoundHelper.h"
 #include "engine/base/EventCustom.h"
 #include "engine/base/EventDispatcher.h"
-#include "engine/base/Log.h"
+#include "engine/support/EngineTestSupport.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
@@ -58,22 +58,11 @@ private:
 
 class HostBridge : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::setLogToStderr(false);
-        engine::setLogSink([this](const std::string& line) { logLines.push_back(line); });
-        engine::Director::shared().reset();
-    }
+    void SetUp() override { engine::Director::shared().reset(); }
     void TearDown() override {
         plugin::HostServices::install(nullptr);
         engine::NotificationCenter::shared().removeAllObservers(this);
         engine::Director::shared().reset();
-        engine::setLogSink({});
-        engine::setLogToStderr(true);
-    }
-    bool logged(const std::string& part) const {
-        for (const auto& line : logLines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
     }
     // Every "n_network" payload and advertising notification, in order.
     void watchHostEvents() {
@@ -96,7 +85,7 @@ protected:
     }
     static void runMainThreadQueue() { engine::Director::shared().getScheduler()->runFunctionsInMainThread(); }
 
-    std::vector<std::string> logLines;
+    enginetest::LogCapture log;
     std::vector<std::string> seen;
     std::vector<bool> onMainThread;
 };
@@ -108,7 +97,7 @@ TEST_F(HostBridge, WithoutAHostCallsGiveTheDefaultsOfAMissingMethod) {
     EXPECT_EQ(nativecall::getMobileInfo(), "android");
     nativecall::vibrate(50);
     nativecall::mail("Hello", "dev@example.org");
-    EXPECT_TRUE(logged("Subject: Hello, mail to: dev@example.org"));
+    EXPECT_TRUE(log.contains("Subject: Hello, mail to: dev@example.org"));
     EXPECT_FALSE(plugin::Admob::getInstance()->showInterstitial());
     EXPECT_FALSE(plugin::Admob::getInstance()->showFullscreen());
     GAHelper::shared()->logScreen(GAHelper::SCREEN_HOME);
@@ -152,9 +141,9 @@ TEST_F(HostBridge, CoreCallsReachTheInstalledHost) {
 
     EXPECT_EQ(host.calls, (std::vector<std::string>{
                               "getUniqueId", "getVersion", "isConnected", "vibrate 30", "mail Hi a@b.c", "vibrate 50",
-                              "initializeAds unit-1 unit-2 unit-3", "showInterstitial", "showFullscreen", "showBanner on",
-                              "initializeAnalytics 120", "startSession", "screen Android_Practive", "dispatch",
-                              "event pra_finish//Android_12/340", "dispatch", "stopSession"}));
+                              "initializeAds unit-1 unit-2 unit-3", "showInterstitial", "showFullscreen",
+                              "showBanner on", "initializeAnalytics 120", "startSession", "screen Android_Practive",
+                              "dispatch", "event pra_finish//Android_12/340", "dispatch", "stopSession"}));
 
     plugin::HostServices::install(nullptr);
     host.calls.clear();
@@ -179,16 +168,22 @@ TEST_F(HostBridge, NetworkStatesRaiseTheirEventOnTheMainThreadAndOtherValuesNoth
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         seen.clear();
-        logLines.clear();
+        const size_t linesBefore = log.lines().size();
         std::thread host([&c] { HostCallbacks::onNetworkState(c.state); });
         host.join();
         EXPECT_TRUE(seen.empty()) << "dispatched on the host's thread";
         runMainThreadQueue();
         EXPECT_EQ(seen, c.expected);
-        if (c.logLine != nullptr) EXPECT_TRUE(logged(c.logLine));
-        else EXPECT_TRUE(logLines.empty());
+        const std::vector<std::string> lines = log.lines();
+        const std::vector<std::string> added(lines.begin() + static_cast<long>(linesBefore), lines.end());
+        if (c.logLine != nullptr) {
+            EXPECT_EQ(added, std::vector<std::string>{c.logLine});
+        } else {
+            EXPECT_TRUE(added.empty());
+        }
     }
-    for (bool main : onMainThread) EXPECT_TRUE(main);
+    for (bool main : onMainThread)
+        EXPECT_TRUE(main);
 }
 
 TEST_F(HostBridge, AdvertisingEventsPostTheirNotificationOnTheMainThreadAndOtherValuesNothing) {
@@ -210,7 +205,8 @@ TEST_F(HostBridge, AdvertisingEventsPostTheirNotificationOnTheMainThreadAndOther
         runMainThreadQueue();
         EXPECT_EQ(seen, expected);
     }
-    for (bool main : onMainThread) EXPECT_TRUE(main);
+    for (bool main : onMainThread)
+        EXPECT_TRUE(main);
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <memory>
 #include <thread>
 
-#include "ServerProcess.h"
+#include "StoredPushTokens.h"
 #include "data/ContentConfig.h"
 #include "data/EventCenter.h"
 #include "data/UserData.h"
-#include "engine/base/Log.h"
+#include "engine/support/EngineTestSupport.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
@@ -24,14 +24,14 @@
 namespace {
 
 using plugin::GCMHelper;
-using plugintest::ServerProcess;
-using Rows = std::vector<ServerProcess::PushToken>;
+using servertest::ServerProcess;
+using Rows = std::vector<plugintest::PushToken>;
 
 class PushRegistration : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = std::make_unique<ServerProcess>();
-        ASSERT_TRUE(server->start());
+        server = std::make_unique<ServerProcess>("push-registration");
+        ASSERT_TRUE(server->started());
     }
     static void TearDownTestSuite() {
         engine::HttpClient::destroyInstance();
@@ -40,20 +40,11 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(server);
-        engine::setLogToStderr(false);
-        engine::setLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            logLines.push_back(line);
-        });
         engine::Director::shared().reset();
-        writable = std::filesystem::temp_directory_path() /
-                   ("qv-push-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(writable);
-        std::filesystem::create_directories(writable);
-        engine::FileUtils::shared().setWritablePath(writable.string() + "/");
+        writable = folder.path();
+        engine::FileUtils::shared().setWritablePath(writable.string());
         engine::UserDefault::shared().reload();
-        ContentConfig::shared().setBaseUrl(server->baseUrl());
+        ContentConfig::shared().setBaseUrl(plugintest::baseUrl(*server));
         qozuser::UserData::shared()->platformCode = 1;
         qozuser::UserData::shared()->me->id = -1;
         GCMHelper::shared()->initialize();
@@ -63,16 +54,13 @@ protected:
         qozuser::UserData::shared()->me->id = -1;
         ContentConfig::shared().reset();
         engine::Director::shared().reset();
-        engine::setLogSink({});
-        engine::setLogToStderr(true);
-        std::filesystem::remove_all(writable);
     }
 
-    int count(const std::string& part) {
-        std::lock_guard<std::mutex> lock(logMutex);
+    int count(const std::string& part) const {
         int n = 0;
-        for (const auto& line : logLines)
-            if (line.find(part) != std::string::npos) ++n;
+        for (const auto& line : log.lines())
+            if (line.find(part) != std::string::npos)
+                ++n;
         return n;
     }
 
@@ -105,15 +93,16 @@ protected:
     // The server's rows for one token.
     static Rows stored(const std::string& token) {
         Rows rows;
-        for (const auto& row : server->pushTokens())
-            if (row.regId == token) rows.push_back(row);
+        for (const auto& row : plugintest::storedPushTokens(*server))
+            if (row.regId == token)
+                rows.push_back(row);
         return rows;
     }
 
     static std::unique_ptr<ServerProcess> server;
+    enginetest::LogCapture log;
+    enginetest::TempDir folder;
     std::filesystem::path writable;
-    std::mutex logMutex;
-    std::vector<std::string> logLines;
 };
 
 std::unique_ptr<ServerProcess> PushRegistration::server;
@@ -127,6 +116,16 @@ TEST_F(PushRegistration, ATokenBeforeAnyLoginIsStoredAndSentAtTheFirstLoginOnly)
     EXPECT_EQ(stored("early-token"), (Rows{{"early-token", "42", "1"}}));
     EXPECT_EQ(GCMHelper::shared()->getEntry(42), "early-token");
     EXPECT_EQ(login(42), 0);
+}
+
+TEST_F(PushRegistration, ATokenThatComesBeforeTheLaunchInitialisedTheComponentIsKept) {
+    GCMHelper::shared()->shutdown();
+    EXPECT_EQ(newToken("before-launch-token"), 0);
+    EXPECT_EQ(engine::UserDefault::shared().getStringForKey("key_registration_token"), "before-launch-token");
+    GCMHelper::shared()->initialize();
+    EXPECT_EQ(GCMHelper::shared()->getRegistrationToken(), "before-launch-token");
+    EXPECT_EQ(login(61), 1);
+    EXPECT_EQ(stored("before-launch-token"), (Rows{{"before-launch-token", "61", "1"}}));
 }
 
 TEST_F(PushRegistration, WithoutATokenALoginSendsNothing) {
@@ -182,7 +181,7 @@ TEST_F(PushRegistration, AFailedRegistrationIsTriedAgainAtTheNextLogin) {
     EXPECT_EQ(GCMHelper::shared()->getEntry(21), "");
     EXPECT_FALSE(std::filesystem::exists(writable / "user-reg"));
 
-    ContentConfig::shared().setBaseUrl(server->baseUrl());
+    ContentConfig::shared().setBaseUrl(plugintest::baseUrl(*server));
     EXPECT_EQ(login(21), 1);
     EXPECT_EQ(stored("retry-token"), (Rows{{"retry-token", "21", "1"}}));
     EXPECT_EQ(login(21), 0);

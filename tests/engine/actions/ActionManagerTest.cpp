@@ -5,6 +5,8 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
 
+#include <vector>
+
 using namespace engine;
 
 TEST_F(ActionTest, PausedNodeHoldsItsActionsUntilResumed) {
@@ -75,6 +77,43 @@ TEST_F(ActionTest, CallbacksMayRunAndStopActions) {
     frames(3, 0.1f);
     EXPECT_EQ(other->getPositionX(), otherX);
     EXPECT_EQ(node->getOpacity(), 0);
+}
+
+// Many targets coming and going: every lookup must still find its own target's actions after
+// other targets' entries were made and dropped around it.
+TEST_F(ActionTest, TargetsAddedAndDroppedInAnyOrderKeepTheirOwnActions) {
+    ActionManager& manager = *Director::shared().getActionManager();
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 60; ++i) {
+        Node* child = Node::create();
+        scene->addChild(child);
+        child->runAction(MoveBy::create(1.f, Vec2(10.f, 0.f)));
+        auto* tagged = RotateBy::create(1.f, 90.f);
+        tagged->setTag(i);
+        child->runAction(tagged);
+        nodes.push_back(child);
+    }
+    frames(1, 0.1f);
+    for (int i = 0; i < 60; i += 3) {
+        nodes[i]->stopAllActions();
+    }
+    for (int i = 1; i < 60; i += 3) {
+        manager.removeAction(manager.getActionByTag(i, nodes[i]));
+    }
+    for (int i = 0; i < 60; i += 3) {
+        nodes[i]->runAction(FadeTo::create(0.5f, 0));
+    }
+    for (int i = 0; i < 60; ++i) {
+        const size_t expected = i % 3 == 1 ? 1u : i % 3 == 0 ? 1u : 2u;
+        EXPECT_EQ(manager.getNumberOfRunningActionsInTarget(nodes[i]), expected) << "node " << i;
+        EXPECT_EQ(manager.getActionByTag(i, nodes[i]) != nullptr, i % 3 == 2) << "node " << i;
+    }
+    frames(10, 0.1f);
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_EQ(manager.getNumberOfRunningActionsInTarget(nodes[i]), 0u) << "node " << i;
+        EXPECT_NEAR(nodes[i]->getPositionX(), i % 3 == 0 ? 1.f : 10.f, 1e-3f) << "node " << i;
+        EXPECT_EQ(nodes[i]->getOpacity(), i % 3 == 0 ? 0 : 255) << "node " << i;
+    }
 }
 
 TEST_F(ActionTest, InstantActionsActOnTheirFirstStep) {

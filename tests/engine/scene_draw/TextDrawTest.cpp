@@ -105,6 +105,9 @@ TEST_F(TextDraw, TextAreaAlignsAndWrapsInside) {
     wrapped->setDimensions(60, 0);
     EXPECT_EQ(wrapped->getContentSize().width, 60);
     EXPECT_GT(wrapped->getContentSize().height, oneLine * 2) << "wrapped onto several lines";
+    // A layout may ask for an area wider than any int: the text then stays on one line.
+    wrapped->setDimensions(4e22f, 0);
+    EXPECT_EQ(wrapped->getContentSize().height, oneLine);
 }
 
 TEST_F(TextDraw, EmptyTextAndChangesKeepTheSizeRight) {

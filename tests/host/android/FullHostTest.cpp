@@ -41,7 +41,8 @@ TEST_F(FullHost, EachCallReachesItsActivityMethodWithItsArguments) {
     const std::string subject = std::string("G\xC3\xB3p \xC3\xBD ") + EMOJI;
     const std::vector<Case> cases = {
         {"vibrate", [] { nativecall::vibrate(50); }, "vibrate 50"},
-        {"mail", [&] { nativecall::mail(subject.c_str(), "dev@example.org"); }, "mail " + subject + " | dev@example.org"},
+        {"mail", [&] { nativecall::mail(subject.c_str(), "dev@example.org"); },
+         "mail " + subject + " | dev@example.org"},
         {"ad units", [] { plugin::Admob::getInstance()->initialize("u1", "u2", "u3"); }, "initialize u1 u2 u3"},
         {"interstitial", [] { EXPECT_TRUE(plugin::Admob::getInstance()->showInterstitial()); }, "showInterstitial"},
         {"full screen", [] { EXPECT_TRUE(plugin::Admob::getInstance()->showFullscreen()); }, "showFullscreen"},
@@ -54,7 +55,8 @@ TEST_F(FullHost, EachCallReachesItsActivityMethodWithItsArguments) {
          "analyticsScreen Android_Home\nanalyticsDispatch"},
         {"event",
          [] {
-             GAHelper::shared()->logEvent(GAHelper::EVENT_CATEGORY_CHALLENGE, GAHelper::EVENT_ACTION_CHALLENGE_WIN, "7", 3);
+             GAHelper::shared()->logEvent(GAHelper::EVENT_CATEGORY_CHALLENGE, GAHelper::EVENT_ACTION_CHALLENGE_WIN, "7",
+                                          3);
          },
          "analyticsEvent cha_finish win Android_7 3\nanalyticsDispatch"},
     };
@@ -102,7 +104,10 @@ TEST_F(FullHost, CallbacksFromAHostThreadReachTheCoreOnTheMainThread) {
                              global::INTERSTITIAL_CLOSED}) {
         std::string copy = name;
         engine::NotificationCenter::shared().addObserver(
-            &seen, [&seen, copy](engine::Ref*) { seen.push_back({copy, engine::Director::shared().isMainThread()}); },
+            &seen,
+            [&seen, copy](engine::Ref*) {
+                seen.push_back({copy, engine::Director::shared().isMainThread()});
+            },
             name);
     }
 

@@ -8,13 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "AndroidHost.h"
 #include "JniText.h"
-#include "engine/base/Log.h"
+#include "engine/support/EngineTestSupport.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
@@ -34,7 +33,8 @@ inline JavaVM* startJvm() {
         args.options = options;
         JavaVM* created = nullptr;
         JNIEnv* env = nullptr;
-        if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK) return static_cast<JavaVM*>(nullptr);
+        if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK)
+            return static_cast<JavaVM*>(nullptr);
         return created;
     }();
     return vm;
@@ -56,7 +56,8 @@ inline bool bindNatives(const char* className, const std::vector<std::pair<std::
     }
     std::string mangled = std::string("Java_") + className;
     for (char& c : mangled)
-        if (c == '/') c = '_';
+        if (c == '/')
+            c = '_';
     bool bound = true;
     for (const auto& [name, signature] : methods) {
         void* function = dlsym(RTLD_DEFAULT, (mangled + "_" + name).c_str());
@@ -83,16 +84,8 @@ class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(startJvm(), nullptr);
-        engine::setLogToStderr(false);
-        engine::setLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            logLines.push_back(line);
-        });
         engine::Director::shared().reset();
-        writable = std::filesystem::temp_directory_path() / ("qv-jni-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(writable);
-        std::filesystem::create_directories(writable);
-        engine::FileUtils::shared().setWritablePath(writable.string() + "/");
+        engine::FileUtils::shared().setWritablePath(folder.path());
         engine::UserDefault::shared().reload();
         runLoadHook();
         androidhost::AndroidHost::shared().initialize();
@@ -100,20 +93,11 @@ protected:
     void TearDown() override {
         androidhost::AndroidHost::shared().shutdown();
         engine::Director::shared().reset();
-        engine::setLogSink({});
-        engine::setLogToStderr(true);
-        std::filesystem::remove_all(writable);
     }
-    bool logged(const std::string& part) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        for (const auto& line : logLines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(const std::string& part) const { return log.contains(part); }
 
-    std::filesystem::path writable;
-    std::mutex logMutex;
-    std::vector<std::string> logLines;
+    enginetest::LogCapture log;
+    enginetest::TempDir folder;
 };
 
 // The Java text of a static String method of the test's AppActivity.

@@ -16,17 +16,12 @@ namespace {
 using desktophost::AdOverlay;
 using desktophost::DesktopAds;
 using desktophost::DesktopHost;
-using desktophost::DesktopHostSettings;
 
 class Ads : public desktoptest::DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        DesktopHostSettings settings;
-        settings.watchConnectivity = false;
-        settings.useHapticDevices = false;
-        settings.deliverPushToken = false;
-        host.initialize(settings);
+        host.initialize(desktoptest::quietSettings());
         for (const char* name : {global::INTERSTITIAL_LOADED, global::INTERSTITIAL_FAIL_LOADED,
                                  global::INTERSTITIAL_OPEN, global::INTERSTITIAL_CLOSED}) {
             std::string copy = name;
@@ -118,7 +113,8 @@ TEST_F(Ads, TheBannerComesAndGoes) {
     plugin::Admob::getInstance()->showBanner(true);
     int banners = 0;
     for (engine::Node* child : scene->getChildren())
-        if (child->getName() == DesktopAds::BANNER_NAME) ++banners;
+        if (child->getName() == DesktopAds::BANNER_NAME)
+            ++banners;
     EXPECT_EQ(banners, 1);
     EXPECT_EQ(host.ads().banner()->getContentSize().height, DesktopAds::BANNER_HEIGHT);
     plugin::Admob::getInstance()->showBanner(false);

@@ -14,17 +14,12 @@ namespace {
 
 using desktophost::AnalyticsLog;
 using desktophost::DesktopHost;
-using desktophost::DesktopHostSettings;
 
 class Analytics : public desktoptest::DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        DesktopHostSettings settings;
-        settings.watchConnectivity = false;
-        settings.useHapticDevices = false;
-        settings.deliverPushToken = false;
-        host.initialize(settings);
+        host.initialize(desktoptest::quietSettings());
     }
     void TearDown() override {
         host.shutdown();
@@ -38,12 +33,15 @@ protected:
             rapidjson::Document hit;
             hit.Parse(line.c_str());
             EXPECT_FALSE(hit.HasParseError()) << line;
-            if (hit.HasParseError() || !hit.IsObject()) continue;
+            if (hit.HasParseError() || !hit.IsObject())
+                continue;
             EXPECT_TRUE(hit.HasMember("time") && hit["time"].IsString()) << line;
             std::string summary = hit["hit"].GetString();
             for (const char* field : {"name", "category", "action", "label"})
-                if (hit.HasMember(field)) summary += std::string(" ") + field + "=" + hit[field].GetString();
-            if (hit.HasMember("value")) summary += " value=" + std::to_string(hit["value"].GetInt());
+                if (hit.HasMember(field))
+                    summary += std::string(" ") + field + "=" + hit[field].GetString();
+            if (hit.HasMember("value"))
+                summary += " value=" + std::to_string(hit["value"].GetInt());
             out.push_back(summary);
         }
         return out;

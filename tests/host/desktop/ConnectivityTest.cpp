@@ -71,13 +71,13 @@ TEST_F(Connectivity, OnlyChangesOfTheAnswerAreReported) {
 
 TEST_F(Connectivity, TheHostDispatchesChangesOnTheMainThread) {
     std::atomic<bool> answer{false};
-    DesktopHostSettings settings;
-    settings.useHapticDevices = false;
-    settings.deliverPushToken = false;
+    DesktopHostSettings settings = desktoptest::quietSettings();
+    settings.watchConnectivity = true;
     settings.connectivityProbe = [&] { return answer.load(); };
     DesktopHost host;
     host.initialize(settings);
-    if (!host.connectivity().isRunning()) GTEST_SKIP() << "no netlink socket here";
+    if (!host.connectivity().isRunning())
+        GTEST_SKIP() << "no netlink socket here";
     EXPECT_FALSE(nativecall::isConnected());
 
     std::vector<std::string> payloads;
@@ -116,12 +116,8 @@ TEST_F(Connectivity, TheSystemStateComesFromTheInterfaces) {
 }
 
 TEST_F(Connectivity, WithoutTheWatchTheHostIsAlwaysConnected) {
-    DesktopHostSettings settings;
-    settings.watchConnectivity = false;
-    settings.useHapticDevices = false;
-    settings.deliverPushToken = false;
     DesktopHost host;
-    host.initialize(settings);
+    host.initialize(desktoptest::quietSettings());
     EXPECT_FALSE(host.connectivity().isRunning());
     EXPECT_TRUE(nativecall::isConnected());
 }

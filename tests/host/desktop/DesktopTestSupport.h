@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/base/Log.h"
+#include "DesktopHost.h"
 #include "engine/base/Scheduler.h"
+#include "engine/support/EngineTestSupport.h"
 #include "engine/input/InputDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
@@ -29,20 +29,22 @@ inline std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Host settings that leave the machine alone: no connectivity watch, no haptic devices, and no
+// push token handed over.
+inline desktophost::DesktopHostSettings quietSettings() {
+    desktophost::DesktopHostSettings settings;
+    settings.watchConnectivity = false;
+    settings.useHapticDevices = false;
+    settings.deliverPushToken = false;
+    return settings;
+}
+
 class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::setLogToStderr(false);
-        engine::setLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            logLines.push_back(line);
-        });
         engine::Director::shared().reset();
         engine::InputDispatcher::shared().reset();
-        static int counter = 0;
-        root = std::filesystem::temp_directory_path() /
-               ("qv-desktop-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(root);
+        root = folder.path();
         writable = root / "writable";
         std::filesystem::create_directories(writable);
         auto& files = engine::FileUtils::shared();
@@ -57,13 +59,11 @@ protected:
     void TearDown() override {
         engine::InputDispatcher::shared().reset();
         engine::Director::shared().reset();
-        engine::setLogSink({});
-        engine::setLogToStderr(true);
-        std::filesystem::remove_all(root);
     }
 
     static void frames(int count, float dt = 0.1f) {
-        for (int i = 0; i < count; ++i) engine::Director::shared().mainLoop(dt);
+        for (int i = 0; i < count; ++i)
+            engine::Director::shared().mainLoop(dt);
     }
     static void tapNode(engine::Node* node) {
         const engine::Size s = node->getContentSize();
@@ -75,25 +75,19 @@ protected:
     static bool pumpUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             engine::Director::shared().getScheduler()->runFunctionsInMainThread();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
-    int count(const std::string& part) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        int n = 0;
-        for (const auto& line : logLines)
-            if (line.find(part) != std::string::npos) ++n;
-        return n;
-    }
-    bool logged(const std::string& part) { return count(part) > 0; }
+    bool logged(const std::string& part) const { return log.contains(part); }
 
+    enginetest::LogCapture log;
+    enginetest::TempDir folder;
     engine::Scene* scene = nullptr;
     std::filesystem::path root, writable;
-    std::mutex logMutex;
-    std::vector<std::string> logLines;
 };
 
 }  // namespace desktoptest

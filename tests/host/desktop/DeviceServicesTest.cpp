@@ -16,16 +16,9 @@ namespace {
 using desktophost::DesktopHost;
 using desktophost::DesktopHostSettings;
 using desktophost::StoredIdentifier;
+using desktoptest::quietSettings;
 
 const std::regex UUID_V4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
-
-DesktopHostSettings quietSettings() {
-    DesktopHostSettings settings;
-    settings.watchConnectivity = false;
-    settings.useHapticDevices = false;
-    settings.deliverPushToken = false;
-    return settings;
-}
 
 using DeviceServices = desktoptest::DesktopTest;
 

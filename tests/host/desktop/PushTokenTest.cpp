@@ -1,7 +1,7 @@
 // The desktop's push token end to end: made by the host, handed to the push component at the
 // first frame, and registered with the real server's content service at the login.
 
-#include "Classes/plugins/ServerProcess.h"
+#include "Classes/plugins/StoredPushTokens.h"
 #include "DesktopHost.h"
 #include "DesktopTestSupport.h"
 #include "data/ContentConfig.h"
@@ -18,15 +18,14 @@ using desktophost::DesktopHostSettings;
 using PushToken = desktoptest::DesktopTest;
 
 TEST_F(PushToken, TheDesktopTokenIsRegisteredWithTheServerAtTheLogin) {
-    plugintest::ServerProcess server;
-    ASSERT_TRUE(server.start());
-    ContentConfig::shared().setBaseUrl(server.baseUrl());
+    servertest::ServerProcess server("desktop-push");
+    ASSERT_TRUE(server.started());
+    ContentConfig::shared().setBaseUrl(plugintest::baseUrl(server));
     qozuser::UserData::shared()->platformCode = 1;
     qozuser::UserData::shared()->me->id = -1;
 
-    DesktopHostSettings settings;
-    settings.watchConnectivity = false;
-    settings.useHapticDevices = false;
+    DesktopHostSettings settings = desktoptest::quietSettings();
+    settings.deliverPushToken = true;
     DesktopHost host;
     host.initialize(settings);
     plugin::GCMHelper::shared()->initialize();
@@ -36,8 +35,8 @@ TEST_F(PushToken, TheDesktopTokenIsRegisteredWithTheServerAtTheLogin) {
     qozuser::UserData::shared()->me->id = 77;
     EventCenter::shared()->dispatchEvent(EventCenter::EVENT_LOGIN);
     ASSERT_TRUE(pumpUntil([&] { return logged("Send token successfully") || logged("Response failed"); }));
-    EXPECT_EQ(server.pushTokens(),
-              (std::vector<plugintest::ServerProcess::PushToken>{{host.pushToken(), "77", "1"}}));
+    EXPECT_EQ(plugintest::storedPushTokens(server),
+              (std::vector<plugintest::PushToken>{{host.pushToken(), "77", "1"}}));
 
     plugin::GCMHelper::shared()->shutdown();
     host.shutdown();

@@ -63,3 +63,32 @@ TEST(ServerConfig, HelpListsTheSettingsOfTheIssue) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
     EXPECT_NE(help.find("--game-port (6868)"), std::string::npos);
 }
+
+TEST(ServerConfig, ThePrivateMatchBankSitsBesideTheServedTreeAndNeverInsideIt) {
+    struct Case {
+        const char* contentDir;
+        const char* matchDir;
+        const char* resolved;   // nullptr: refused
+        const char* errorPart;
+    } cases[] = {
+        {"build/release/content/www", "", "build/release/content/match", ""},
+        {"build/release/content/www/", "", "build/release/content/match", ""},
+        {"/srv/qv/content/www", "/srv/qv/private", "/srv/qv/private", ""},
+        {"/srv/qv/served", "", nullptr, "match-dir is required"},
+        {"/srv/qv/www", "", nullptr, "match-dir is required"},
+        {"/srv/qv/content/www", "/srv/qv/content/www", nullptr, "inside the served"},
+        {"/srv/qv/content/www", "/srv/qv/content/www/match", nullptr, "inside the served"},
+        {"/srv/qv/content/www", "/srv/qv/content/www/question/..", nullptr, "inside the served"},
+        {"/srv/qv/content/www", "/srv/qv/content/www-match", "/srv/qv/content/www-match", ""},
+    };
+    for (const Case& c : cases) {
+        auto result = loadServerConfig({"--content-dir", c.contentDir, "--match-dir", c.matchDir}, {});
+        if (c.resolved) {
+            EXPECT_EQ(result.error, "") << c.contentDir << " " << c.matchDir;
+            EXPECT_EQ(result.config.matchDir, c.resolved) << c.contentDir << " " << c.matchDir;
+        } else {
+            EXPECT_NE(result.error.find(c.errorPart), std::string::npos) << c.contentDir << " " << c.matchDir << ": "
+                                                                          << result.error;
+        }
+    }
+}

@@ -68,12 +68,6 @@ private:
     std::string peer_;
 };
 
-template <typename Request, typename... Args>
-std::string packed(Args... args) {
-    std::unique_ptr<msocket::IRequest> request(Request::create(args...));
-    return request->pack();
-}
-
 class GameFixture : public ::testing::Test {
 protected:
     static server::ServerConfig shortConfig() {

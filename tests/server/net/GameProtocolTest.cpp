@@ -22,12 +22,6 @@ using server::ProtocolClient;
 
 namespace {
 
-template <typename Request, typename... Args>
-std::string packed(Args... args) {
-    std::unique_ptr<msocket::IRequest> request(Request::create(args...));
-    return request->pack();
-}
-
 int rightPosition(const msocket::QuestionResponse& q) {
     for (size_t i = 0; i < q.answers.size(); ++i)
         if (q.answers[i].rfind("Right", 0) == 0) return static_cast<int>(i) + 1;

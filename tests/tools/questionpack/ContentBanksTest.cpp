@@ -1,5 +1,7 @@
-// The question banks the content build produced: each passes the tool's checks and covers the
-// whole grade range, and the served practice bank shares no question with the private match bank.
+// The question banks the content build produced, read back as the game and the server read
+// them: each bank is large, covers every grade, stays varied and fair, and the served practice
+// bank shares no question with the private match bank. Categories are build-time only, so
+// they are looked up in the TSV sources by question id.
 
 #include "QuestionPack.h"
 
@@ -14,6 +16,11 @@ using namespace questionpack;
 
 namespace {
 
+std::filesystem::path sourceRoot()
+{
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+}
+
 std::string readAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -22,15 +29,24 @@ std::string readAll(const std::filesystem::path& path)
 
 struct Bank {
     const char* name;
-    std::filesystem::path dir;
+    std::filesystem::path built;  // folder holding question/N.db
+    std::filesystem::path source; // folder holding N.tsv
 };
 
-const Bank kBanks[] = {{"practice", QV_BUILT_CONTENT_DIR}, {"match", QV_BUILT_MATCH_DIR}};
+const Bank kBanks[] = {
+    {"practice", QV_BUILT_CONTENT_DIR, sourceRoot() / "content/questions"},
+    {"match", QV_BUILT_MATCH_DIR, sourceRoot() / "content/questions/match"},
+};
+
+constexpr size_t kMinimumPerBank = 5000;
+constexpr size_t kMinimumPerGrade = 50;
+constexpr double kMaxCodeShare = 0.05;
+constexpr int kLowestCodeGrade = 13;
 
 // The built question file of one bank and language, read as the loader reads it.
 std::vector<Question> builtBank(const Bank& bank, int lang)
 {
-    auto path = bank.dir / "question" / (std::to_string(lang) + ".db");
+    auto path = bank.built / "question" / (std::to_string(lang) + ".db");
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
     ParseResult parsed = readQuestionFile(readAll(path));
     for (const auto& problem : parsed.problems)
@@ -38,25 +54,51 @@ std::vector<Question> builtBank(const Bank& bank, int lang)
     return parsed.questions;
 }
 
+std::map<std::string, std::string> categoriesById(const Bank& bank, int lang)
+{
+    ParseResult source = parseTsv(readAll(bank.source / (std::to_string(lang) + ".tsv")));
+    std::map<std::string, std::string> categories;
+    for (size_t i = 0; i < source.questions.size(); ++i)
+        categories[source.questions[i].id] = source.sources[i].category;
+    return categories;
+}
+
 } // namespace
 
-TEST(ContentBanks, EachBankHasEnoughDistinctValidQuestionsInEveryGrade)
+TEST(ContentBanks, EachBankIsLargeVariedAndCoversEveryGrade)
 {
     std::set<std::string> allIds;
     for (const auto& bank : kBanks) {
         for (int lang : {1, 2}) {
             SCOPED_TRACE(std::string(bank.name) + " bank, language " + std::to_string(lang));
             auto questions = builtBank(bank, lang);
-            EXPECT_GE(questions.size(), 1500u);
+            auto categoryOf = categoriesById(bank, lang);
+            EXPECT_GE(questions.size(), kMinimumPerBank);
             std::set<std::string> texts;
+            std::map<std::string, size_t> perCategory;
             size_t perGrade[16] = {};
             for (const auto& q : questions) {
                 EXPECT_TRUE(texts.insert(q.content).second) << "repeated: " << q.content;
                 EXPECT_TRUE(allIds.insert(q.id).second) << "id used twice: " << q.id;
                 ++perGrade[q.grade];
+                auto category = categoryOf.find(q.id);
+                if (category == categoryOf.end() || category->second.empty()) {
+                    ADD_FAILURE() << "no category for " << q.id;
+                    continue;
+                }
+                ++perCategory[category->second];
+                if (category->second == "code") {
+                    EXPECT_GE(q.grade, kLowestCodeGrade) << "code lookup below the top grades: " << q.content;
+                }
+                for (const auto& answer : q.answers)
+                    EXPECT_LE(characterCount(answer), kMaxAnswerCharacters) << answer;
             }
             for (int grade = 1; grade <= 15; ++grade)
-                EXPECT_GE(perGrade[grade], 10u) << "grade " << grade;
+                EXPECT_GE(perGrade[grade], kMinimumPerGrade) << "grade " << grade;
+            EXPECT_GE(perCategory.size(), 12u) << "too few categories";
+            for (const auto& [category, count] : perCategory)
+                EXPECT_LE(double(count), kMaxCategoryShare * double(questions.size())) << category << ": " << count;
+            EXPECT_LE(double(perCategory["code"]), kMaxCodeShare * double(questions.size()));
         }
     }
 }

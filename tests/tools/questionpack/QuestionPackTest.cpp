@@ -33,8 +33,13 @@ std::string readAll(const std::filesystem::path& path)
 TEST(QuestionPackTsv, EachBrokenRuleIsReportedWithItsLineNumber)
 {
     const BadLine cases[] = {
-        {"six fields", "q1\t3\tWhat?\tA\tB\tC", "expected 7 tab-separated fields, found 6"},
-        {"eight fields", "q1\t3\tWhat?\tA\tB\tC\tD\tE", "found 8"},
+        {"six fields", "q1\t3\tWhat?\tA\tB\tC", "expected 7 tab-separated fields (8 with the category), found 6"},
+        {"nine fields", "q1\t3\tWhat?\tA\tB\tC\tD\tcat\tE", "found 9"},
+        {"empty category", "q1\t3\tWhat?\tA\tB\tC\tD\t", "empty category"},
+        {"answers differ in case", "q1\t3\tWhat?\tHà Nội\tB\tHÀ NỘI\tD", "answers 1 and 3 are the same ignoring case and spaces"},
+        {"answers differ in spaces", "q1\t3\tWhat?\tA\tNew  York\tC\t new york", "answers 2 and 4 are the same ignoring case"},
+        {"Vietnamese capitals fold", "q1\t3\tWhat?\tĐà Nẵng\tB\tC\tĐÀ NẴNG", "answers 1 and 4 are the same"},
+        {"answer too long", "q1\t3\tWhat?\tA\t" + std::string(33, 'x') + "\tC\tD", "answer 2 has 33 characters, more than the 32"},
         {"grade zero", "q1\t0\tWhat?\tA\tB\tC\tD", "grade 0 is outside 1 to 15"},
         {"grade sixteen", "q1\t16\tWhat?\tA\tB\tC\tD", "grade 16 is outside 1 to 15"},
         {"grade with text", "q1\t3x\tWhat?\tA\tB\tC\tD", "grade \"3x\" is not a whole number"},
@@ -58,6 +63,46 @@ TEST(QuestionPackTsv, EachBrokenRuleIsReportedWithItsLineNumber)
         EXPECT_NE(result.problems[0].message.find(c.expected), std::string::npos) << result.problems[0].message;
         EXPECT_EQ(result.questions.size(), 1u); // the good line is kept
     }
+}
+
+TEST(QuestionPackTsv, AnswerLengthCountsCharactersNotBytes)
+{
+    // 32 Vietnamese letters of two and three bytes each fit; one more does not.
+    std::string fits;
+    for (int i = 0; i < 16; ++i)
+        fits += "ểđ";
+    EXPECT_TRUE(parseTsv("q1\t3\tWhat?\t" + fits + "\tB\tC\tD").ok());
+    EXPECT_FALSE(parseTsv("q1\t3\tWhat?\t" + fits + "a\tB\tC\tD").ok());
+    EXPECT_EQ(normalizedAnswer("  Thành   Phố\tHồ CHÍ MINH "), "thành phố hồ chí minh");
+    EXPECT_EQ(normalizedAnswer("ΑΘΗΝΑ МОСКВА Ёж"), normalizedAnswer("αθηνα москва ёж"));
+}
+
+TEST(QuestionPackTsv, CategoriesAreAllOrNothingAndNoneHoldsMoreThanAQuarter)
+{
+    auto bank = [](std::initializer_list<const char*> categories) {
+        std::string text;
+        int n = 0;
+        for (const char* category : categories) {
+            std::string number = std::to_string(++n);
+            text.append("q").append(number).append("\t3\tQuestion ").append(number).append("?\tA\tB\tC\tD");
+            if (*category)
+                text.append("\t").append(category);
+            text.append("\n");
+        }
+        return parseTsv(text);
+    };
+    EXPECT_TRUE(bank({"a", "b", "c", "d"}).ok());
+    EXPECT_TRUE(bank({"", "", ""}).ok()); // a source without categories is not share-checked
+
+    ParseResult crowded = bank({"city", "city", "b", "c", "d"});
+    ASSERT_EQ(crowded.problems.size(), 1u);
+    EXPECT_EQ(crowded.problems[0].line, 0u);
+    EXPECT_EQ(crowded.problems[0].message, "category \"city\" holds 2 of 5 questions (40.0%), more than a quarter");
+
+    ParseResult mixed = bank({"a", "b", "", "c", "d", "e"});
+    ASSERT_EQ(mixed.problems.size(), 1u);
+    EXPECT_EQ(mixed.problems[0].line, 3u);
+    EXPECT_NE(mixed.problems[0].message.find("no category"), std::string::npos);
 }
 
 TEST(QuestionPackTsv, DuplicateIdsCommentsBlankLinesAndCrLf)
@@ -134,6 +179,36 @@ TEST(QuestionPackCommand, BuildWritesNothingWhenTheSourceIsInvalid)
 
     EXPECT_EQ(run({"build", tsv.string()}, out, err), 2); // missing output: usage
     EXPECT_EQ(run({"check", (dir / "missing.tsv").string()}, out, err), 1);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(QuestionPackCommand, CheckOfTwoBanksRefusesAQuestionInBoth)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("questionpack-apart-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto practice = dir / "practice.tsv", match = dir / "match.tsv";
+    std::ofstream(practice) << "p1\t3\tWhat?\tA\tB\tC\tD\np2\t4\tWhy?\tA\tB\tC\tD\n";
+    struct Case {
+        const char* name;
+        const char* match;
+        const char* expected; // empty: the banks are apart
+    } cases[] = {
+        {"apart", "m1\t3\tWho?\tA\tB\tC\tD\n", ""},
+        {"same id", "m1\t3\tWho?\tA\tB\tC\tD\np2\t5\tWhen?\tA\tB\tC\tD\n", ":2: id \"p2\" is also in "},
+        {"same text", "m1\t3\tWhy?\tE\tF\tG\tH\n", ":1: question \"Why?\" is also in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(match, std::ios::trunc) << c.match;
+        std::string out, err;
+        int code = run({"check", practice.string(), match.string()}, out, err);
+        if (!*c.expected) {
+            EXPECT_EQ(code, 0) << err;
+            continue;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(err.find(match.string() + c.expected + practice.string()), std::string::npos) << err;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -236,3 +236,20 @@ TEST_F(DataBaseTest, RecordsOfEveryLengthInOneFileKeepTheirOwnText)
         EXPECT_EQ(q->answers, e.answers);
     }
 }
+
+// Only the root's child elements hold records: text standing between them is no question,
+// however well it decodes.
+TEST_F(DataBaseTest, TextOutsideTheChildElementsIsNoRecord)
+{
+    const std::string stray = engine::Base64::encode("s1|Stray?|5|A|B|C|D");
+    writeFile(writable / "1.db", "<questions>" + stray + "<q>" + engine::Base64::encode("q1|Hi?|5|A|B|C|D") +
+                                     "</q>" + stray + "<q>" + engine::Base64::encode("q2|Ho?|5|A|B|C|D") +
+                                     "</q></questions>");
+    db::DataBaseHelper database;
+    database.loadSync();
+    ASSERT_EQ(total(database), 2u);
+    std::set<std::string> ids;
+    for (const auto* q : database.questionsByLevel[5])
+        ids.insert(q->questionId);
+    EXPECT_EQ(ids, (std::set<std::string>{"q1", "q2"}));
+}

@@ -200,6 +200,36 @@ TEST_F(SocketControllerTest, RequestIsWrittenAtOnceWithoutWaitingForAPoll) {
     }
 }
 
+// A lone request is written by send() itself, without waiting: when the peer does not read, the
+// part the socket cannot take goes to the sending thread, and later requests follow it whole and
+// in order once the peer reads again.
+TEST_F(SocketControllerTest, SendNeverWaitsForAPeerThatDoesNotRead) {
+    connect(fastSettings(), 4096);
+    server->pauseReading(true);
+    const std::string filler(60000, 'z');
+    const int bigRequests = 40;
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        for (int i = 0; i < bigRequests; ++i) {
+            controller->send(ChatRequest::create(i, filler));
+        }
+        controller->send(StartGameRequest::create(9));
+        sent = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return sent.load(); }, 5s)) << "send() waited for the network";
+    EXPECT_EQ(server->texts().size(), 2u) << "nothing read while paused";
+
+    server->pauseReading(false);
+    sender.join();
+    ASSERT_TRUE(server->waitForTexts(2 + bigRequests + 1));
+    const auto texts = server->texts();
+    for (int i = 0; i < bigRequests; ++i) {
+        EXPECT_EQ(texts[2 + i], wire("1300|" + std::to_string(i) + ",") + filler) << "request " << i;
+    }
+    EXPECT_EQ(texts.back(), wire("1108|9"));
+    EXPECT_EQ(controller->getState(), SocketController::STATE_CONNECTED);
+}
+
 TEST_F(SocketControllerTest, CloseWithQueuedRequestsWritesThemBeforeClosing) {
     // The server stops reading and keeps a small window, so a large batch stays in the write.
     connect(fastSettings(), 4096);

@@ -1,0 +1,41 @@
+// The calls the screens make into components that other parts of the game supply (the host
+// bridge, analytics, advertising, the social network). Each is a replaceable function with a
+// plain default, so the screens work before those components exist and the components wire
+// themselves in at launch without the screens changing.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace screenhooks {
+
+struct Hooks {
+    // The host reports a network connection (default: true).
+    std::function<bool()> hasNetwork;
+    // The device's unique identifier for a device login (default: the environment variable
+    // QUORVANTA_DEVICE_ID, else "desktop-player").
+    std::function<std::string()> uniqueId;
+    // The analytics component logs a screen view (default: a log line).
+    std::function<void(const std::string& screen)> logScreen;
+    // The advertising banner and interstitial (default: log lines; no interstitial events).
+    std::function<void(bool shown)> showBanner;
+    std::function<void()> showInterstitial;
+    // Opens an address in the platform's browser or application (default: a log line).
+    std::function<void(const std::string& url)> openUrl;
+    // Social-network login; done(ok) may run later, on the main thread (default: "not
+    // available": done(false)). The logout is UserData's (setSocialLogout).
+    std::function<void(std::function<void(bool ok)> done)> socialLogin;
+    // Shares the game on the social network; done(ok) (default: "not available": done(false)).
+    std::function<void(std::function<void(bool ok)> done)> share;
+    // The advertising facade gets the login reply's three unit ids (default: a log line).
+    std::function<void(const std::string&, const std::string&, const std::string&)> initializeAdvertising;
+    // Ends the application (default: Director::end()).
+    std::function<void()> endApplication;
+};
+
+// The hooks in use; replace members at launch or in tests.
+Hooks& current();
+// Puts every hook back to its default.
+void reset();
+
+}  // namespace screenhooks

@@ -1,0 +1,73 @@
+// The autoplay: plays a plan through the screens by itself, as a person would. A plan is a
+// list of steps (wait for a screen, tap a node once it is on screen and takes touches, tap a
+// node unless a screen comes first), run one after the other in the main loop, each with its
+// own time-out. It prints "screen: NAME" for every screen change (the running scene's node
+// name), and at the end "autoplay: done" or "autoplay: failed: REASON".
+//
+// Plans live in one registry (autoplayPlans()); a new plan is a new entry there.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace client {
+
+struct AutoplayStep {
+    enum class Kind {
+        AWAIT_SCREEN,       // `screen` is the running scene
+        TAP,                // `path` is tappable on `screen`: tap it
+        TAP_UNLESS_SCREEN,  // tap `path` when it is tappable, or go on when `screen` comes first
+    };
+    Kind kind = Kind::AWAIT_SCREEN;
+    std::string screen;
+    std::string path;
+    float timeoutSeconds = 30.f;
+
+    static AutoplayStep awaitScreen(std::string screen, float timeoutSeconds);
+    static AutoplayStep tap(std::string screen, std::string path, float timeoutSeconds);
+    static AutoplayStep tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds);
+    // What the step waits for, for the failure line.
+    std::string describe() const;
+};
+
+using AutoplayPlan = std::vector<AutoplayStep>;
+
+// Every plan by name.
+const std::map<std::string, AutoplayPlan>& autoplayPlans();
+std::vector<std::string> autoplayPlanNames();
+
+class Autoplay {
+public:
+    using Output = std::function<void(const std::string& line)>;
+    enum class Result { RUNNING, DONE, FAILED };
+
+    // `output` receives each line (without the newline); `finished` runs once at the end.
+    Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)> finished);
+    ~Autoplay();
+    Autoplay(const Autoplay&) = delete;
+    Autoplay& operator=(const Autoplay&) = delete;
+
+    // Starts watching the screen changes and advancing the plan every frame.
+    void start();
+    // One frame of the plan; start() schedules it, tests may call it directly.
+    void update(float dt);
+    Result result() const { return result_; }
+
+private:
+    void onScreenEntered(const std::string& name);
+    void finish(Result result, const std::string& reason);
+    void stopWatching();
+
+    AutoplayPlan plan_;
+    Output output_;
+    std::function<void(Result)> finished_;
+    size_t step_ = 0;
+    float waited_ = 0.f;
+    Result result_ = Result::RUNNING;
+    int observer_ = 0;
+    bool scheduled_ = false;
+};
+
+}  // namespace client

@@ -1,0 +1,40 @@
+// The registry of autoplay plans. Screen names are the root scenes' node names; node paths
+// start below the running scene.
+#include "Autoplay.h"
+
+namespace client {
+namespace {
+
+constexpr float START_SECONDS = 15.f;
+// Content install (language list, texts, question database) and the login's round trip.
+constexpr float LOGIN_SECONDS = 60.f;
+constexpr float HOME_SECONDS = 30.f;
+
+// Start, install the content, log in with a device account (the play-now button, or nothing
+// when a stored account logs in by itself), reach the home screen, stop.
+AutoplayPlan loginPlan() {
+    return {
+        AutoplayStep::awaitScreen("Splash", START_SECONDS),
+        AutoplayStep::tapUnlessScreen("Panel_1/Button_2", "Home", LOGIN_SECONDS),
+        AutoplayStep::awaitScreen("Home", HOME_SECONDS),
+    };
+}
+
+}  // namespace
+
+const std::map<std::string, AutoplayPlan>& autoplayPlans() {
+    static const std::map<std::string, AutoplayPlan> plans = {
+        {"login", loginPlan()},
+    };
+    return plans;
+}
+
+std::vector<std::string> autoplayPlanNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, plan] : autoplayPlans()) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace client

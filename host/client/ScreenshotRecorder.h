@@ -1,0 +1,35 @@
+// Writes DIR/NNN-ScreenName.png of the frame on screen each time a screen change is complete
+// (its entry transition has ended). NNN counts from 001 in the order of the changes; the name
+// is the running scene's node name, with characters unsafe in a file name replaced by '_'.
+#pragma once
+
+#include <string>
+
+namespace client {
+
+class ScreenshotRecorder {
+public:
+    explicit ScreenshotRecorder(std::string directory);
+    ~ScreenshotRecorder();
+    ScreenshotRecorder(const ScreenshotRecorder&) = delete;
+    ScreenshotRecorder& operator=(const ScreenshotRecorder&) = delete;
+
+    // Makes the directory when missing; false (with `error`) when it cannot be written to.
+    bool prepare(std::string& error);
+    // Starts writing on every screen change.
+    void start();
+    int written() const { return written_; }
+
+    // "007-Home.png" for the 7th change to the screen "Home".
+    static std::string fileName(int number, const std::string& screenName);
+
+private:
+    void capture(const std::string& screenName);
+
+    std::string directory_;
+    int changes_ = 0;
+    int written_ = 0;
+    int observer_ = 0;
+};
+
+}  // namespace client

@@ -1,0 +1,294 @@
+#include "ScreenTestFixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "base/widget/BusyDialog.h"
+#include "data/AssetHelper.h"
+#include "data/ContentConfig.h"
+#include "data/LanguagePack.h"
+#include "data/LocalizedString.h"
+#include "data/MissionInfo.h"
+#include "data/UserData.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
+#include "engine/image/Image.h"
+#include "engine/input/InputDispatcher.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "msocket/ServerConfig.h"
+#include "msocket/SocketController.h"
+#include "scenes/GameScreens.h"
+#include "scenes/NoWifiSignalDialog.h"
+#include "scenes/ScreenHooks.h"
+#include "scenes/SplashScene.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace screentest {
+
+namespace {
+
+std::string readLine(int fd, int timeoutMs) {
+    std::string line;
+    char c = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (line.find('\n') == std::string::npos) {
+        const int left = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) <= 0 || read(fd, &c, 1) != 1)
+            break;
+        line += c;
+    }
+    return line;
+}
+
+int waitExit(pid_t pid, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 5) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        usleep(5000);
+    }
+    return -1;
+}
+
+std::atomic<int> testCounter{0};
+
+}  // namespace
+
+// ---- the server -------------------------------------------------------------------------------
+
+bool LiveServer::start(const fs::path& dataDir) {
+    fs::create_directories(dataDir);
+    int out[2];
+    if (pipe(out) != 0) {
+        error_ = "pipe failed";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
+                                     "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
+                                     QV_BUILT_CONTENT_DIR};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, QV_SERVER_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        error_ = "could not start " + std::string(QV_SERVER_BINARY);
+        return false;
+    }
+    pid_ = pid;
+    const std::string line = readLine(out[0], 20000);
+    close(out[0]);
+    std::smatch ports;
+    if (!std::regex_search(line, ports, std::regex("listening game=(\\d+) http=(\\d+)"))) {
+        error_ = "the server printed \"" + line + "\" instead of its ports";
+        kill();
+        return false;
+    }
+    gamePort_ = std::stoi(ports[1]);
+    httpPort_ = std::stoi(ports[2]);
+    return true;
+}
+
+void LiveServer::stop() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    if (waitExit(pid_, 10000) == -1) {
+        ::kill(pid_, SIGKILL);
+        waitExit(pid_, 2000);
+    }
+    pid_ = 0;
+}
+
+void LiveServer::kill() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    waitExit(pid_, 5000);
+    pid_ = 0;
+}
+
+// ---- the suite --------------------------------------------------------------------------------
+
+LiveServer& ScreenTest::server() {
+    static LiveServer instance;
+    return instance;
+}
+
+fs::path ScreenTest::scratch() {
+    static const fs::path path = fs::temp_directory_path() / ("qv-screens-" + std::to_string(::getpid()));
+    return path;
+}
+
+void ScreenTest::SetUpTestSuite() {
+    fs::remove_all(scratch());
+    if (!server().start(scratch() / "server"))
+        FAIL() << server().error();
+}
+
+void ScreenTest::TearDownTestSuite() {
+    server().stop();
+    msocket::SocketController::shared()->closeSync();
+    fs::remove_all(scratch());
+}
+
+float ScreenTest::step() {
+    engine::Director::shared().mainLoop(FRAME);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return FRAME;
+}
+
+// ---- each test --------------------------------------------------------------------------------
+
+void ScreenTest::SetUp() {
+    engine::setLogToStderr(false);
+    engine::setLogSink([this](const std::string& line) {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        logLines_.push_back(line);
+    });
+    const int number = ++testCounter;
+    writable = scratch() / ("client-" + std::to_string(number));
+    fs::create_directories(writable);
+
+    engine::Director& director = engine::Director::shared();
+    director.reset();
+    engine::InputDispatcher::shared().reset();
+    director.setFrameSize(engine::Size(338, 600));
+    director.setDesignResolutionSize(480, 800, engine::ResolutionPolicy::FIXED_HEIGHT);
+
+    engine::FileUtils& files = engine::FileUtils::shared();
+    files.setWritablePath(writable.string() + "/");
+    const fs::path client = fs::path(QV_SOURCE_DIR) / "content/client";
+    std::vector<std::string> paths;
+    for (const char* folder : {"res", "view", "sound", "language"})
+        paths.push_back((client / folder).string() + "/");
+    files.setSearchPaths(paths);
+    engine::UserDefault::shared().reload();
+    PurgeLocalizedStringCache();
+
+    ContentConfig::shared().setBaseUrl("http://127.0.0.1:" + std::to_string(server().httpPort()));
+    LanguagePack::updateLinks();
+    LanguagePack::shared()->unload();
+
+    qozuser::UserData* user = qozuser::UserData::shared();
+    static bool userDataReady = false;
+    if (!userDataReady) {
+        user->initialize();
+        userDataReady = true;
+    }
+    user->langId = -1;
+    user->loggedIn = false;
+    user->gameId = -1;
+    user->reconnectGameId = 0;
+    *user->me = qozuser::PlayerData();
+    *user->mission = MissionInfo();
+
+    msocket::SocketController* socket = msocket::SocketController::shared();
+    static bool socketReady = false;
+    if (!socketReady) {
+        msocket::SocketController::Settings settings;
+        settings.openWaitStepMillis = 50;
+        settings.maxOpenAttempts = 3;
+        socket->setSettings(settings);
+        socket->initialize();
+        socketReady = true;
+    }
+    socket->closeSync();
+    socket->setServerConfig(msocket::ServerConfig{"127.0.0.1", static_cast<unsigned short>(server().gamePort())});
+
+    screenhooks::reset();
+    deviceId_ = "screen-test-" + std::to_string(::getpid()) + "-" + std::to_string(number);
+    screenhooks::current().uniqueId = [id = deviceId_] { return id; };
+    SplashScene::setPresetLanguage(-1);
+    AssetHelper::shared()->initialize();
+    GameScreens::install();
+}
+
+void ScreenTest::TearDown() {
+    msocket::SocketController::shared()->closeSync();
+    BusyDialog::hide();
+    NoWifiSignalDialog::shared()->hide();
+    // Let the last posted work and downloads finish on this test's director.
+    for (int i = 0; i < 5; ++i)
+        step();
+    engine::InputDispatcher::shared().reset();
+    engine::Director::shared().reset();
+    engine::AutoreleasePool::current().drain();
+    engine::setLogSink({});
+    engine::setLogToStderr(true);
+    fs::remove_all(writable);
+}
+
+void ScreenTest::startSplash(int mode) {
+    engine::Director::shared().runWithScene(mode == SplashScene::LOAD_RESOURCE ? GameScreens::createFirstScene()
+                                                                               : SplashScene::createScene(mode));
+}
+
+void ScreenTest::screenshot(const std::string& name) {
+    fs::create_directories(QV_SCREENSHOT_DIR);
+    engine::Image image;
+    engine::utils::renderFrame(image);
+    image.saveToFile((fs::path(QV_SCREENSHOT_DIR) / (name + ".png")).string());
+}
+
+bool ScreenTest::logged(const std::string& part) {
+    return countLogged(part) > 0;
+}
+
+int ScreenTest::countLogged(const std::string& part) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    int count = 0;
+    for (const std::string& line : logLines_)
+        if (line.find(part) != std::string::npos)
+            ++count;
+    return count;
+}
+
+void ScreenTest::storeAccount(int languageId, int loginType) {
+    engine::UserDefault& store = engine::UserDefault::shared();
+    store.setIntegerForKey("lang_id", languageId);
+    store.setIntegerForKey("last_login", loginType);
+    store.flush();
+    qozuser::UserData::shared()->langId = languageId;
+}
+
+void ScreenTest::installLanguage(int languageId) {
+    const fs::path www = QV_BUILT_CONTENT_DIR;
+    const std::string id = std::to_string(languageId);
+    fs::copy_file(www / "lang.pack", writable / "lang.pack", fs::copy_options::overwrite_existing);
+    fs::copy_file(www / "localized" / (id + ".localized"), writable / (id + ".localized"),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(www / "message" / (id + ".plist"), writable / (id + ".plist"), fs::copy_options::overwrite_existing);
+    fs::copy_file(www / "question" / (id + ".db"), writable / (id + ".db"), fs::copy_options::overwrite_existing);
+    for (const char* flag : {"1", "2"})
+        fs::copy_file(www / "image" / (std::string(flag) + ".png"), writable / (std::string(flag) + ".png"),
+                      fs::copy_options::overwrite_existing);
+}
+
+}  // namespace screentest

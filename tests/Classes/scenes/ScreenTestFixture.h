@@ -1,0 +1,82 @@
+// The screen tests' ground: a real quorvanta-server started once per test suite on free ports
+// with the built content tree and a scratch data folder; per test a fresh writable folder, the
+// client's resources on the search paths, the 338 x 600 window's geometry, the screens installed,
+// the socket controller and the content service pointed at the server, and a screen driver whose
+// clock is the hand-advanced frame loop.
+//
+// A frame is 1/30 s of game time; between frames the test yields a millisecond so the socket's
+// and the downloads' real threads make progress.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/automation/ScreenDriver.h"
+
+namespace screentest {
+
+// The server binary, started and stopped by the suite.
+class LiveServer {
+public:
+    // Starts the binary; false (with the reason in error()) when it did not report its ports.
+    bool start(const std::filesystem::path& dataDir);
+    void stop();
+    // Stops the server at once (SIGKILL), as if it vanished.
+    void kill();
+    bool running() const { return pid_ > 0; }
+    int gamePort() const { return gamePort_; }
+    int httpPort() const { return httpPort_; }
+    const std::string& error() const { return error_; }
+
+private:
+    int pid_ = 0;
+    int gamePort_ = 0;
+    int httpPort_ = 0;
+    std::string error_;
+};
+
+class ScreenTest : public ::testing::Test {
+public:
+    static constexpr float FRAME = 1.f / 30;
+
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the start screen in the given mode (SplashScene's constants).
+    void startSplash(int mode);
+    // Lets `seconds` of game time pass.
+    void advance(float seconds) { driver.advance(seconds); }
+    // Writes the window as it shows now to QV_SCREENSHOT_DIR/NAME.png.
+    void screenshot(const std::string& name);
+    bool logged(const std::string& part);
+    int countLogged(const std::string& part);
+    // Puts a player on the device as a previous run would have left it.
+    void storeAccount(int languageId, int loginType);
+    // Installs the content of a language into the writable folder, as a previous run would have.
+    void installLanguage(int languageId);
+    std::string deviceId() const { return deviceId_; }
+
+    static LiveServer& server();
+    static std::filesystem::path scratch();
+
+    std::filesystem::path writable;
+    engine::automation::ScreenDriver driver{[] { return step(); }};
+
+private:
+    static float step();
+
+    std::string deviceId_;
+    std::mutex logMutex_;
+    std::vector<std::string> logLines_;
+};
+
+}  // namespace screentest

@@ -1,0 +1,164 @@
+// The autoplay against real scenes, buttons and transitions on a hand-advanced main loop: it
+// taps through the input dispatcher, waits for screens, reports each change and names what it
+// was waiting for when a time-out passes.
+#include "Autoplay.h"
+
+#include <gtest/gtest.h>
+
+#include "ScreenDriver.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transition.h"
+#include "engine/ui/Button.h"
+
+namespace client {
+namespace {
+
+constexpr float FRAME = 1.f / 60.f;
+
+engine::Scene* namedScene(const std::string& name) {
+    engine::Scene* scene = engine::Scene::create();
+    scene->setName(name);
+    return scene;
+}
+
+// A start screen like the game's: a panel holding the play-now button, which slides to Home.
+engine::Scene* splashWithButton(int* taps, bool buttonShown = true) {
+    engine::Scene* splash = namedScene("Splash");
+    engine::Node* panel = engine::Node::create();
+    panel->setName("Panel_1");
+    splash->addChild(panel);
+    engine::ui::Button* button = engine::ui::Button::create();
+    button->setName("Button_2");
+    button->setContentSize(engine::Size(200.f, 80.f));
+    button->setPosition(engine::Vec2(240.f, 300.f));
+    button->setVisible(buttonShown);
+    button->addClickEventListener([taps](engine::Ref*) {
+        ++*taps;
+        engine::Director::shared().replaceScene(engine::TransitionSlideInR::create(0.3f, namedScene("Home")));
+    });
+    panel->addChild(button);
+    return splash;
+}
+
+class AutoplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setLogToStderr(false);
+        engine::Director::shared().reset();
+        engine::Director::shared().setFrameSize(engine::Size(480.f, 800.f));
+        engine::Director::shared().setDesignResolutionSize(480.f, 800.f, engine::ResolutionPolicy::EXACT_FIT);
+    }
+    void TearDown() override {
+        autoplay.reset();
+        engine::Director::shared().reset();
+        engine::AutoreleasePool::current().drain();
+        engine::setLogToStderr(true);
+    }
+
+    void startPlan(AutoplayPlan plan) {
+        autoplay = std::make_unique<Autoplay>(
+            std::move(plan), [this](const std::string& line) { lines.push_back(line); },
+            [this](Autoplay::Result result) { finished.push_back(result); });
+        autoplay->start();
+    }
+    // Runs frames until the autoplay ends or `seconds` of game time have passed.
+    void runFor(float seconds) {
+        for (float t = 0.f; t < seconds && autoplay->result() == Autoplay::Result::RUNNING; t += FRAME) {
+            engine::Director::shared().mainLoop(FRAME);
+        }
+    }
+
+    std::unique_ptr<Autoplay> autoplay;
+    std::vector<std::string> lines;
+    std::vector<Autoplay::Result> finished;
+};
+
+TEST_F(AutoplayTest, LoginPlanTapsPlayNowAndReportsEachScreenOnce) {
+    int taps = 0;
+    startPlan(autoplayPlans().at("login"));
+    engine::Director::shared().runWithScene(splashWithButton(&taps));
+    runFor(5.f);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"screen: Splash", "screen: Home", "autoplay: done"}));
+    EXPECT_EQ(finished, std::vector<Autoplay::Result>{Autoplay::Result::DONE});
+}
+
+TEST_F(AutoplayTest, StoredAccountReachingHomeByItselfNeedsNoTap) {
+    int taps = 0;
+    startPlan(autoplayPlans().at("login"));
+    // The login buttons never show: the screen logs in by itself and goes home after a while.
+    engine::Director::shared().runWithScene(splashWithButton(&taps, false));
+    for (int frame = 0; frame < 60; ++frame) {
+        engine::Director::shared().mainLoop(FRAME);
+    }
+    engine::Director::shared().replaceScene(engine::TransitionSlideInR::create(0.3f, namedScene("Home")));
+    runFor(5.f);
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"screen: Splash", "screen: Home", "autoplay: done"}));
+}
+
+TEST_F(AutoplayTest, HiddenOrDisabledNodesAreNotTapped) {
+    int taps = 0;
+    engine::Scene* splash = splashWithButton(&taps);
+    engine::Director::shared().runWithScene(splash);
+    auto* button = static_cast<engine::ui::Button*>(findNodeByPath(splash, "Panel_1/Button_2"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(findNodeByPath(splash, "Button_2"), button);  // a segment matches at any depth
+    EXPECT_EQ(findNodeByPath(splash, "Panel_1/Nothing"), nullptr);
+    EXPECT_EQ(findNodeByPath(splash, ""), nullptr);
+    EXPECT_TRUE(isTappable(button));
+    button->setEnabled(false);
+    EXPECT_FALSE(isTappable(button));
+    button->setEnabled(true);
+    button->getParent()->setVisible(false);
+    EXPECT_FALSE(isTappable(button));
+    tapNode(button);  // a hidden button takes no touch even when tapped
+    EXPECT_EQ(taps, 0);
+}
+
+struct TimeoutCase {
+    const char* name;
+    AutoplayStep step;
+    const char* reason;
+};
+
+// Test listings show the case name, not the bytes of the case.
+void PrintTo(const TimeoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+
+class AutoplayTimeout : public AutoplayTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(AutoplayTimeout, FailsNamingWhatItAwaited) {
+    int taps = 0;
+    startPlan({AutoplayStep::awaitScreen("Splash", 1.f), GetParam().step});
+    engine::Director::shared().runWithScene(splashWithButton(&taps, false));
+    runFor(10.f);
+    ASSERT_EQ(finished, std::vector<Autoplay::Result>{Autoplay::Result::FAILED});
+    EXPECT_EQ(lines.back(), std::string("autoplay: failed: ") + GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoplayTimeout,
+    ::testing::Values(TimeoutCase{"Screen", AutoplayStep::awaitScreen("Home", 2.f), "screen Home did not come within 2 s"},
+                      TimeoutCase{"Tap", AutoplayStep::tap("Splash", "Panel_1/Button_2", 1.5f),
+                                  "Panel_1/Button_2 on screen Splash was not tappable within 1.5 s"},
+                      TimeoutCase{"TapUnlessScreen", AutoplayStep::tapUnlessScreen("Panel_1/Button_2", "Home", 3.f),
+                                  "neither Panel_1/Button_2 was tappable nor screen Home came within 3 s"}),
+    [](const ::testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AutoplayTest, EveryRegisteredPlanStartsAtTheSplashScreen) {
+    for (const std::string& name : autoplayPlanNames()) {
+        const AutoplayPlan& plan = autoplayPlans().at(name);
+        ASSERT_FALSE(plan.empty()) << name;
+        EXPECT_EQ(plan.front().kind, AutoplayStep::Kind::AWAIT_SCREEN) << name;
+        EXPECT_EQ(plan.front().screen, "Splash") << name;
+    }
+}
+
+}  // namespace
+}  // namespace client

@@ -1,0 +1,72 @@
+// The desktop window under a real X server (Xvfb): it opens at 338 × 600 with the game's
+// caption. Skipped where Xvfb or xdotool is not installed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "integration/ChildProcess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using integration::ChildProcess;
+using integration::runProcess;
+
+constexpr char XVFB[] = "/usr/bin/Xvfb";
+constexpr char XDOTOOL[] = "/usr/bin/xdotool";
+
+class XvfbWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(XVFB) || !std::filesystem::exists(XDOTOOL)) {
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        }
+        // -displayfd picks a free display and writes its number once the server takes clients.
+        xvfb_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{XVFB, "-displayfd", "1", "-screen", "0", "800x700x24", "-nolisten", "tcp"});
+        const std::smatch number = xvfb_->waitForLine(std::regex("^(\\d+)\n"), 20s);
+        ASSERT_EQ(number.size(), 2u) << "Xvfb did not start: " << xvfb_->err();
+        display_ = ":" + number[1].str();
+        data_ = std::filesystem::temp_directory_path() / ("qv-xvfb-" + std::to_string(getpid()));
+        std::filesystem::remove_all(data_);
+    }
+    void TearDown() override {
+        client_.reset();
+        if (xvfb_) {
+            xvfb_->terminate();
+            xvfb_->wait(10s);
+        }
+        std::filesystem::remove_all(data_);
+    }
+
+    // xdotool on the test's display; its standard output.
+    std::string xdotool(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), XDOTOOL);
+        return runProcess(arguments, {{"DISPLAY", display_}}, 30s).out;
+    }
+
+    std::unique_ptr<ChildProcess> xvfb_;
+    std::unique_ptr<ChildProcess> client_;
+    std::string display_;
+    std::filesystem::path data_;
+};
+
+TEST_F(XvfbWindowTest, WindowOpensAtTheDesktopSizeWithTheGameCaption) {
+    client_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{QV_CLIENT_BINARY, "--quit-after", "30", "--data-dir", data_.string(), "--server",
+                                 "127.0.0.1:1", "--content", "http://127.0.0.1:1"},
+        std::map<std::string, std::string>{{"DISPLAY", display_}, {"SDL_AUDIODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", "software"}});
+    const std::string window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Quorvanta$"});
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+    const std::string id = window.substr(0, window.find('\n'));
+    const std::string geometry = xdotool({"getwindowgeometry", "--shell", id});
+    EXPECT_NE(geometry.find("WIDTH=338\n"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("HEIGHT=600\n"), std::string::npos) << geometry;
+
+    // A stop asked from outside ends the game through its normal shutdown.
+    client_->terminate();
+    EXPECT_EQ(client_->wait(20s).status, 0) << client_->err();
+}
+
+}  // namespace
