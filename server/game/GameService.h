@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,6 +26,11 @@ public:
     GameService(const ServerConfig& config, Storage& storage, QuestionBank& questions, TimerService& timers,
                 uint32_t seed = std::random_device{}());
     ~GameService() override;
+
+    // Every reply goes through `gate` (it runs the send now or later, in order); the running
+    // server holds replies until the storage changes before them are committed.
+    using ReplyGate = std::function<void(std::function<void()>)>;
+    void setReplyGate(ReplyGate gate) { gate_ = std::move(gate); }
 
     void onOpen(const std::shared_ptr<Session>& session);
     // One request message text (code, 0x04, args). Unknown or malformed requests get a log line
@@ -74,6 +80,7 @@ private:
     void dispatch(Connection& connection, int code, const Fields& args);
     Player* loggedIn(Connection& connection);
     void send(Connection& connection, const std::string& text);
+    void deliver(const std::shared_ptr<Session>& session, const std::string& text);
 
     void handleLogin(Connection& connection, const Fields& args);
     void handleReconnection(Connection& connection, const Fields& args);
@@ -122,6 +129,7 @@ private:
     std::map<int64_t, std::unique_ptr<Mission>> missions_;
     int64_t nextBotId_ = -1;
     bool shuttingDown_ = false;
+    ReplyGate gate_;
 };
 
 }  // namespace server
