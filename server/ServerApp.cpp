@@ -43,7 +43,10 @@ void ServerApp::start() {
     batched_ = std::make_unique<BatchedStorage>(
         *storage_, [loop = gameLoop_.get()](std::function<void()> task) { asio::post(*loop, std::move(task)); });
     service_ = std::make_unique<GameService>(config_, *batched_, *questions_, *timers_);
-    service_->setReplyGate([storage = batched_.get()](std::function<void()> send) { storage->afterCommit(std::move(send)); });
+    service_->setReplyGate([storage = batched_.get()](const Session* connection, int64_t playerId,
+                                                      std::function<void()> send) {
+        storage->afterCommit(connection, playerId, std::move(send));
+    });
     gameThread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "qv-game");
         gameLoop_->run();

@@ -62,7 +62,7 @@ struct Stats {
     std::atomic<long> duelsStarted{0}, duelsEnded{0}, inDuel{0}, maxInDuel{0};
     // Errors: a connect that failed, a connection the server closed while the run went on, a
     // login refused, a frame that did not parse.
-    std::atomic<long> failedConnects{0}, closedByServer{0}, failedLogins{0}, badFrames{0};
+    std::atomic<long> failedConnects{0}, closedByServer{0}, failedLogins{0}, badFrames{0}, refusedAnswers{0};
     std::atomic<bool> stopping{false};
     std::mutex mutex;
     std::vector<uint32_t> latencyUs;
@@ -166,8 +166,15 @@ private:
                 }
                 for (const std::string& text : texts) {
                     std::vector<std::string> parts = msocket::split(text, msocket::SEP_BODY);
-                    int code = msocket::toInt(msocket::pieceAt(msocket::split(msocket::pieceAt(parts, 0), msocket::SEP_FIELD), 0));
+                    std::vector<std::string> head = msocket::split(msocket::pieceAt(parts, 0), msocket::SEP_FIELD);
+                    int code = msocket::toInt(msocket::pieceAt(head, 0));
                     std::vector<std::string> body = msocket::split(msocket::pieceAt(parts, 1), msocket::SEP_SECTION);
+                    if (code == 62 && msocket::pieceAt(head, 1) != "1") {
+                        // A refused answer (too fast, or the question closed): the figures would be of nothing.
+                        ++self->stats_.refusedAnswers;
+                        self->answered_ = false;
+                        continue;
+                    }
                     self->reply(code, body);
                 }
             }
@@ -418,7 +425,8 @@ int main(int argc, char** argv) {
     auto percentile = [&](double p) {
         return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<size_t>(p * latencies.size()))] / 1000.0;
     };
-    const long errors = stats.failedConnects + stats.closedByServer + stats.failedLogins + stats.badFrames;
+    const long errors =
+        stats.failedConnects + stats.closedByServer + stats.failedLogins + stats.badFrames + stats.refusedAnswers;
     const double kbPer1000 = rssBefore && rssIn && stats.ready > 0 ? (rssIn - rssBefore) * 1000.0 / stats.ready : 0;
     std::printf("mode=%s players=%d in=%ld (after %.1f s) connected_max=%ld connected_min_steady=%ld\n", o.mode.c_str(),
                 o.players, stats.ready.load(), rampSeconds, stats.maxConnected.load(), heldMin);
@@ -428,8 +436,10 @@ int main(int argc, char** argv) {
     if (o.mode == "duel")
         std::printf("duels: started=%ld ended=%ld concurrent_max=%ld (players in a duel / 2)\n", stats.duelsStarted.load() / 2,
                     stats.duelsEnded.load() / 2, stats.maxInDuel.load() / 2);
-    std::printf("errors: %ld (failed connects %ld, closed by the server %ld, failed logins %ld, bad frames %ld)\n", errors,
-                stats.failedConnects.load(), stats.closedByServer.load(), stats.failedLogins.load(), stats.badFrames.load());
+    std::printf("errors: %ld (failed connects %ld, closed by the server %ld, failed logins %ld, bad frames %ld, "
+                "refused answers %ld)\n",
+                errors, stats.failedConnects.load(), stats.closedByServer.load(), stats.failedLogins.load(),
+                stats.badFrames.load(), stats.refusedAnswers.load());
     std::printf("cpu: load tool %.0f%%", 100.0 * cpu / elapsed);
     if (o.serverPid) std::printf(", server %.0f%%", 100.0 * server / elapsed);
     std::printf(" (of one core)\n");
@@ -438,13 +448,13 @@ int main(int argc, char** argv) {
                     rssIn, kbPer1000);
     std::printf("summary mode=%s players=%d in=%ld all_in=%d id_base=%ld seconds=%.1f requests_per_s=%.0f "
                 "replies_per_s=%.0f samples=%zu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f duels_started=%ld duels_ended=%ld "
-                "errors=%ld failed_connects=%ld closed_by_server=%ld failed_logins=%ld bad_frames=%ld "
+                "errors=%ld failed_connects=%ld closed_by_server=%ld failed_logins=%ld bad_frames=%ld refused_answers=%ld "
                 "load_cpu_pct=%.0f server_cpu_pct=%.0f server_kb_per_1000=%.0f\n",
                 o.mode.c_str(), o.players, stats.ready.load(), allIn ? 1 : 0, o.idBase, elapsed, requests / elapsed,
                 replies / elapsed, latencies.size(), percentile(0.5), percentile(0.99),
                 latencies.empty() ? 0.0 : latencies.back() / 1000.0, stats.duelsStarted.load() / 2,
                 stats.duelsEnded.load() / 2, errors, stats.failedConnects.load(), stats.closedByServer.load(),
-                stats.failedLogins.load(), stats.badFrames.load(), 100.0 * cpu / elapsed,
+                stats.failedLogins.load(), stats.badFrames.load(), stats.refusedAnswers.load(), 100.0 * cpu / elapsed,
                 o.serverPid ? 100.0 * server / elapsed : 0.0, kbPer1000);
     return allIn && errors == 0 ? 0 : 1;
 }

@@ -27,9 +27,10 @@ public:
                 uint32_t seed = std::random_device{}());
     ~GameService() override;
 
-    // Every reply goes through `gate` (it runs the send now or later, in order); the running
-    // server holds replies until the storage changes before them are committed.
-    using ReplyGate = std::function<void(std::function<void()>)>;
+    // Every reply goes through `gate` with its connection and player (0 before a login); the gate
+    // runs the send now or later, keeping a connection's order. The running server holds a reply
+    // until the storage changes of its player are committed.
+    using ReplyGate = std::function<void(const Session*, int64_t playerId, std::function<void()>)>;
     void setReplyGate(ReplyGate gate) { gate_ = std::move(gate); }
 
     void onOpen(const std::shared_ptr<Session>& session);
@@ -80,7 +81,7 @@ private:
     void dispatch(Connection& connection, int code, const Fields& args);
     Player* loggedIn(Connection& connection);
     void send(Connection& connection, const std::string& text);
-    void deliver(const std::shared_ptr<Session>& session, const std::string& text);
+    void deliver(const std::shared_ptr<Session>& session, int64_t playerId, const std::string& text);
 
     void handleLogin(Connection& connection, const Fields& args);
     void handleReconnection(Connection& connection, const Fields& args);

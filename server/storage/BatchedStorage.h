@@ -2,24 +2,26 @@
 // settlement, new game ids) are answered at once from this object's copy of the players it has
 // read, and their SQL runs on a storage thread of its own, which commits every change queued
 // since its last commit in one transaction and reports back to the game loop. Everything else
-// (logins, missions, rewards, lists) is queued behind them and waited for, so it sees every
-// change before it.
+// (logins, missions, rewards, lists) needs the database's answer: it runs on the game loop, in
+// one transaction with the changes queued before it, so it sees every one of them.
 //
 // Replies must never tell a player something the database could still lose: the game loop hands
-// each reply to afterCommit(), which holds it until every change queued before it is committed.
+// each reply to afterCommit(), which holds it until every change that names the player (their
+// coins, results, account) queued before it is committed. A reply depends on nothing else, so a
+// verdict does not wait for other players' commits; replies to one connection keep their order.
 //
 // All calls but stop() are made on the game loop's thread. `toGameLoop` posts a task to it.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "server/net/LogThrottle.h"
 #include "server/storage/SqliteStorage.h"
 
 namespace server {
@@ -33,9 +35,11 @@ public:
     BatchedStorage(const BatchedStorage&) = delete;
     BatchedStorage& operator=(const BatchedStorage&) = delete;
 
-    // Runs `task` now when every change queued so far is committed and nothing is held, else
-    // after the commit that covers them, in the order handed in.
-    void afterCommit(std::function<void()> task);
+    // Runs `task` (a reply on connection `connection` to player `playerId`, 0 before a login)
+    // now when the changes it depends on are committed, else after the commit that covers them;
+    // a connection's replies run in the order handed in. With no player it waits for every
+    // change queued so far.
+    void afterCommit(const void* connection, int64_t playerId, std::function<void()> task);
     // From any thread but the game loop's: waits until every queued change is committed and
     // its report has been posted to the game loop.
     void drain();
@@ -77,12 +81,17 @@ private:
         uint64_t after;  // the change that must be committed first
         std::function<void()> task;
     };
+    void dependsOn(int64_t playerId, uint64_t sequence);
 
-    void queue(Change change);
-    // Queues `work`, waits for it to have run on the storage thread and returns its result.
+    // Queues a change and returns its sequence number; the players it names depend on it.
+    uint64_t queue(Change change);
+    // Runs `work` (a change naming `players`) after every change queued before it and commits
+    // them together; returns its result and gives the change's number in `sequence`.
     template <typename Result>
-    Result wait(std::function<Result()> work);
+    Result wait(std::function<Result()> work, std::vector<int64_t> players = {}, uint64_t* sequence = nullptr);
     void storageLoop();
+    // Commits `batch` in one transaction (with batchMutex_ held); false when nothing was kept.
+    bool commitBatch(std::vector<Change>& batch, std::vector<int64_t>& stale);
     // On the game loop: changes up to `sequence` are committed; `stale` players are read again.
     void committed(uint64_t sequence, const std::vector<int64_t>& stale, bool forgetAll);
     void remember(const PlayerRecord& record);
@@ -93,12 +102,17 @@ private:
 
     // Game loop only.
     std::unordered_map<int64_t, PlayerRecord> players_;
-    std::deque<Held> held_;
+    std::vector<Held> held_;
+    // The last uncommitted change naming a player, and the last tag of a connection's replies.
+    std::unordered_map<int64_t, uint64_t> playerChange_;
+    std::unordered_map<const void*, uint64_t> connectionTag_;
     uint64_t committed_ = 0;   // last change known committed
     uint64_t lastQueued_ = 0;  // last change queued
     bool stopped_ = false;
     int64_t nextGameId_ = 0;
 
+    // Held while a batch is taken and committed, by either thread, so batches commit in order.
+    std::mutex batchMutex_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
@@ -107,6 +121,8 @@ private:
     uint64_t reported_ = 0;  // last change whose commit was reported
     uint64_t batches_ = 0;
     bool stopping_ = false;
+    std::chrono::steady_clock::time_point lastBatch_{};  // storage thread only
+    LogThrottle slowLog_{std::chrono::seconds(1)};  // storage thread only
     std::thread thread_;
 };
 

@@ -196,6 +196,8 @@ SqliteStorage::SqliteStorage(const std::string& path) {
     exec(db_, "PRAGMA journal_mode=WAL");
     exec(db_, "PRAGMA synchronous=NORMAL");
     exec(db_, "PRAGMA foreign_keys=ON");
+    // The players, the ledger's recent pages and the indexes stay in memory (32 MB at most).
+    exec(db_, "PRAGMA cache_size=-32768");
     migrate();
     if (path != ":memory:" && !path.empty()) {
         exec(db_, "PRAGMA wal_autocheckpoint=0");

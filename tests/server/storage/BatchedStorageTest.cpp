@@ -162,38 +162,53 @@ TEST_F(BatchedStorageTest, DuelRoundsLeaveTheBooksThatDirectCallsLeave) {
     EXPECT_TRUE(database->heldCoins().empty());
 }
 
-TEST_F(BatchedStorageTest, RepliesRunOnlyOnceTheChangesBeforeThemAreCommitted) {
-    int64_t a = 0, b = 0;
+TEST_F(BatchedStorageTest, AReplyWaitsOnlyForTheCommitOfItsPlayersChangesAndKeepsItsConnectionsOrder) {
+    int64_t a = 0, b = 0, c = 0;
     onLoop([&] {
         a = batched->loginPlayer(1, "a", "", 5000, "1").id;
         b = batched->loginPlayer(1, "b", "", 5000, "1").id;
+        c = batched->loginPlayer(1, "c", "", 5000, "1").id;
     });
     settle();
+    const int first = 1, second = 2, third = 3;  // three connections
     std::vector<std::string> order;
     std::promise<void> replied;
     int64_t stakesSeen = -1, gameId = 0;
     onLoop([&] {
         // Nothing queued: the reply goes at once.
-        batched->afterCommit([&] { order.push_back("now"); });
+        batched->afterCommit(&first, a, [&] { order.push_back("a before"); });
         EXPECT_EQ(order.size(), 1u);
         gameId = batched->newGameId(1);
         std::vector<int64_t> balances;
         ASSERT_TRUE(batched->takeStakes(gameId, {a, b}, 100, balances));
         EXPECT_EQ(balances, (std::vector<int64_t>{4900, 4900}));
-        batched->afterCommit([&] {
-            order.push_back("stakes");
+        batched->afterCommit(&first, a, [&] {
+            order.push_back("a stakes");
             stakesSeen = countOf(path, "SELECT COUNT(*) FROM held_coins WHERE game_id = " + std::to_string(gameId));
         });
-        // Queued behind a held reply, a reply with no change of its own still waits its turn.
-        batched->afterCommit([&] {
-            order.push_back("after");
+        // Nothing of c is pending: c's reply does not wait for a's and b's stakes...
+        batched->afterCommit(&second, c, [&] { order.push_back("c"); });
+        EXPECT_EQ(order.size(), 2u);
+        // ...unless it follows a held reply on the same connection.
+        batched->afterCommit(&first, c, [&] { order.push_back("c after a"); });
+        // Before a login (no player) a reply waits for everything queued.
+        batched->afterCommit(&third, 0, [&] {
+            order.push_back("anonymous");
             replied.set_value();
         });
-        EXPECT_EQ(order.size(), 1u);
+        EXPECT_EQ(order.size(), 2u);
     });
     replied.get_future().wait();
-    EXPECT_EQ(order, (std::vector<std::string>{"now", "stakes", "after"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a before", "c", "a stakes", "c after a", "anonymous"}));
     EXPECT_EQ(stakesSeen, 2) << "the reply ran before its stakes were committed";
+
+    // A new account's login reply waits for the account to be committed.
+    std::promise<int64_t> accounts;
+    onLoop([&] {
+        int64_t fresh = batched->loginPlayer(1, "fresh", "", 5000, "1").id;
+        batched->afterCommit(&third, fresh, [&] { accounts.set_value(countOf(path, "SELECT COUNT(*) FROM players")); });
+    });
+    EXPECT_EQ(accounts.get_future().get(), 4);
 }
 
 TEST_F(BatchedStorageTest, GameIdsStayUniqueAcrossRestarts) {
