@@ -160,7 +160,8 @@ void GameTcpServer::acceptLater() {
 }
 
 void GameTcpServer::stopAccepting() {
-    if (!acceptor_ || loops_.empty()) return;
+    if (!acceptor_ || loops_.empty() || acceptStopped_) return;
+    acceptStopped_ = true;
     std::promise<void> done;
     asio::post(loops_[0]->context(), [this, &done] {
         asio::error_code ignored;
@@ -186,6 +187,11 @@ void GameTcpServer::closeAll(std::chrono::milliseconds timeout) {
         lock.lock();
         drained_.wait_for(lock, timeout, [this] { return open_.empty(); });
     }
+}
+
+void GameTcpServer::stopLoops() {
+    stopAccepting();
+    for (auto& loop : loops_) loop->stop();
 }
 
 void GameTcpServer::stop() {

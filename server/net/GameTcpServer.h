@@ -40,6 +40,9 @@ public:
     void stopAccepting();
     // Closes every connection after its queued writes, waiting at most `timeout`; then aborts the rest.
     void closeAll(std::chrono::milliseconds timeout);
+    // Stops the network loops and joins their threads; what they own stays until stop(), so
+    // nothing is handed to the game loop any more while the rules still hold connections.
+    void stopLoops();
     // Stops the network loops and joins their threads.
     void stop();
 
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
     std::unique_ptr<asio::steady_timer> acceptPause_;
     size_t nextLoop_ = 0;
+    bool acceptStopped_ = false;  // the controlling thread only
     // Used on the accepting loop's thread only.
     LogThrottle acceptErrorLog_;
     LogThrottle refusalLog_;

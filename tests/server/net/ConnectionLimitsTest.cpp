@@ -157,7 +157,7 @@ TEST(ConnectionCaps, OutOfDescriptorsTheServerPausesAcceptingLogsOnceAndRecovers
     // still waiting are taken in and served.
     for (size_t i = 0; i < 60; ++i) clients[i]->close();
     for (size_t i = 60; i < clients.size(); ++i) EXPECT_TRUE(served(*clients[i])) << i;
-    EXPECT_EQ(server.terminate(), 0);
+    EXPECT_EQ(server.terminate(), 0) << server.log();
 }
 
 TEST(ServerStartUp, NetworkThreadsFollowTheUsableCpusAndTheSoftDescriptorLimitRisesToTheHard) {
