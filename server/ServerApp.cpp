@@ -109,8 +109,7 @@ void ServerApp::stop() {
     gameThread_.join();
     // Whatever the closes queued is committed before the database goes.
     batched_->stop();
-    // The network loops hand nothing more to the game loop, which is about to go.
-    if (tcp_) tcp_->stopLoops();
+    if (tcp_) tcp_->detachFromGame();
     // The rules and the game loop's pending work hold connections: they go while the event loops
     // that own the sockets still exist.
     timers_->cancelAll();

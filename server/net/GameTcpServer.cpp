@@ -74,8 +74,15 @@ int GameTcpServer::start(const std::string& address, int port, int threads) {
     return bound;
 }
 
+void GameTcpServer::detachFromGame() {
+    std::lock_guard lock(gameMutex_);
+    gameDetached_ = true;
+}
+
 void GameTcpServer::toGame(std::vector<NetworkLoop::GameEvent> events) {
     // One hand-over per pass of a network loop, whatever number of connections it read.
+    std::lock_guard lock(gameMutex_);
+    if (gameDetached_) return;
     asio::post(gameLoop_, [this, events = std::move(events)] {
         for (const NetworkLoop::GameEvent& event : events) {
             if (event.closed) {
@@ -146,7 +153,10 @@ void GameTcpServer::accept() {
             std::lock_guard lock(mutex_);
             open_.insert(connection);
         }
-        asio::post(gameLoop_, [this, connection] { service_.onOpen(connection); });
+        {
+            std::lock_guard lock(gameMutex_);
+            if (!gameDetached_) asio::post(gameLoop_, [this, connection] { service_.onOpen(connection); });
+        }
         connection->start();
         accept();
     });
@@ -160,8 +170,7 @@ void GameTcpServer::acceptLater() {
 }
 
 void GameTcpServer::stopAccepting() {
-    if (!acceptor_ || loops_.empty() || acceptStopped_) return;
-    acceptStopped_ = true;
+    if (!acceptor_ || loops_.empty()) return;
     std::promise<void> done;
     asio::post(loops_[0]->context(), [this, &done] {
         asio::error_code ignored;
@@ -187,11 +196,6 @@ void GameTcpServer::closeAll(std::chrono::milliseconds timeout) {
         lock.lock();
         drained_.wait_for(lock, timeout, [this] { return open_.empty(); });
     }
-}
-
-void GameTcpServer::stopLoops() {
-    stopAccepting();
-    for (auto& loop : loops_) loop->stop();
 }
 
 void GameTcpServer::stop() {

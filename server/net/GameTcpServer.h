@@ -40,9 +40,9 @@ public:
     void stopAccepting();
     // Closes every connection after its queued writes, waiting at most `timeout`; then aborts the rest.
     void closeAll(std::chrono::milliseconds timeout);
-    // Stops the network loops and joins their threads; what they own stays until stop(), so
-    // nothing is handed to the game loop any more while the rules still hold connections.
-    void stopLoops();
+    // From its return on, the network loops hand nothing more to the game loop, which may then
+    // be destroyed while the loops (and the sockets they own) still run.
+    void detachFromGame();
     // Stops the network loops and joins their threads.
     void stop();
 
@@ -68,10 +68,12 @@ private:
     std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
     std::unique_ptr<asio::steady_timer> acceptPause_;
     size_t nextLoop_ = 0;
-    bool acceptStopped_ = false;  // the controlling thread only
     // Used on the accepting loop's thread only.
     LogThrottle acceptErrorLog_;
     LogThrottle refusalLog_;
+
+    std::mutex gameMutex_;  // held while handing work to the game loop
+    bool gameDetached_ = false;
 
     std::atomic<size_t> connections_{0};
     std::mutex mutex_;
