@@ -198,6 +198,8 @@ SqliteStorage::SqliteStorage(const std::string& path) {
     exec(db_, "PRAGMA foreign_keys=ON");
     // The players, the ledger's recent pages and the indexes stay in memory (32 MB at most).
     exec(db_, "PRAGMA cache_size=-32768");
+    // A batch's savepoints keep their undo pages in memory, not in a temporary file.
+    exec(db_, "PRAGMA temp_store=MEMORY");
     migrate();
     if (path != ":memory:" && !path.empty()) {
         exec(db_, "PRAGMA wal_autocheckpoint=0");

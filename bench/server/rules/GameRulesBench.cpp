@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -150,6 +151,43 @@ void BM_StakeAndSettle(benchmark::State& state) {
     engine::setLogToStderr(true);
 }
 BENCHMARK(BM_StakeAndSettle)->Arg(0)->Arg(1)->ArgName("on_disk")->Unit(benchmark::kMicrosecond);
+
+// The same two changes for `range(0)` duels at once through the storage thread on a WAL file,
+// until all are committed: what a duel's bookkeeping costs when many share a transaction.
+void BM_StakeAndSettleBatched(benchmark::State& state) {
+    engine::setLogToStderr(false);
+    std::string dir = scratch("batched");
+    auto database = openStorage(true, dir);
+    ReportQueue reports;
+    server::BatchedStorage storage(*database, [&reports](std::function<void()> task) { reports.post(std::move(task)); });
+    int64_t a = storage.loginPlayer(1, "a", "", 1'000'000'000, "1").id;
+    int64_t b = storage.loginPlayer(1, "b", "", 1'000'000'000, "1").id;
+    std::vector<int64_t> balances;
+    const uint64_t batchesBefore = storage.batchesCommitted();
+    for (auto _ : state) {
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            int64_t gameId = storage.newGameId(1);
+            storage.takeStakes(gameId, {a, b}, 10, balances);
+            server::DuelSettlement s;
+            s.gameId = gameId;
+            s.a = {a, 10, 20, 30, 40, true, false, false};
+            s.b = {b, -10, 0, 10, 20, false, true, false};
+            storage.settleDuel(s);
+        }
+        storage.drain();
+        reports.run();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["duels_per_commit"] = static_cast<double>(state.iterations() * state.range(0)) /
+                                         static_cast<double>(std::max<uint64_t>(1, storage.batchesCommitted() - batchesBefore));
+    storage.stop();
+    reports.run();
+    if (database->ledgerSum(a) != database->player(a)->coin) state.SkipWithError("the ledger does not add up");
+    database.reset();
+    std::filesystem::remove_all(dir);
+    engine::setLogToStderr(true);
+}
+BENCHMARK(BM_StakeAndSettleBatched)->Arg(100)->Arg(1000)->ArgName("duels")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
