@@ -73,7 +73,7 @@ std::atomic<int> testCounter{0};
 
 // ---- the server -------------------------------------------------------------------------------
 
-bool LiveServer::start(const fs::path& dataDir) {
+bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir) {
     fs::create_directories(dataDir);
     int out[2];
     if (pipe(out) != 0) {
@@ -87,7 +87,7 @@ bool LiveServer::start(const fs::path& dataDir) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
                                      "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
-                                     QV_BUILT_CONTENT_DIR};
+                                     contentDir.empty() ? std::string(QV_BUILT_CONTENT_DIR) : contentDir.string()};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -244,8 +244,8 @@ void ScreenTest::TearDown() {
 }
 
 void ScreenTest::startSplash(int mode) {
-    engine::Director::shared().runWithScene(mode == SplashScene::LOAD_RESOURCE ? GameScreens::createFirstScene()
-                                                                               : SplashScene::createScene(mode));
+    // The screens were installed by SetUp; a test's own stand-ins registered since then stay.
+    engine::Director::shared().runWithScene(SplashScene::createScene(mode));
 }
 
 void ScreenTest::screenshot(const std::string& name) {
