@@ -5,6 +5,7 @@
 #include "msocket/SocketController.h"
 #include "scenes/GameScreenServices.h"
 #include "scenes/HomeScene.h"
+#include "scenes/OfflineScreens.h"
 #include "scenes/ScreenRouter.h"
 #include "scenes/SplashScene.h"
 
@@ -19,6 +20,7 @@ void install() {
     router.registerScreen(screens::SPLASH_CHANGE_LANGUAGE,
                           [](engine::Ref*) { return SplashScene::createScene(SplashScene::CHANGE_LANGUAGE); });
     router.registerScreen(screens::HOME, [](engine::Ref*) { return HomeScene::createScene(); });
+    OfflineScreens::install(router);
     msocket::SocketController::shared()->setScreenServices(std::make_shared<GameScreenServices>());
 }
 
