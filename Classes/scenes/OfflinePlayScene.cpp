@@ -454,6 +454,7 @@ void OfflinePlayScene::__answerTick(float) {
 void OfflinePlayScene::__totalTimeTick(float) {
     --gameTimeLeft;
     if (gameTimeLeft >= 0 && gameClockLabel != nullptr) gameClockLabel->setString(__formatPlayTime());
+    __updatePlayTimeBar(0);
     if (gameTimeLeft < 1 && isPractice() && gameState != GAME_OVER && gameState != GAME_OVERED) {
         __stopAnswerTimer();
         changeGameState(GAME_OVER);

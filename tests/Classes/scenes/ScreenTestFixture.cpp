@@ -73,7 +73,7 @@ std::atomic<int> testCounter{0};
 
 // ---- the server -------------------------------------------------------------------------------
 
-bool LiveServer::start(const fs::path& dataDir) {
+bool LiveServer::start(const fs::path& dataDir, const std::vector<std::string>& extraArguments) {
     fs::create_directories(dataDir);
     int out[2];
     if (pipe(out) != 0) {
@@ -88,6 +88,7 @@ bool LiveServer::start(const fs::path& dataDir) {
     std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
                                      "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
                                      QV_BUILT_CONTENT_DIR};
+    args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -147,8 +148,12 @@ fs::path ScreenTest::scratch() {
 }
 
 void ScreenTest::SetUpTestSuite() {
+    startSuite({});
+}
+
+void ScreenTest::startSuite(const std::vector<std::string>& serverArguments) {
     fs::remove_all(scratch());
-    if (!server().start(scratch() / "server"))
+    if (!server().start(scratch() / "server", serverArguments))
         FAIL() << server().error();
 }
 
@@ -197,11 +202,8 @@ void ScreenTest::SetUp() {
     LanguagePack::shared()->unload();
 
     qozuser::UserData* user = qozuser::UserData::shared();
-    static bool userDataReady = false;
-    if (!userDataReady) {
-        user->initialize();
-        userDataReady = true;
-    }
+    // Every test: the director's reset dropped the player data's response listener.
+    user->initialize();
     user->langId = -1;
     user->loggedIn = false;
     user->gameId = -1;

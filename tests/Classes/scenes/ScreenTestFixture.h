@@ -24,7 +24,7 @@ namespace screentest {
 class LiveServer {
 public:
     // Starts the binary; false (with the reason in error()) when it did not report its ports.
-    bool start(const std::filesystem::path& dataDir);
+    bool start(const std::filesystem::path& dataDir, const std::vector<std::string>& extraArguments = {});
     void stop();
     // Stops the server at once (SIGKILL), as if it vanished.
     void kill();
@@ -46,6 +46,8 @@ public:
 
     static void SetUpTestSuite();
     static void TearDownTestSuite();
+    // A suite that needs other server settings calls this from its own SetUpTestSuite.
+    static void startSuite(const std::vector<std::string>& serverArguments);
 
 protected:
     void SetUp() override;
