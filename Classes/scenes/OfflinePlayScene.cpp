@@ -62,6 +62,9 @@ constexpr float MILESTONE_MOVE = 0.2f;
 constexpr uint8_t LOCKED_OPACITY = 150;
 constexpr uint8_t FLASH_OPACITY = 150;
 constexpr float SHAKE_RISE = 10.f;
+// Where the milestones sit, as parts of the strip's width.
+constexpr float MILESTONE_FIRST = 0.2f;
+constexpr float MILESTONE_STEP = 0.15f;
 
 template <typename T>
 T* below(Node* root, const char* name) {
@@ -138,10 +141,15 @@ bool OfflinePlayScene::__loadLayout() {
         answerButtons.push_back(button);
         answerButtonSize = button->getContentSize();
     }
+    timelinePanel = below<Node>(panel, "Panel_3");
     for (int i = 1; i <= MILESTONE_COUNT; ++i) {
         const std::string name = "miletone_" + std::to_string(i);
         auto* milestone = below<Sprite>(panel, name.c_str());
         if (milestone == nullptr) continue;
+        // Spread over the strip as wide as the screen: five in view, the sixth waiting at the right.
+        if (timelinePanel != nullptr)
+            milestone->setPositionX(timelinePanel->getContentSize().width *
+                                    (MILESTONE_FIRST + MILESTONE_STEP * static_cast<float>(i - 1)));
         milestone->retain();
         milestones.push_back(milestone);
         milestoneX.push_back(milestone->getPositionX());
@@ -153,7 +161,6 @@ bool OfflinePlayScene::__loadLayout() {
     topPanel = below<Node>(panel, "Panel_1");
     gameClockLabel = below<ui::TextBMFont>(topPanel, "BitmapFontLabel_3");
     gameTimeBar = below<ui::LoadingBar>(topPanel, "LoadingBar_1");
-    timelinePanel = below<Node>(panel, "Panel_3");
     timelineStart = below<Node>(timelinePanel, "icon_start_2");
     timelineEnd = below<Node>(timelinePanel, "icon_final_3");
     timelineBar = below<Node>(timelinePanel, "Image_1");
@@ -624,7 +631,9 @@ ui::Button* OfflinePlayScene::__buttonShowing(const std::string& answer) const {
 
 void OfflinePlayScene::__markRight(ui::Button* button, float wait, float stay) {
     if (button == nullptr) return;
+    // A fast tap may stop the buttons' entry part-way.
     button->stopAllActions();
+    button->setScale(1.f);
     button->runAction(Sequence::create(DelayTime::create(wait), CallFunc::create([this, button] {
         button->loadTextureNormal(global::PICTURE_ANSWER_RIGHT, ui::TextureResType::PLIST);
         button->setContentSize(answerButtonSize);
@@ -663,6 +672,7 @@ void OfflinePlayScene::__showRightAnswerState() {
     if (clickedButton != nullptr) {
         ui::Button* button = clickedButton;
         button->stopAllActions();
+        button->setScale(1.f);
         button->loadTextureNormal(global::PICTURE_ANSWER_RIGHT, ui::TextureResType::PLIST);
         button->setContentSize(answerButtonSize);
         button->setOpacity(255);

@@ -43,6 +43,14 @@ struct ServerConfig {
     long missionFee = 500;
     long missionReward = 2000;
     int missionsPerDay = 1;
+    // How long the offline screen shows things between a mission's questions, so that the
+    // server's answer clock runs with the one on screen: the question's title before its clock,
+    // and before that the verdict of an answer or of a time-out; answers arriving this late after
+    // the clock ran out (the trip, the screen's poll) still count.
+    int missionLeadMs = 1500;
+    int missionResultMs = 1700;
+    int missionTimeoutResultMs = 3300;
+    int missionGraceMs = 500;
 
     // Rewards.
     int rewardLikeOffers = 1;

@@ -151,7 +151,7 @@ void drawOffline(const Output&) {
         {"offline_clock_badge.png", clock(64, rgba(theme::PRIMARY), true)},
         {"offline_clock_big.png", clock(150, rgba(theme::PRIMARY), true)},
         {"offline_bar_back.png", panel(60, 20, darker(rgba(theme::SKY_BOTTOM), 0.2f), 9, 2)},
-        {"offline_bar_fill.png", panel(60, 16, rgba(theme::GOLD), 7, 0)},
+        {"offline_bar_fill.png", panel(420, 16, rgba(theme::GOLD), 7, 0)},
         {"offline_score_bg.png", panel(60, 48, darker(rgba(theme::BAR), 0.1f), 20, 2)},
         {"offline_timeline.png", panel(40, 10, mix(rgba(theme::BAR), rgba(theme::TEXT_SOFT), 0.5f), 4, 0)},
         {"offline_flag_start.png", flag(30, rgba(theme::SECONDARY), false)},

@@ -159,6 +159,7 @@ TEST_P(PracticeInLanguage, FromTheHomeScreenThroughAWholeGameToTheResultAndBack)
     EXPECT_FLOAT_EQ(screen->getGameTimeBar()->getPercent(), 0.f);
 
     ASSERT_TRUE(waitForQuestion()) << driver.failure();
+    advance(0.5f);
     screenshot("offlineplay_question" + suffix);
     ASSERT_TRUE(answer(true)) << driver.failure();
     advance(0.6f);
