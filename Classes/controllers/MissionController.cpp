@@ -252,6 +252,8 @@ void MissionController::__update(float) {
 
 void MissionController::enterReconnectionState(msocket::ReconnectionResponse* response) {
     if (scene == nullptr || !response->success) return;
+    engine::log("MissionController: rejoined at question %d, %d right, %d s left", response->questionNumber,
+                response->correctCount, response->missionRemainingSeconds);
     auto* user = qozuser::UserData::shared();
     answerTimeLeft = response->remainingSeconds;
     {

@@ -5,7 +5,7 @@
 // Screenshots of every screen and dialog in English and Vietnamese go to the build's screens/.
 #include <string>
 
-#include "ScreenTestFixture.h"
+#include "OfflineTestSupport.h"
 #include "GlobalNames.h"
 #include "controllers/IController.h"
 #include "controllers/PracticeController.h"
@@ -37,96 +37,8 @@
 
 namespace {
 
-using Scene = OfflinePlayScene;
-namespace fs = std::filesystem;
-
-const char* const ANSWER_PATHS[] = {"Button_1", "Button_1_0", "Button_1_1", "Button_1_2"};
-
-class OfflinePlayTest : public screentest::ScreenTest {
-protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        // The home screen's own layout when it ships; until then a small stand-in with its
-        // practice and mission buttons.
-        auto paths = engine::FileUtils::shared().getSearchPaths();
-        paths.push_back((fs::path(QV_SOURCE_DIR) / "tests/Classes/scenes/data").string() + "/");
-        engine::FileUtils::shared().setSearchPaths(paths);
-        engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_OFFLINE.key, false);
-        engine::UserDefault::shared().flush();
-    }
-
-    // A new device account in `language`, logged in, on the home screen.
-    void reachHome(int language) {
-        installLanguage(language);
-        storeAccount(language, 1);
-        startSplash(SplashScene::LOAD_RESOURCE);
-        ASSERT_TRUE(driver.waitScreen("Home", 60)) << driver.failure();
-        ASSERT_TRUE(driver.waitUntil("the login's balance", [] { return qozuser::UserData::shared()->me->coin > 0; }))
-            << driver.failure();
-    }
-
-    void startPractice() {
-        ASSERT_TRUE(driver.tap("practice")) << driver.failure();
-        ASSERT_TRUE(driver.waitShown("acceptbtn")) << driver.failure();
-        ASSERT_TRUE(driver.tap("acceptbtn")) << driver.failure();
-        ASSERT_TRUE(driver.waitScreen("Practice")) << driver.failure();
-    }
-
-    static Scene* play() {
-        engine::Scene* running = engine::Director::shared().getRunningScene();
-        if (running == nullptr) return nullptr;
-        for (engine::Node* child : running->getChildren())
-            if (auto* screen = dynamic_cast<Scene*>(child)) return screen;
-        return nullptr;
-    }
-
-    // Waits until the answers take taps.
-    bool waitForQuestion() {
-        return driver.waitUntil("a question with its answers", [] {
-            Scene* screen = play();
-            return screen != nullptr && screen->getGameState() == Scene::COMPLETE_SHOW_QUESTION &&
-                   engine::automation::screen::isTouchable(engine::automation::screen::find(ANSWER_PATHS[0]));
-        });
-    }
-
-    // The answer button showing the question's right answer (right = true) or another one.
-    static engine::ui::Button* answerButton(bool right) {
-        Scene* screen = play();
-        const std::string& correct = screen->getController()->question->answers.front();
-        for (engine::ui::Button* button : screen->getAnswerButtons())
-            if (button->isVisible() && (button->getTitleText() == correct) == right) return button;
-        return nullptr;
-    }
-
-    bool answer(bool right) {
-        if (!waitForQuestion()) return false;
-        engine::ui::Button* button = answerButton(right);
-        return button != nullptr && engine::automation::screen::tapCentre(button);
-    }
-
-    // Plays on with right answers until the result dialog's buttons come.
-    bool playToTheEnd() {
-        for (int i = 0; i < 600; ++i) {
-            Scene* screen = play();
-            if (screen == nullptr) return false;
-            if (screen->getGameState() == Scene::GAME_OVERED) break;
-            if (screen->getGameState() == Scene::COMPLETE_SHOW_QUESTION && engine::automation::screen::isTouchable(answerButton(true)))
-                engine::automation::screen::tapCentre(answerButton(true));
-            advance(0.2f);
-        }
-        return driver.waitShown("backbtn", 10);
-    }
-
-    // The picture name of the milestone at `index` (left to right), or "" for another picture.
-    static std::string milestoneFrame(int index) {
-        engine::Sprite* milestone = play()->getMilestones()[static_cast<size_t>(index)];
-        for (const char* name : {global::PICTURE_QUESTION_OPEN, global::PICTURE_QUESTION_DONE, global::PICTURE_QUESTION_FAILED})
-            if (milestone->isFrameDisplayed(engine::SpriteFrameCache::shared().getSpriteFrameByName(name))) return name;
-        return "";
-    }
-
-    static long coins() { return qozuser::UserData::shared()->me->coin; }
-};
+using namespace offlinetest;
+using OfflinePlayTest = OfflineScreenTest;
 
 // The whole game in both languages: the fee is the server's, the first five milestones fill in
 // place, a time-out leaves the grade alone, the game clock ends the game at 00:00 with a full
