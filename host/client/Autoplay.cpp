@@ -14,16 +14,37 @@ constexpr char UPDATE_KEY[] = "client.autoplay";
 
 }  // namespace
 
+namespace {
+
+AutoplayStep makeStep(AutoplayStep::Kind kind, std::string screen, std::string path, float timeoutSeconds) {
+    AutoplayStep step;
+    step.kind = kind;
+    step.screen = std::move(screen);
+    step.path = std::move(path);
+    step.timeoutSeconds = timeoutSeconds;
+    return step;
+}
+
+}  // namespace
+
 AutoplayStep AutoplayStep::awaitScreen(std::string screen, float timeoutSeconds) {
-    return {Kind::AWAIT_SCREEN, std::move(screen), "", timeoutSeconds};
+    return makeStep(Kind::AWAIT_SCREEN, std::move(screen), "", timeoutSeconds);
 }
 
 AutoplayStep AutoplayStep::tap(std::string screen, std::string path, float timeoutSeconds) {
-    return {Kind::TAP, std::move(screen), std::move(path), timeoutSeconds};
+    return makeStep(Kind::TAP, std::move(screen), std::move(path), timeoutSeconds);
 }
 
 AutoplayStep AutoplayStep::tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds) {
-    return {Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds};
+    return makeStep(Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds);
+}
+
+AutoplayStep AutoplayStep::tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
+                                       std::string untilPath, float timeoutSeconds) {
+    AutoplayStep step = makeStep(Kind::TAP_ANY_UNTIL, std::move(screen), std::move(untilPath), timeoutSeconds);
+    step.choices = std::move(choices);
+    step.readSeconds = readSeconds;
+    return step;
 }
 
 std::string AutoplayStep::describe() const {
@@ -36,6 +57,8 @@ std::string AutoplayStep::describe() const {
             return path + " on screen " + screen + " was not tappable within " + seconds;
         case Kind::TAP_UNLESS_SCREEN:
             return "neither " + path + " was tappable nor screen " + screen + " came within " + seconds;
+        case Kind::TAP_ANY_UNTIL:
+            return path + " on screen " + screen + " was not tappable within " + seconds;
     }
     return "";
 }
@@ -108,6 +131,28 @@ void Autoplay::update(float dt) {
                     }
                 }
                 break;
+            case AutoplayStep::Kind::TAP_ANY_UNTIL:
+                if (screen == step.screen) {
+                    engine::Scene* running = director.getRunningScene();
+                    met = isTappable(findNodeByPath(running, step.path));
+                    if (!met) {
+                        engine::Node* choice = nullptr;
+                        for (const std::string& path : step.choices) {
+                            engine::Node* node = findNodeByPath(running, path);
+                            if (isTappable(node)) {
+                                choice = node;
+                                break;
+                            }
+                        }
+                        // Read first, as a person does (the server refuses instant answers).
+                        readFor_ = choice != nullptr ? readFor_ + dt : 0.f;
+                        if (choice != nullptr && readFor_ >= step.readSeconds) {
+                            tapNode(choice);
+                            readFor_ = 0.f;
+                        }
+                    }
+                }
+                break;
         }
         if (!met) {
             waited_ += dt;
@@ -118,6 +163,7 @@ void Autoplay::update(float dt) {
         }
         ++step_;
         waited_ = 0.f;
+        readFor_ = 0.f;
         dt = 0.f;
         if (step.kind != AutoplayStep::Kind::AWAIT_SCREEN) {
             // A tap's effect shows in later frames.

@@ -19,15 +19,21 @@ struct AutoplayStep {
         AWAIT_SCREEN,       // `screen` is the running scene
         TAP,                // `path` is tappable on `screen`: tap it
         TAP_UNLESS_SCREEN,  // tap `path` when it is tappable, or go on when `screen` comes first
+        TAP_ANY_UNTIL,      // on `screen`, tap one of `choices` once it has been tappable for
+                            // `readSeconds`, again and again, until `path` is tappable
     };
     Kind kind = Kind::AWAIT_SCREEN;
     std::string screen;
     std::string path;
     float timeoutSeconds = 30.f;
+    std::vector<std::string> choices;
+    float readSeconds = 0.f;
 
     static AutoplayStep awaitScreen(std::string screen, float timeoutSeconds);
     static AutoplayStep tap(std::string screen, std::string path, float timeoutSeconds);
     static AutoplayStep tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds);
+    static AutoplayStep tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
+                                    std::string untilPath, float timeoutSeconds);
     // What the step waits for, for the failure line.
     std::string describe() const;
 };
@@ -36,6 +42,8 @@ using AutoplayPlan = std::vector<AutoplayStep>;
 
 // Every plan by name.
 const std::map<std::string, AutoplayPlan>& autoplayPlans();
+// The offline games' plans ("practice", "mission"), kept in a file of their own.
+void addOfflinePlans(std::map<std::string, AutoplayPlan>& plans);
 std::vector<std::string> autoplayPlanNames();
 
 class Autoplay {
@@ -65,6 +73,7 @@ private:
     std::function<void(Result)> finished_;
     size_t step_ = 0;
     float waited_ = 0.f;
+    float readFor_ = 0.f;  // how long a choice of TAP_ANY_UNTIL has been tappable
     Result result_ = Result::RUNNING;
     int observer_ = 0;
     bool scheduled_ = false;

@@ -23,9 +23,13 @@ AutoplayPlan loginPlan() {
 }  // namespace
 
 const std::map<std::string, AutoplayPlan>& autoplayPlans() {
-    static const std::map<std::string, AutoplayPlan> plans = {
-        {"login", loginPlan()},
-    };
+    static const std::map<std::string, AutoplayPlan> plans = [] {
+        std::map<std::string, AutoplayPlan> all = {
+            {"login", loginPlan()},
+        };
+        addOfflinePlans(all);
+        return all;
+    }();
     return plans;
 }
 
