@@ -476,7 +476,9 @@ void OfflinePlayScene::__updatePlayTimeBar(float) {
 
 std::string OfflinePlayScene::formatPlayTime(int t) {
     const int seconds = t % 60;
-    return "0" + std::to_string(t / 60) + (seconds > 9 ? ":" : ":0") + std::to_string(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "0%d:%s%d", t / 60, seconds > 9 ? "" : "0", seconds);
+    return text;
 }
 
 std::string OfflinePlayScene::__formatPlayTime() const {
@@ -820,8 +822,12 @@ void OfflinePlayScene::__showContinousState() {
         }),
                                               FadeIn::create(0.2f)));
     }
-    Director::shared().getScheduler()->scheduleOnce([this](float) { changeGameState(SHOW_QUESTION); }, this, 0.6f,
-                                                    SWITCH_TO_QUESTION_KEY);
+    // A fresh question for the new game, not the last one of the old.
+    Director::shared().getScheduler()->scheduleOnce(
+        [this](float) {
+            if (controller != nullptr) controller->excuteShowQuestionState();
+        },
+        this, 0.6f, SWITCH_TO_QUESTION_KEY);
 }
 
 void OfflinePlayScene::__showGameOverState() {

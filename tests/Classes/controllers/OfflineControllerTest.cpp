@@ -37,6 +37,7 @@
 #include "msocket/responses/ReconnectionResponse.h"
 #include "msocket/responses/SyncTimeResponse.h"
 #include "scenes/OfflinePlayScene.h"
+#include "scenes/OfflineScreens.h"
 #include "scenes/ScreenRouter.h"
 
 namespace {
@@ -414,6 +415,43 @@ TEST_F(MissionControllerTest, ARejoinRestoresTheServersViewOfTheGame) {
     deliver(question(5, {"a", "b", "c", "d"}, 2, 2));
     tick(2);
     EXPECT_EQ(screen->getGameState(), Scene::RIGHTED_ANSWER);
+}
+
+// A client started again while its mission runs: the start screen's rejoin opens the mission
+// screen straight at the server's question, without the intro or a StartGameRequest.
+TEST_F(OfflineControllerTest, AMissionRejoinedAtStartOpensAtTheServersQuestion) {
+    OfflineScreens::install(ScreenRouter::shared());
+    qozuser::UserData::shared()->mission->timeLimit = 0;  // the offer is gone after a restart
+    auto* rejoin = new msocket::ReconnectionResponse();
+    rejoin->msgId = msocket::ReconnectionResponse::CODE;
+    rejoin->success = true;
+    rejoin->reconnectKind = msocket::ReconnectionResponse::MISSION;
+    rejoin->gameId = 77;
+    rejoin->questionNumber = 6;
+    rejoin->content = "Question 6";
+    rejoin->answers = {"a", "b", "c", "d"};
+    rejoin->remainingSeconds = 8;
+    rejoin->correctCount = 4;
+    rejoin->missionRemainingSeconds = 40;
+    engine::Scene* scene = ScreenRouter::shared().create(screens::MISSION_REJOIN, rejoin);
+    rejoin->release();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getName(), "Mission");
+    screen = static_cast<Scene*>(scene->getChildren().front());
+    engine::Director::shared().runWithScene(scene);
+    tick(30);
+    EXPECT_EQ(qozuser::UserData::shared()->gameId, 77);
+    EXPECT_EQ(screen->getGameState(), Scene::COMPLETE_SHOW_QUESTION);
+    EXPECT_EQ(screen->getQuestionNumber(), 6);
+    EXPECT_EQ(screen->getQuestionLabel()->getString(), "Question 6");
+    EXPECT_EQ(screen->getScoreLabel()->getString(), "4");
+    EXPECT_EQ(screen->getController()->totalTime, 40);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(countEntered("Init"), 0);
+    for (const char* name : {screens::PRACTICE, screens::MISSION, screens::MISSION_REJOIN})
+        ScreenRouter::shared().unregisterScreen(name);
+    ScreenRouter::shared().unregisterDialog(dialogs::PRACTICE_FEE);
+    ScreenRouter::shared().unregisterDialog(dialogs::MISSION);
 }
 
 TEST_F(MissionControllerTest, WithoutAGameToRejoinTheScreenGoesHome) {
