@@ -47,7 +47,8 @@ MissionController::~MissionController() {
         engine::Director::shared().getEventDispatcher()->removeEventListener(listener);
         listener->release();
     }
-    if (question != nullptr) question->release();
+    if (question != nullptr)
+        question->release();
     pendingQuestion->release();
 }
 
@@ -55,7 +56,8 @@ void MissionController::initialize() {
     auto* user = qozuser::UserData::shared();
     totalTime = user->mission->timeLimit;
     user->offlineScore = 0;
-    if (question == nullptr) question = new db::QuestionData();
+    if (question == nullptr)
+        question = new db::QuestionData();
     responseState = NOTHING;
     handledState = NOTHING;
     if (listener == nullptr) {
@@ -103,9 +105,11 @@ void MissionController::excuteStartGame() {
 }
 
 void MissionController::excuteCancelGame() {
-    if (scene == nullptr) return;
+    if (scene == nullptr)
+        return;
     GiveUpConfirmDialog* dialog = GiveUpConfirmDialog::create();
-    if (dialog == nullptr) return;
+    if (dialog == nullptr)
+        return;
     dialog->setCallback([] {
         auto* user = qozuser::UserData::shared();
         user->mission->available = false;
@@ -134,11 +138,13 @@ std::string MissionController::timeoutAnswer() const {
 }
 
 void MissionController::__receiveResponse(msocket::IResponse* response) {
-    if (response == nullptr) return;
+    if (response == nullptr)
+        return;
     auto* user = qozuser::UserData::shared();
     switch (response->msgId) {
         case msocket::QuestionResponse::CODE: {
-            if (!response->success) return;
+            if (!response->success)
+                return;
             auto* next = static_cast<msocket::QuestionResponse*>(response);
             std::lock_guard<std::mutex> lock(mailboxMutex);
             if (next->resultCount > 0) {
@@ -160,14 +166,16 @@ void MissionController::__receiveResponse(msocket::IResponse* response) {
             } else {
                 pendingQuestion->content = next->content;
                 pendingQuestion->answers = next->answers;
-                if (responseState == NOTHING) responseState = SHOW_PENDING;
+                if (responseState == NOTHING)
+                    responseState = SHOW_PENDING;
             }
             return;
         }
         case msocket::MissionEndResponse::CODE: {
             auto* end = static_cast<msocket::MissionEndResponse*>(response);
             sendRequest(msocket::UserInfoRequest::create(user->me->id));
-            if (!end->success) return;
+            if (!end->success)
+                return;
             std::lock_guard<std::mutex> lock(mailboxMutex);
             user->mission->available = false;
             missionWon = end->won;
@@ -179,11 +187,13 @@ void MissionController::__receiveResponse(msocket::IResponse* response) {
             return;
         }
         case msocket::SyncTimeResponse::CODE:
-            if (response->success) answerTimeLeft = static_cast<msocket::SyncTimeResponse*>(response)->remainingSeconds;
+            if (response->success)
+                answerTimeLeft = static_cast<msocket::SyncTimeResponse*>(response)->remainingSeconds;
             return;
         case msocket::ReconnectionResponse::CODE: {
             auto* rejoin = static_cast<msocket::ReconnectionResponse*>(response);
-            if (scene == nullptr) return;
+            if (scene == nullptr)
+                return;
             if (response->success && rejoin->reconnectKind == msocket::ReconnectionResponse::MISSION) {
                 scene->postToMainThread([this, rejoin] { enterReconnectionState(rejoin); }, rejoin);
             } else {
@@ -205,7 +215,8 @@ void MissionController::__receiveResponse(msocket::IResponse* response) {
 
 void MissionController::__update(float) {
     const int8_t state = responseState;
-    if (state == handledState || scene == nullptr) return;
+    if (state == handledState || scene == nullptr)
+        return;
     handledState = state;
     switch (state) {
         case JUDGE: {
@@ -244,14 +255,16 @@ void MissionController::__update(float) {
         default: {
             // Nothing to act on; a question the screen already asked for is shown once it is in.
             std::lock_guard<std::mutex> lock(mailboxMutex);
-            if (waitingForQuestion && !pendingQuestion->answers.empty()) responseState = SHOW_PENDING;
+            if (waitingForQuestion && !pendingQuestion->answers.empty())
+                responseState = SHOW_PENDING;
             return;
         }
     }
 }
 
 void MissionController::enterReconnectionState(msocket::ReconnectionResponse* response) {
-    if (scene == nullptr || !response->success) return;
+    if (scene == nullptr || !response->success)
+        return;
     engine::log("MissionController: rejoined at question %d, %d right, %d s left", response->questionNumber,
                 response->correctCount, response->missionRemainingSeconds);
     auto* user = qozuser::UserData::shared();

@@ -20,7 +20,8 @@ constexpr float HOME_FADE_SECONDS = 0.5f;
 // one, so a bank with gaps never stalls a game.
 db::QuestionData* drawQuestion() {
     db::DataBaseHelper* database = db::DataBaseHelper::shared();
-    if (db::QuestionData* question = database->get()) return question;
+    if (db::QuestionData* question = database->get())
+        return question;
     const int grade = helper::LevelHelper::shared()->getLevel();
     for (int distance = 1; distance < db::DataBaseHelper::LEVEL_COUNT; ++distance) {
         for (int candidate : {grade - distance, grade + distance}) {
@@ -57,7 +58,8 @@ void PracticeController::initialize() {
 }
 
 void PracticeController::clickedAnswerButton(const std::string& answerText, int remainingSeconds) {
-    if (question == nullptr || question->answers.empty()) return;
+    if (question == nullptr || question->answers.empty())
+        return;
     correctAnswer = question->answers.front();
     const bool correct = answerText == correctAnswer;
     helper::LevelHelper::shared()->caculateLevel(correct, remainingSeconds);
@@ -71,7 +73,8 @@ void PracticeController::excuteQuestionTimeout() {
 
 void PracticeController::excuteShowQuestionState() {
     question = drawQuestion();
-    if (scene != nullptr) scene->changeGameState(OfflinePlayScene::SHOW_QUESTION);
+    if (scene != nullptr)
+        scene->changeGameState(OfflinePlayScene::SHOW_QUESTION);
 }
 
 void PracticeController::excuteStartGame() {
@@ -79,9 +82,11 @@ void PracticeController::excuteStartGame() {
 }
 
 void PracticeController::excuteCancelGame() {
-    if (scene == nullptr) return;
+    if (scene == nullptr)
+        return;
     GiveUpConfirmDialog* dialog = GiveUpConfirmDialog::create();
-    if (dialog == nullptr) return;
+    if (dialog == nullptr)
+        return;
     dialog->setContent(LocalizedString("OFFLINE_PRACTIVE_DIALOG_EXIT_CONTENT"));
     dialog->setCallback([] {
         qozuser::UserData::shared()->resetOfflinePlayData();

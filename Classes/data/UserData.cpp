@@ -81,8 +81,8 @@ void UserData::initialize() {
     // Again after the dispatcher was cleared (a director reset), so the balance keeps following
     // the server.
     if (!responseListener->isRegistered())
-        engine::Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(
-            responseListener, RESPONSE_LISTENER_PRIORITY);
+        engine::Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(responseListener,
+                                                                                           RESPONSE_LISTENER_PRIORITY);
     platformCode = 1;
     // The host bridge describes every device with this same constant.
     mobileInfo = "android";

@@ -14,21 +14,24 @@ GiveUpConfirmDialog* GiveUpConfirmDialog::create() {
         delete dialog;
         return nullptr;
     }
-    if (dialog->_title != nullptr) dialog->_title->setString(LocalizedString("INFOMATION_LABEL_TITLE_DIALOG"));
+    if (dialog->_title != nullptr)
+        dialog->_title->setString(LocalizedString("INFOMATION_LABEL_TITLE_DIALOG"));
     dialog->autorelease();
     return dialog;
 }
 
 void GiveUpConfirmDialog::_initElement() {
     Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr) return;
+    if (background == nullptr)
+        return;
     addChild(background);
     _background = background;
     _panel = ui::Helper::find<Node>(background, "dialo");
     _contentText = ui::Helper::find<ui::Text>(background, "contenttxt");
     _yesButton = ui::Helper::find<ui::Button>(background, "yesbtn");
     _noButton = ui::Helper::find<ui::Button>(background, "nobtn");
-    if (_contentText != nullptr) _contentText->setString(LocalizedString("DIALOG_CONFIRM_MISSION_CONTENT"));
+    if (_contentText != nullptr)
+        _contentText->setString(LocalizedString("DIALOG_CONFIRM_MISSION_CONTENT"));
     if (_yesButton != nullptr) {
         TintButton::initExtra(_yesButton);
         _yesButton->setTitleText(LocalizedString("DIALOG_CONFIRM_MISSION_BUTTON_YES"));
@@ -36,7 +39,8 @@ void GiveUpConfirmDialog::_initElement() {
             // The callback replaces the screen, which drops the dialog.
             retain();
             _yesButton->setTouchEnabled(false);
-            if (_callback) _callback();
+            if (_callback)
+                _callback();
             release();
         });
     }
@@ -48,7 +52,8 @@ void GiveUpConfirmDialog::_initElement() {
 }
 
 void GiveUpConfirmDialog::setContent(const std::string& text) {
-    if (_contentText != nullptr) _contentText->setString(text);
+    if (_contentText != nullptr)
+        _contentText->setString(text);
 }
 
 void GiveUpConfirmDialog::setCallback(std::function<void()> callback) {

@@ -24,7 +24,8 @@ MissionDialog* MissionDialog::create() {
 
 void MissionDialog::_initElement() {
     Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr) return;
+    if (background == nullptr)
+        return;
     addChild(background);
     _background = background;
     _panel = ui::Helper::find<Node>(background, "dialo");
@@ -53,7 +54,8 @@ void MissionDialog::_initElement() {
         _acceptButton->addClickEventListener([this](Ref*) {
             retain();
             _acceptButton->setTouchEnabled(false);
-            if (_goCallback) _goCallback();
+            if (_goCallback)
+                _goCallback();
             _hide(false);
             release();
         });

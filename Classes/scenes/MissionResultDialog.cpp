@@ -31,7 +31,8 @@ MissionResultDialog* MissionResultDialog::create() {
 }
 
 bool MissionResultDialog::__build() {
-    if (!buildFrom(LAYOUT)) return false;
+    if (!buildFrom(LAYOUT))
+        return false;
     _messageText = ui::Helper::find<ui::Text>(_background, "messagetxt");
     if (_shareButton != nullptr) {
         _shareButton->addClickEventListener([this](Ref*) {
@@ -52,16 +53,21 @@ int MissionResultDialog::analyticsScore() const {
 void MissionResultDialog::setup(bool won, long) {
     _won = won;
     SoundHelper::shared()->playBackgroundMusic(won ? global::SOUND_REPORT_WIN : global::SOUND_REPORT_LOSE);
-    if (_messageText != nullptr) _messageText->setString(LocalizedString(won ? "OFFLINE_MISSION_COMPLETE" : "OFFLINE_MISSION_FAIL"));
+    if (_messageText != nullptr)
+        _messageText->setString(LocalizedString(won ? "OFFLINE_MISSION_COMPLETE" : "OFFLINE_MISSION_FAIL"));
     if (!won) {
-        if (_backButton != nullptr && _shareButton != nullptr) _backButton->setPositionY(_shareButton->getPosition().y);
-        if (screenhooks::current().showInterstitial) screenhooks::current().showInterstitial();
+        if (_backButton != nullptr && _shareButton != nullptr)
+            _backButton->setPositionY(_shareButton->getPosition().y);
+        if (screenhooks::current().showInterstitial)
+            screenhooks::current().showInterstitial();
     }
 }
 
 void MissionResultDialog::show(OfflinePlayScene* scene) {
-    if (scene == nullptr) return;
+    if (scene == nullptr)
+        return;
     runIn(scene);
     appearAfter(_backButton, BUTTONS_WAIT);
-    if (_won) appearAfter(_shareButton, BUTTONS_WAIT);
+    if (_won)
+        appearAfter(_shareButton, BUTTONS_WAIT);
 }

@@ -21,8 +21,10 @@ void fill(engine::Node* root, const char* name, const char* key) {
 }
 
 void set(engine::Node* root, const char* name, const std::string& text) {
-    if (root == nullptr) return;
-    if (auto* label = engine::ui::Helper::find<engine::ui::Text>(root, name)) label->setString(text);
+    if (root == nullptr)
+        return;
+    if (auto* label = engine::ui::Helper::find<engine::ui::Text>(root, name))
+        label->setString(text);
 }
 
 void placeRightOf(engine::Node* node, const engine::Node* text, float gap) {
@@ -31,12 +33,14 @@ void placeRightOf(engine::Node* node, const engine::Node* text, float gap) {
 }
 
 void centreLine(engine::Node* root, std::initializer_list<const char*> names, float middle, float gap) {
-    if (root == nullptr) return;
+    if (root == nullptr)
+        return;
     std::vector<engine::Node*> nodes;
     float total = 0.f;
     for (const char* name : names) {
         engine::Node* node = engine::ui::Helper::seekNodeByName(root, name);
-        if (node == nullptr || !node->isVisible()) continue;
+        if (node == nullptr || !node->isVisible())
+            continue;
         total += widthOf(node) + (nodes.empty() ? 0.f : gap);
         nodes.push_back(node);
     }

@@ -76,7 +76,8 @@ ui::TextBMFont* secondsLabelOf(Sprite* milestone) {
 }
 
 void fadeInAfter(Node* node, float wait, float fade) {
-    if (node == nullptr) return;
+    if (node == nullptr)
+        return;
     node->setVisible(true);
     node->setOpacity(0);
     node->runAction(Sequence::create(DelayTime::create(wait), FadeIn::create(fade)));
@@ -88,7 +89,8 @@ void fadeInAfter(Node* node, float wait, float fade) {
 
 Scene* OfflinePlayScene::createScene(IController* controller, const char* screenName) {
     auto* screen = new OfflinePlayScene();
-    if (!screen->initWithController(controller)) engine::log("OfflinePlayScene: the screen could not be built");
+    if (!screen->initWithController(controller))
+        engine::log("OfflinePlayScene: the screen could not be built");
     Scene* scene = BaseScene::wrapInScene(screen, screenName);
     screen->release();
     return scene;
@@ -102,7 +104,8 @@ bool OfflinePlayScene::initWithController(IController* newController) {
         controller->initialize();
         gameTimeLeft = controller->totalTime;
     }
-    if (gameClockLabel != nullptr) gameClockLabel->setString(__formatPlayTime());
+    if (gameClockLabel != nullptr)
+        gameClockLabel->setString(__formatPlayTime());
     return loaded;
 }
 
@@ -112,8 +115,10 @@ OfflinePlayScene::~OfflinePlayScene() {
         controller->scene = nullptr;
         controller->release();
     }
-    for (ui::Button* button : answerButtons) button->release();
-    for (Sprite* milestone : milestones) milestone->release();
+    for (ui::Button* button : answerButtons)
+        button->release();
+    for (Sprite* milestone : milestones)
+        milestone->release();
 }
 
 bool OfflinePlayScene::__loadLayout() {
@@ -126,7 +131,8 @@ bool OfflinePlayScene::__loadLayout() {
     root->setContentSize(visible);
     ui::Helper::doLayout(root);
     Node* panel = ui::Helper::child<Node>(root, "Panel_4");
-    if (panel == nullptr) return false;
+    if (panel == nullptr)
+        return false;
     panel->retain();
     panel->removeFromParent();
     addChild(panel);
@@ -134,7 +140,8 @@ bool OfflinePlayScene::__loadLayout() {
 
     for (const char* name : {"Button_1", "Button_1_0", "Button_1_1", "Button_1_2"}) {
         auto* button = below<ui::Button>(panel, name);
-        if (button == nullptr) continue;
+        if (button == nullptr)
+            continue;
         TintButton::initExtra(button);
         button->addClickEventListener([this, button](Ref*) { __clickedAnswerButton(button); });
         button->retain();
@@ -145,7 +152,8 @@ bool OfflinePlayScene::__loadLayout() {
     for (int i = 1; i <= MILESTONE_COUNT; ++i) {
         const std::string name = "miletone_" + std::to_string(i);
         auto* milestone = below<Sprite>(panel, name.c_str());
-        if (milestone == nullptr) continue;
+        if (milestone == nullptr)
+            continue;
         // Spread over the strip as wide as the screen: five in view, the sixth waiting at the right.
         if (timelinePanel != nullptr)
             milestone->setPositionX(timelinePanel->getContentSize().width *
@@ -171,10 +179,12 @@ bool OfflinePlayScene::__loadLayout() {
     if (auto* giveUp = below<ui::Button>(topPanel, "Button_2")) {
         TintButton::initExtra(giveUp);
         giveUp->addClickEventListener([this](Ref*) {
-            if (controller != nullptr) controller->excuteCancelGame();
+            if (controller != nullptr)
+                controller->excuteCancelGame();
         });
     }
-    if (auto* background = below<Node>(panel, "game_bg_1")) background->setPositionX(visible.width / 2);
+    if (auto* background = below<Node>(panel, "game_bg_1"))
+        background->setPositionX(visible.width / 2);
     if (topPanel != nullptr) {
         topPanel->setContentSize(Size(visible.width, topPanel->getContentSize().height));
         ui::Helper::doLayout(topPanel);
@@ -186,10 +196,13 @@ bool OfflinePlayScene::__loadLayout() {
     }
     for (Node* node : {timelinePanel, scorePanel, questionPanel, static_cast<Node*>(titleLabel),
                        static_cast<Node*>(questionLabel), topPanel, flashPanel}) {
-        if (node != nullptr) node->setVisible(false);
+        if (node != nullptr)
+            node->setVisible(false);
     }
-    for (ui::Button* button : answerButtons) button->setVisible(false);
-    if (gameTimeBar != nullptr) gameTimeBar->setPercent(0);
+    for (ui::Button* button : answerButtons)
+        button->setVisible(false);
+    if (gameTimeBar != nullptr)
+        gameTimeBar->setPercent(0);
     return true;
 }
 
@@ -197,7 +210,8 @@ bool OfflinePlayScene::__loadLayout() {
 
 void OfflinePlayScene::onEnter() {
     BaseScene::onEnter();
-    if (isPractice() && screenhooks::current().logScreen) screenhooks::current().logScreen(ANALYTICS_SCREEN);
+    if (isPractice() && screenhooks::current().logScreen)
+        screenhooks::current().logScreen(ANALYTICS_SCREEN);
     SoundHelper::shared()->playBackgroundMusic(global::MUSIC_OFFLINE);
 }
 
@@ -210,7 +224,8 @@ void OfflinePlayScene::onEnterTransitionDidFinish() {
             topPanel->setPosition(Vec2(topPanelPosition.x, topPanel->getContentSize().height + TOP_PANEL_RISE));
             topPanel->runAction(MoveTo::create(TOP_PANEL_MOVE, topPanelPosition));
         }
-        if (scoreLabel != nullptr) scoreLabel->setString("0");
+        if (scoreLabel != nullptr)
+            scoreLabel->setString("0");
         if (scorePanel != nullptr) {
             scorePanel->setVisible(true);
             scorePanel->setOpacity(0);
@@ -221,7 +236,8 @@ void OfflinePlayScene::onEnterTransitionDidFinish() {
         __startTimeline();
         auto afterIntro = CallFunc::create([this] {
             changeGameState(COMPLETE_INIT);
-            if (controller != nullptr && controller->shouldChangeToPrepareStartState()) changeGameState(PREPARE_START);
+            if (controller != nullptr && controller->shouldChangeToPrepareStartState())
+                changeGameState(PREPARE_START);
         });
         if (questionPanel != nullptr) {
             questionPanel->setVisible(true);
@@ -242,12 +258,15 @@ void OfflinePlayScene::onExit() {
 
 void OfflinePlayScene::pauseToBackground() {
     if (isPractice()) {
-        if (gameState < SHOW_QUESTION || gameState > COMPLETE_SHOW_QUESTION) return;
+        if (gameState < SHOW_QUESTION || gameState > COMPLETE_SHOW_QUESTION)
+            return;
         __clearWhenPause();
         // The question's title must not bring the answers up behind the pause dialog.
-        if (titleLabel != nullptr) titleLabel->stopAllActions();
+        if (titleLabel != nullptr)
+            titleLabel->stopAllActions();
         Director::shared().getScheduler()->unschedule(UPDATE_STATE_KEY, this);
-        if (PauseDialog* dialog = PauseDialog::create()) dialog->show(this);
+        if (PauseDialog* dialog = PauseDialog::create())
+            dialog->show(this);
         return;
     }
     // A mission: the server's clock runs on; the rejoin after coming back restores the screen.
@@ -255,20 +274,36 @@ void OfflinePlayScene::pauseToBackground() {
 }
 
 void OfflinePlayScene::resumeFromBackground() {
-    if (controller != nullptr) controller->excuteWhenResume();
+    if (controller != nullptr)
+        controller->excuteWhenResume();
 }
 
 // ---- state --------------------------------------------------------------------------------------
 
 const char* OfflinePlayScene::getStateDescription(int8_t state) {
     static const char* const DESCRIPTIONS[] = {
-        "None",        "Init",        "Complete init", "Prepare start",  "Start",
-        "Started",     "Continous",   "Continoused",   "Show Question",  "Showed Question",
-        "Complete show question",     "Right answer",  "Righted answer", "Wrong answer",
-        "Wronged answer",             "Time out",      "Timeed out",     "Game over",
+        "None",
+        "Init",
+        "Complete init",
+        "Prepare start",
+        "Start",
+        "Started",
+        "Continous",
+        "Continoused",
+        "Show Question",
+        "Showed Question",
+        "Complete show question",
+        "Right answer",
+        "Righted answer",
+        "Wrong answer",
+        "Wronged answer",
+        "Time out",
+        "Timeed out",
+        "Game over",
         "Game overed",
     };
-    if (state < 0 || state > GAME_OVERED) return "None";
+    if (state < 0 || state > GAME_OVERED)
+        return "None";
     return DESCRIPTIONS[state];
 }
 
@@ -345,13 +380,16 @@ void OfflinePlayScene::continuePlay() {
 void OfflinePlayScene::restoreFromServer(int gameSecondsLeft, int number) {
     gameTimeLeft = gameSecondsLeft;
     questionNumber = number;
-    if (gameClockLabel != nullptr) gameClockLabel->setString(__formatPlayTime());
+    if (gameClockLabel != nullptr)
+        gameClockLabel->setString(__formatPlayTime());
 }
 
 void OfflinePlayScene::resumeGame() {
-    if (gameState == GAME_OVER || gameState == GAME_OVERED) return;
+    if (gameState == GAME_OVER || gameState == GAME_OVERED)
+        return;
     // Paused before the question's title came up: this question is counted now.
-    if (gameState == SHOW_QUESTION) ++questionNumber;
+    if (gameState == SHOW_QUESTION)
+        ++questionNumber;
     if (topPanel != nullptr) {
         topPanel->stopAllActions();
         topPanel->setPosition(topPanelPosition);
@@ -362,7 +400,8 @@ void OfflinePlayScene::resumeGame() {
         scorePanel->setOpacity(255);
         scorePanel->setScale(1.f);
     }
-    if (scoreLabel != nullptr) scoreLabel->setString(std::to_string(qozuser::UserData::shared()->offlineScore));
+    if (scoreLabel != nullptr)
+        scoreLabel->setString(std::to_string(qozuser::UserData::shared()->offlineScore));
     if (questionPanel != nullptr) {
         questionPanel->setVisible(true);
         questionPanel->setOpacity(255);
@@ -373,8 +412,10 @@ void OfflinePlayScene::resumeGame() {
         milestones[i]->setOpacity(255);
         milestones[i]->setPositionX(milestoneX[i]);
     }
-    if (timelinePanel != nullptr) timelinePanel->setVisible(true);
-    if (titleLabel != nullptr) titleLabel->setVisible(false);
+    if (timelinePanel != nullptr)
+        timelinePanel->setVisible(true);
+    if (titleLabel != nullptr)
+        titleLabel->setVisible(false);
     if (questionLabel != nullptr && controller != nullptr && controller->question != nullptr) {
         questionLabel->stopAllActions();
         questionLabel->setString(controller->question->content);
@@ -383,15 +424,18 @@ void OfflinePlayScene::resumeGame() {
     }
     if (answerClockLabel != nullptr && controller != nullptr)
         answerClockLabel->setString(std::to_string(controller->answerTimeLeft.load()));
-    if (gameClockLabel != nullptr) gameClockLabel->setString(__formatPlayTime());
+    if (gameClockLabel != nullptr)
+        gameClockLabel->setString(__formatPlayTime());
     __fillAnswerButtons();
     for (ui::Button* button : answerButtons) {
-        if (!button->isVisible()) continue;
+        if (!button->isVisible())
+            continue;
         button->stopAllActions();
         button->setOpacity(255);
         button->setScale(1.f);
     }
-    if (gameState != COMPLETE_SHOW_QUESTION) changeGameState(COMPLETE_SHOW_QUESTION);
+    if (gameState != COMPLETE_SHOW_QUESTION)
+        changeGameState(COMPLETE_SHOW_QUESTION);
     __startAnswerTimer();
     __resumePlayTimer();
     Director::shared().getScheduler()->schedule([this](float t) { __updatePlayTimeBar(t); }, this, 0.f, false,
@@ -438,29 +482,33 @@ bool OfflinePlayScene::isGameClockRunning() const {
 }
 
 void OfflinePlayScene::__answerTick(float) {
-    if (controller == nullptr || answerClockLabel == nullptr) return;
+    if (controller == nullptr || answerClockLabel == nullptr)
+        return;
     // The value moves a little after the pulse starts, as the label swells.
     const int before = controller->answerTimeLeft;
     answerClockLabel->stopAllActions();
     answerClockLabel->setScale(1.f);
     answerClockLabel->setRotation(0);
-    answerClockLabel->runAction(Sequence::create(ScaleTo::create(0.1f, 1.2f), DelayTime::create(0.2f),
-                                                 ScaleTo::create(0.2f, 1.f)));
-    if (before < ANSWER_SPIN_BELOW) answerClockLabel->runAction(RotateBy::create(0.2f, 360.f));
+    answerClockLabel->runAction(
+        Sequence::create(ScaleTo::create(0.1f, 1.2f), DelayTime::create(0.2f), ScaleTo::create(0.2f, 1.f)));
+    if (before < ANSWER_SPIN_BELOW)
+        answerClockLabel->runAction(RotateBy::create(0.2f, 360.f));
     answerClockLabel->runAction(Sequence::create(DelayTime::create(ANSWER_TICK_DELAY), CallFunc::create([this] {
-        if (controller == nullptr || gameState != COMPLETE_SHOW_QUESTION) return;
-        const int left = --controller->answerTimeLeft;
-        answerClockLabel->setString(std::to_string(left < 0 ? 0 : left));
-        if (left <= 0) {
-            __stopAnswerTimer();
-            changeGameState(TIME_OUT);
-        }
-    })));
+                                                     if (controller == nullptr || gameState != COMPLETE_SHOW_QUESTION)
+                                                         return;
+                                                     const int left = --controller->answerTimeLeft;
+                                                     answerClockLabel->setString(std::to_string(left < 0 ? 0 : left));
+                                                     if (left <= 0) {
+                                                         __stopAnswerTimer();
+                                                         changeGameState(TIME_OUT);
+                                                     }
+                                                 })));
 }
 
 void OfflinePlayScene::__totalTimeTick(float) {
     --gameTimeLeft;
-    if (gameTimeLeft >= 0 && gameClockLabel != nullptr) gameClockLabel->setString(__formatPlayTime());
+    if (gameTimeLeft >= 0 && gameClockLabel != nullptr)
+        gameClockLabel->setString(__formatPlayTime());
     __updatePlayTimeBar(0);
     if (gameTimeLeft < 1 && isPractice() && gameState != GAME_OVER && gameState != GAME_OVERED) {
         __stopAnswerTimer();
@@ -469,7 +517,8 @@ void OfflinePlayScene::__totalTimeTick(float) {
 }
 
 void OfflinePlayScene::__updatePlayTimeBar(float) {
-    if (gameTimeBar == nullptr || controller == nullptr || controller->totalTime <= 0) return;
+    if (gameTimeBar == nullptr || controller == nullptr || controller->totalTime <= 0)
+        return;
     const int left = gameTimeLeft < 0 ? 0 : gameTimeLeft;
     gameTimeBar->setPercent((1.f - static_cast<float>(left) / static_cast<float>(controller->totalTime)) * 100.f);
 }
@@ -488,8 +537,10 @@ std::string OfflinePlayScene::__formatPlayTime() const {
 // ---- the steps of a game ------------------------------------------------------------------------
 
 void OfflinePlayScene::__startTimeline() {
-    for (Sprite* milestone : milestones) __resetMilestone(milestone);
-    if (timelinePanel != nullptr) timelinePanel->setVisible(true);
+    for (Sprite* milestone : milestones)
+        __resetMilestone(milestone);
+    if (timelinePanel != nullptr)
+        timelinePanel->setVisible(true);
     if (timelineBar != nullptr) {
         timelineBar->setScaleX(0.f);
         timelineBar->runAction(Sequence::create(DelayTime::create(0.8f), ScaleTo::create(0.3f, 1.f, 1.f)));
@@ -499,23 +550,25 @@ void OfflinePlayScene::__startTimeline() {
     for (size_t i = 0; i < milestones.size(); ++i) {
         Sprite* milestone = milestones[i];
         milestone->setVisible(false);
-        if (i >= SHOWN_MILESTONES) continue;
+        if (i >= SHOWN_MILESTONES)
+            continue;
         const Vec2 home(milestoneX[i], milestone->getPosition().y);
         milestone->setPosition(home);
-        milestone->runAction(Sequence::create(
-            DelayTime::create(1.5f + 0.1f * static_cast<float>(i)), CallFunc::create([milestone, home] {
-                milestone->setVisible(true);
-                milestone->setOpacity(0);
-                milestone->setPosition(Vec2(home.x, home.y + 100.f));
-            }),
-            Spawn::create(MoveTo::create(0.3f, home), FadeIn::create(0.3f))));
+        milestone->runAction(Sequence::create(DelayTime::create(1.5f + 0.1f * static_cast<float>(i)),
+                                              CallFunc::create([milestone, home] {
+                                                  milestone->setVisible(true);
+                                                  milestone->setOpacity(0);
+                                                  milestone->setPosition(Vec2(home.x, home.y + 100.f));
+                                              }),
+                                              Spawn::create(MoveTo::create(0.3f, home), FadeIn::create(0.3f))));
     }
 }
 
 void OfflinePlayScene::__showStartState() {
     questionNumber = 0;
     if (titleLabel == nullptr) {
-        if (controller != nullptr && controller->shouldChangeToStartState()) controller->excuteStartGame();
+        if (controller != nullptr && controller->shouldChangeToStartState())
+            controller->excuteStartGame();
         return;
     }
     titleLabel->setString(LocalizedString("PLAYING_READY"));
@@ -530,12 +583,16 @@ void OfflinePlayScene::__showStartState() {
 }
 
 void OfflinePlayScene::__showQuestionState() {
-    if (isPractice() && gameTimeLeft < 1) return;
+    if (isPractice() && gameTimeLeft < 1)
+        return;
     Director::shared().getScheduler()->schedule([this](float t) { __updatePlayTimeBar(t); }, this, 0.f, false,
                                                 TIME_BAR_KEY);
-    if (answerClockLabel != nullptr) answerClockLabel->setString(std::to_string(IController::ANSWER_TIME));
-    if (questionLabel != nullptr) questionLabel->setVisible(false);
-    for (ui::Button* button : answerButtons) button->setVisible(false);
+    if (answerClockLabel != nullptr)
+        answerClockLabel->setString(std::to_string(IController::ANSWER_TIME));
+    if (questionLabel != nullptr)
+        questionLabel->setVisible(false);
+    for (ui::Button* button : answerButtons)
+        button->setVisible(false);
     clickedButton = nullptr;
     ++questionNumber;
     if (titleLabel == nullptr) {
@@ -548,17 +605,21 @@ void OfflinePlayScene::__showQuestionState() {
     titleLabel->setString(title);
     titleLabel->setVisible(true);
     titleLabel->setOpacity(0);
-    titleLabel->runAction(Sequence::create(FadeIn::create(TITLE_FADE), DelayTime::create(TITLE_HOLD),
-                                           CallFunc::create([this] {
-                                               // A verdict or the end may have come meanwhile.
-                                               if (gameState == SHOWED_QUESTION) __showQuestionContent();
-                                           })));
+    titleLabel->runAction(
+        Sequence::create(FadeIn::create(TITLE_FADE), DelayTime::create(TITLE_HOLD), CallFunc::create([this] {
+                             // A verdict or the end may have come meanwhile.
+                             if (gameState == SHOWED_QUESTION)
+                                 __showQuestionContent();
+                         })));
 }
 
 void OfflinePlayScene::__showQuestionContent() {
-    if (titleLabel != nullptr) titleLabel->setVisible(false);
-    if (answerClockLabel != nullptr) answerClockLabel->setRotation(0);
-    if (controller == nullptr) return;
+    if (titleLabel != nullptr)
+        titleLabel->setVisible(false);
+    if (answerClockLabel != nullptr)
+        answerClockLabel->setRotation(0);
+    if (controller == nullptr)
+        return;
     controller->answerTimeLeft = IController::ANSWER_TIME;
     if (controller->question == nullptr) {
         engine::log("questionData Object is null");
@@ -574,7 +635,8 @@ void OfflinePlayScene::__showQuestionContent() {
     __fillAnswerButtons();
     for (size_t i = 0; i < answerButtons.size(); ++i) {
         ui::Button* button = answerButtons[i];
-        if (!button->isVisible()) continue;
+        if (!button->isVisible())
+            continue;
         button->setOpacity(0);
         button->setScale(0.8f);
         button->runAction(Sequence::create(DelayTime::create(0.05f * static_cast<float>(i)),
@@ -589,9 +651,11 @@ void OfflinePlayScene::__showQuestionContent() {
 }
 
 void OfflinePlayScene::__fillAnswerButtons() {
-    if (controller == nullptr || controller->question == nullptr) return;
+    if (controller == nullptr || controller->question == nullptr)
+        return;
     std::vector<std::string> answers = controller->question->answers;
-    for (size_t i = 1; i < answers.size(); ++i) std::swap(answers[i], answers[static_cast<size_t>(lrand48()) % (i + 1)]);
+    for (size_t i = 1; i < answers.size(); ++i)
+        std::swap(answers[i], answers[static_cast<size_t>(lrand48()) % (i + 1)]);
     for (size_t i = 0; i < answerButtons.size(); ++i) {
         ui::Button* button = answerButtons[i];
         button->stopAllActions();
@@ -610,7 +674,8 @@ void OfflinePlayScene::__fillAnswerButtons() {
 }
 
 void OfflinePlayScene::__clickedAnswerButton(ui::Button* button) {
-    if (gameState != COMPLETE_SHOW_QUESTION || controller == nullptr) return;
+    if (gameState != COMPLETE_SHOW_QUESTION || controller == nullptr)
+        return;
     __lockAnswers();
     clickedButton = button;
     controller->clickedAnswerButton(button->getTitleText(), controller->answerTimeLeft);
@@ -619,34 +684,40 @@ void OfflinePlayScene::__clickedAnswerButton(ui::Button* button) {
 void OfflinePlayScene::__lockAnswers() {
     for (ui::Button* button : answerButtons) {
         button->setTouchEnabled(false);
-        if (button->isVisible()) button->runAction(FadeTo::create(0.2f, LOCKED_OPACITY));
+        if (button->isVisible())
+            button->runAction(FadeTo::create(0.2f, LOCKED_OPACITY));
     }
     __stopAnswerTimer();
 }
 
 ui::Button* OfflinePlayScene::__buttonShowing(const std::string& answer) const {
-    if (answer.empty()) return nullptr;
+    if (answer.empty())
+        return nullptr;
     for (ui::Button* button : answerButtons)
-        if (button->isVisible() && button->getTitleText() == answer) return button;
+        if (button->isVisible() && button->getTitleText() == answer)
+            return button;
     return nullptr;
 }
 
 void OfflinePlayScene::__markRight(ui::Button* button, float wait, float stay) {
-    if (button == nullptr) return;
+    if (button == nullptr)
+        return;
     // A fast tap may stop the buttons' entry part-way.
     button->stopAllActions();
     button->setScale(1.f);
     button->runAction(Sequence::create(DelayTime::create(wait), CallFunc::create([this, button] {
-        button->loadTextureNormal(global::PICTURE_ANSWER_RIGHT, ui::TextureResType::PLIST);
-        button->setContentSize(answerButtonSize);
-        button->setOpacity(0);
-    }),
+                                           button->loadTextureNormal(global::PICTURE_ANSWER_RIGHT,
+                                                                     ui::TextureResType::PLIST);
+                                           button->setContentSize(answerButtonSize);
+                                           button->setOpacity(0);
+                                       }),
                                        FadeIn::create(0.1f), DelayTime::create(stay), FadeOut::create(0.2f)));
 }
 
 void OfflinePlayScene::__fadeOthers(ui::Button* keep, float wait) {
     for (ui::Button* button : answerButtons) {
-        if (button == keep || !button->isVisible()) continue;
+        if (button == keep || !button->isVisible())
+            continue;
         button->runAction(Sequence::create(DelayTime::create(wait), FadeOut::create(0.2f)));
     }
 }
@@ -655,8 +726,9 @@ void OfflinePlayScene::__shakeAndFlash() {
     SoundHelper::shared()->vibrateSmall();
     if (Scene* running = Director::shared().getRunningScene()) {
         const Vec2 home = running->getPosition();
-        running->runAction(Sequence::create(EaseElasticOut::create(MoveTo::create(0.06f, Vec2(home.x, home.y + SHAKE_RISE))),
-                                            MoveTo::create(0.02f, home)));
+        running->runAction(
+            Sequence::create(EaseElasticOut::create(MoveTo::create(0.06f, Vec2(home.x, home.y + SHAKE_RISE))),
+                             MoveTo::create(0.02f, home)));
     }
     if (flashPanel != nullptr) {
         flashPanel->stopAllActions();
@@ -681,8 +753,8 @@ void OfflinePlayScene::__showRightAnswerState() {
         if (ParticleSystemQuad* streak = ParticleSystemQuad::create(STAR_STREAK)) {
             streak->setPosition(Vec2(0, answerButtonSize.height / 2));
             button->addChild(streak, 10);
-            streak->runAction(Sequence::create(MoveTo::create(0.5f, Vec2(answerButtonSize.width, answerButtonSize.height / 2)),
-                                               RemoveSelf::create()));
+            streak->runAction(Sequence::create(
+                MoveTo::create(0.5f, Vec2(answerButtonSize.width, answerButtonSize.height / 2)), RemoveSelf::create()));
         }
         button->runAction(Sequence::create(DelayTime::create(1.f), FadeOut::create(0.3f)));
     }
@@ -693,16 +765,17 @@ void OfflinePlayScene::__showRightAnswerState() {
                                                ScaleTo::create(0.2f, 1.f), DelayTime::create(0.2f)));
     }
     if (scoreLabel != nullptr) {
-        scoreLabel->runAction(Sequence::create(DelayTime::create(2.5f), RotateBy::create(0.2f, 360.f),
-                                               CallFunc::create([this] {
-                                                   scoreLabel->setString(
-                                                       std::to_string(qozuser::UserData::shared()->offlineScore));
-                                               })));
+        scoreLabel->runAction(
+            Sequence::create(DelayTime::create(2.5f), RotateBy::create(0.2f, 360.f), CallFunc::create([this] {
+                                 scoreLabel->setString(std::to_string(qozuser::UserData::shared()->offlineScore));
+                             })));
     }
     if (questionLabel != nullptr) {
-        questionLabel->runAction(Sequence::create(DelayTime::create(1.3f), FadeOut::create(0.3f), CallFunc::create([this] {
-            if (controller != nullptr && gameState == RIGHTED_ANSWER) controller->excuteShowQuestionState();
-        })));
+        questionLabel->runAction(
+            Sequence::create(DelayTime::create(1.3f), FadeOut::create(0.3f), CallFunc::create([this] {
+                                 if (controller != nullptr && gameState == RIGHTED_ANSWER)
+                                     controller->excuteShowQuestionState();
+                             })));
     }
 }
 
@@ -719,9 +792,11 @@ void OfflinePlayScene::__showWrongAnswerState() {
     __markRight(right, 0.5f, 1.f);
     __fadeOthers(right, 0.8f);
     if (questionLabel != nullptr) {
-        questionLabel->runAction(Sequence::create(DelayTime::create(1.4f), FadeOut::create(0.3f), CallFunc::create([this] {
-            if (controller != nullptr && gameState == WRONGED_ANSWER) controller->excuteShowQuestionState();
-        })));
+        questionLabel->runAction(
+            Sequence::create(DelayTime::create(1.4f), FadeOut::create(0.3f), CallFunc::create([this] {
+                                 if (controller != nullptr && gameState == WRONGED_ANSWER)
+                                     controller->excuteShowQuestionState();
+                             })));
     }
 }
 
@@ -731,28 +806,33 @@ void OfflinePlayScene::__showTimeoutState() {
     __updateTimeline(false, 0.5f);
     clickedButton = nullptr;
     __shakeAndFlash();
-    if (controller == nullptr || controller->question == nullptr || controller->question->answers.empty()) return;
+    if (controller == nullptr || controller->question == nullptr || controller->question->answers.empty())
+        return;
     ui::Button* right = __buttonShowing(controller->timeoutAnswer());
     __markRight(right, 0.8f, 1.5f);
     __fadeOthers(right, 0.8f);
     if (questionLabel != nullptr) {
-        questionLabel->runAction(Sequence::create(DelayTime::create(3.f), FadeOut::create(0.3f), CallFunc::create([this] {
-            if (controller != nullptr && gameState == TIMEED_OUT) controller->excuteShowQuestionState();
-        })));
+        questionLabel->runAction(
+            Sequence::create(DelayTime::create(3.f), FadeOut::create(0.3f), CallFunc::create([this] {
+                                 if (controller != nullptr && gameState == TIMEED_OUT)
+                                     controller->excuteShowQuestionState();
+                             })));
     }
 }
 
 void OfflinePlayScene::__updateTimeline(bool correct, float delay) {
-    if (milestones.size() < MILESTONE_COUNT) return;
+    if (milestones.size() < MILESTONE_COUNT)
+        return;
     const int n = questionNumber;
     if (n >= 1 && n <= SHOWN_MILESTONES) {
         Sprite* milestone = milestones[static_cast<size_t>(n - 1)];
         milestone->runAction(Sequence::create(DelayTime::create(delay), CallFunc::create([this, milestone, correct] {
-            __setMilestoneResult(milestone, correct);
-        })));
+                                                  __setMilestoneResult(milestone, correct);
+                                              })));
         return;
     }
-    if (n < 1) return;
+    if (n < 1)
+        return;
     const float gap = milestoneX[1] - milestoneX[0];
     for (int i = 0; i < SHOWN_MILESTONES; ++i) {
         Sprite* milestone = milestones[static_cast<size_t>(i)];
@@ -763,9 +843,9 @@ void OfflinePlayScene::__updateTimeline(bool correct, float delay) {
         auto* move = MoveBy::create(MILESTONE_MOVE, Vec2(-gap, 0));
         if (i == 0) {
             const float last = milestoneX[MILESTONE_COUNT - 1];
-            milestone->runAction(Sequence::create(DelayTime::create(0.02f * static_cast<float>(i)),
-                                                  Spawn::create(move, FadeOut::create(MILESTONE_MOVE)), Hide::create(),
-                                                  CallFunc::create([milestone, last] { milestone->setPositionX(last); })));
+            milestone->runAction(Sequence::create(
+                DelayTime::create(0.02f * static_cast<float>(i)), Spawn::create(move, FadeOut::create(MILESTONE_MOVE)),
+                Hide::create(), CallFunc::create([milestone, last] { milestone->setPositionX(last); })));
         } else {
             milestone->runAction(Sequence::create(DelayTime::create(0.02f * static_cast<float>(i)), move));
         }
@@ -776,8 +856,9 @@ void OfflinePlayScene::__updateTimeline(bool correct, float delay) {
     __setMilestoneResult(newest, correct);
     newest->setVisible(true);
     newest->setOpacity(0);
-    newest->runAction(Sequence::create(DelayTime::create(0.1f), Spawn::create(MoveBy::create(MILESTONE_MOVE, Vec2(-gap, 0)),
-                                                                              FadeIn::create(MILESTONE_MOVE))));
+    newest->runAction(
+        Sequence::create(DelayTime::create(0.1f),
+                         Spawn::create(MoveBy::create(MILESTONE_MOVE, Vec2(-gap, 0)), FadeIn::create(MILESTONE_MOVE))));
     // The strip keeps its order left to right: the oldest leaves, the newest joins at the end.
     milestones.push_back(milestones.front());
     milestones.erase(milestones.begin());
@@ -785,7 +866,8 @@ void OfflinePlayScene::__updateTimeline(bool correct, float delay) {
 
 void OfflinePlayScene::__resetMilestone(Sprite* milestone) {
     milestone->setSpriteFrame(global::PICTURE_QUESTION_OPEN);
-    if (ui::TextBMFont* seconds = secondsLabelOf(milestone)) seconds->setVisible(false);
+    if (ui::TextBMFont* seconds = secondsLabelOf(milestone))
+        seconds->setVisible(false);
 }
 
 void OfflinePlayScene::__setMilestoneResult(Sprite* milestone, bool correct) {
@@ -799,14 +881,17 @@ void OfflinePlayScene::__setMilestoneResult(Sprite* milestone, bool correct) {
 void OfflinePlayScene::__showContinousState() {
     SoundHelper::shared()->playBackgroundMusic(global::MUSIC_OFFLINE);
     questionNumber = 0;
-    if (answerClockLabel != nullptr) answerClockLabel->setString(std::to_string(IController::ANSWER_TIME));
+    if (answerClockLabel != nullptr)
+        answerClockLabel->setString(std::to_string(IController::ANSWER_TIME));
     if (controller != nullptr) {
         controller->answerTimeLeft = IController::ANSWER_TIME;
         gameTimeLeft = controller->totalTime;
     }
     qozuser::UserData::shared()->resetOfflinePlayData();
-    if (scoreLabel != nullptr) scoreLabel->setString("0");
-    if (gameClockLabel != nullptr) gameClockLabel->setString(__formatPlayTime());
+    if (scoreLabel != nullptr)
+        scoreLabel->setString("0");
+    if (gameClockLabel != nullptr)
+        gameClockLabel->setString(__formatPlayTime());
     // The strip back in its loaded order.
     milestones = loadedMilestones;
     for (size_t i = 0; i < milestones.size(); ++i) {
@@ -817,15 +902,15 @@ void OfflinePlayScene::__showContinousState() {
             milestone->setVisible(false);
             continue;
         }
-        milestone->runAction(Sequence::create(FadeOut::create(0.4f), CallFunc::create([this, milestone] {
-            __resetMilestone(milestone);
-        }),
+        milestone->runAction(Sequence::create(FadeOut::create(0.4f),
+                                              CallFunc::create([this, milestone] { __resetMilestone(milestone); }),
                                               FadeIn::create(0.2f)));
     }
     // A fresh question for the new game, not the last one of the old.
     Director::shared().getScheduler()->scheduleOnce(
         [this](float) {
-            if (controller != nullptr) controller->excuteShowQuestionState();
+            if (controller != nullptr)
+                controller->excuteShowQuestionState();
         },
         this, 0.6f, SWITCH_TO_QUESTION_KEY);
 }
@@ -833,7 +918,8 @@ void OfflinePlayScene::__showContinousState() {
 void OfflinePlayScene::__showGameOverState() {
     __lockAnswers();
     if (isPractice()) {
-        if (ResultDialog* dialog = ResultDialog::create()) dialog->show(this);
+        if (ResultDialog* dialog = ResultDialog::create())
+            dialog->show(this);
         return;
     }
     auto* mission = dynamic_cast<MissionController*>(controller);

@@ -42,20 +42,24 @@ OfflineResultLayer::~OfflineResultLayer() {
 }
 
 bool OfflineResultLayer::buildFrom(const char* layout) {
-    if (!Layer::init()) return false;
+    if (!Layer::init())
+        return false;
     Node* root = ui::LayoutLoader::createNode(layout);
-    if (root == nullptr) return false;
+    if (root == nullptr)
+        return false;
     root->setContentSize(Director::shared().getVisibleSize());
     ui::Helper::doLayout(root);
     _background = ui::Helper::child<Node>(root, "toplo");
-    if (_background == nullptr) return false;
+    if (_background == nullptr)
+        return false;
     _background->retain();
     _background->removeFromParent();
     addChild(_background);
     _background->release();
     _clock = ui::Helper::find<Node>(_background, "clocksp");
     if (_clock != nullptr) {
-        if (auto* stamp = ui::Helper::find<ui::Text>(_clock, "Text_1")) stamp->setString(LocalizedString("OFFLINE_TIMEOUT"));
+        if (auto* stamp = ui::Helper::find<ui::Text>(_clock, "Text_1"))
+            stamp->setString(LocalizedString("OFFLINE_TIMEOUT"));
     }
     _panel = ui::Helper::find<Node>(_background, "dialo");
     _shareBanner = ui::Helper::find<Node>(_background, "shareinfolo");
@@ -97,7 +101,8 @@ void OfflineResultLayer::onEnter() {
     Layer::onEnter();
     screenhooks::Hooks& hooks = screenhooks::current();
     const int score = analyticsScore();
-    if (hooks.logEvent) hooks.logEvent(ANALYTICS_CATEGORY, ANALYTICS_ACTION, std::to_string(score), score);
+    if (hooks.logEvent)
+        hooks.logEvent(ANALYTICS_CATEGORY, ANALYTICS_ACTION, std::to_string(score), score);
 }
 
 void OfflineResultLayer::onExit() {
@@ -127,29 +132,35 @@ void OfflineResultLayer::runIn(OfflinePlayScene* scene) {
 }
 
 void OfflineResultLayer::appearAfter(Node* button, float wait) {
-    if (button == nullptr) return;
+    if (button == nullptr)
+        return;
     button->setVisible(false);
     button->runAction(Sequence::create(DelayTime::create(wait), CallFunc::create([button] {
-        button->setOpacity(0);
-        button->setVisible(true);
-    }),
+                                           button->setOpacity(0);
+                                           button->setVisible(true);
+                                       }),
                                        FadeIn::create(BUTTON_FADE)));
 }
 
 void OfflineResultLayer::share(const std::string& caption, std::vector<Node*> buttons) {
     _sharedButtons = std::move(buttons);
-    for (Node* button : _sharedButtons) button->setVisible(false);
-    if (_shareBanner != nullptr) _shareBanner->setVisible(true);
-    if (_appName != nullptr) _appName->setVisible(true);
+    for (Node* button : _sharedButtons)
+        button->setVisible(false);
+    if (_shareBanner != nullptr)
+        _shareBanner->setVisible(true);
+    if (_appName != nullptr)
+        _appName->setVisible(true);
     __removeShareListeners();
     EventDispatcher* dispatcher = Director::shared().getEventDispatcher();
     _shareDone = EventListenerCustom::create(global::EVENT_CAPTURE_DONE, [this](EventCustom*) { __shareEnded(false); });
-    _shareError = EventListenerCustom::create(global::EVENT_CAPTURE_ERROR, [this](EventCustom*) { __shareEnded(true); });
+    _shareError =
+        EventListenerCustom::create(global::EVENT_CAPTURE_ERROR, [this](EventCustom*) { __shareEnded(true); });
     for (EventListenerCustom* listener : {_shareDone, _shareError}) {
         listener->retain();
         dispatcher->addEventListenerWithFixedPriority(listener, 1);
     }
-    if (screenhooks::current().shareScreenshot) screenhooks::current().shareScreenshot(caption);
+    if (screenhooks::current().shareScreenshot)
+        screenhooks::current().shareScreenshot(caption);
 }
 
 void OfflineResultLayer::__shareEnded(bool failed) {
@@ -157,8 +168,10 @@ void OfflineResultLayer::__shareEnded(bool failed) {
         button->setVisible(true);
         button->setOpacity(255);
     }
-    if (_shareBanner != nullptr) _shareBanner->setVisible(false);
-    if (_appName != nullptr) _appName->setVisible(false);
+    if (_shareBanner != nullptr)
+        _shareBanner->setVisible(false);
+    if (_appName != nullptr)
+        _appName->setVisible(false);
     // The listeners go after this dispatch, not inside it.
     retain();
     Director::shared().getScheduler()->performFunctionInMainThread([this] {
@@ -176,7 +189,8 @@ void OfflineResultLayer::__shareEnded(bool failed) {
 void OfflineResultLayer::__removeShareListeners() {
     EventDispatcher* dispatcher = Director::shared().getEventDispatcher();
     for (EventListenerCustom** listener : {&_shareDone, &_shareError}) {
-        if (*listener == nullptr) continue;
+        if (*listener == nullptr)
+            continue;
         dispatcher->removeEventListener(*listener);
         (*listener)->release();
         *listener = nullptr;

@@ -19,7 +19,8 @@ namespace OfflineScreens {
 
 bool hasPracticeQuestions() {
     for (const auto& [grade, questions] : db::DataBaseHelper::shared()->questionsByLevel)
-        if (!questions.empty()) return true;
+        if (!questions.empty())
+            return true;
     return false;
 }
 
@@ -32,7 +33,8 @@ void install(ScreenRouter& router) {
     });
     router.registerScreen(screens::MISSION_REJOIN, [](engine::Ref* argument) -> engine::Scene* {
         auto* rejoin = dynamic_cast<msocket::ReconnectionResponse*>(argument);
-        if (rejoin == nullptr) return nullptr;
+        if (rejoin == nullptr)
+            return nullptr;
         qozuser::UserData::shared()->gameId = static_cast<int>(rejoin->gameId);
         MissionController* controller = MissionController::create();
         engine::Scene* scene = OfflinePlayScene::createScene(controller, screens::MISSION);
@@ -47,18 +49,21 @@ void install(ScreenRouter& router) {
             // Nothing to practise on: say so before any fee is asked for.
             engine::log("OfflineScreens: the question database is empty; practice is not offered");
             InfoDialog* info = InfoDialog::create(false);
-            if (info != nullptr) info->setContent(LocalizedString("OFFLINE_NO_QUESTIONS"));
+            if (info != nullptr)
+                info->setContent(LocalizedString("OFFLINE_NO_QUESTIONS"));
             return info;
         }
         PracticeFeeDialog* dialog = PracticeFeeDialog::create();
-        if (dialog == nullptr) return nullptr;
+        if (dialog == nullptr)
+            return nullptr;
         dialog->updateCoin(arguments.number);
         dialog->setGoButtonCallback(arguments.onConfirm);
         return dialog;
     });
     router.registerDialog(dialogs::MISSION, [](const DialogArguments& arguments) -> BaseDialog* {
         MissionDialog* dialog = MissionDialog::create();
-        if (dialog != nullptr) dialog->setGoButtonCallback(arguments.onConfirm);
+        if (dialog != nullptr)
+            dialog->setGoButtonCallback(arguments.onConfirm);
         return dialog;
     });
 }

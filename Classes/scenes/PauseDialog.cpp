@@ -24,11 +24,13 @@ PauseDialog* PauseDialog::create() {
 
 bool PauseDialog::__build() {
     Node* root = ui::LayoutLoader::createNode(LAYOUT);
-    if (root == nullptr) return false;
+    if (root == nullptr)
+        return false;
     root->setContentSize(Director::shared().getVisibleSize());
     ui::Helper::doLayout(root);
     _background = ui::Helper::child<Node>(root, "toplo");
-    if (_background == nullptr) return false;
+    if (_background == nullptr)
+        return false;
     _background->retain();
     _background->removeFromParent();
     addChild(_background);
@@ -45,15 +47,18 @@ bool PauseDialog::__build() {
             retain();
             removeFromParent();
             autorelease();
-            if (scene != nullptr) scene->resumeGame();
+            if (scene != nullptr)
+                scene->resumeGame();
         });
     }
     return true;
 }
 
 void PauseDialog::show(OfflinePlayScene* scene) {
-    if (scene == nullptr) return;
+    if (scene == nullptr)
+        return;
     _scene = scene;
-    if (_scoreLabel != nullptr) _scoreLabel->setString(std::to_string(qozuser::UserData::shared()->offlineScore));
+    if (_scoreLabel != nullptr)
+        _scoreLabel->setString(std::to_string(qozuser::UserData::shared()->offlineScore));
     scene->addChild(this, Z_ORDER);
 }

@@ -22,7 +22,8 @@ PracticeFeeDialog* PracticeFeeDialog::create() {
 
 void PracticeFeeDialog::_initElement() {
     Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr) return;
+    if (background == nullptr)
+        return;
     addChild(background);
     _background = background;
     _panel = ui::Helper::find<Node>(background, "dialo");
@@ -38,7 +39,8 @@ void PracticeFeeDialog::_initElement() {
         _acceptButton->addClickEventListener([this](Ref*) {
             retain();
             _acceptButton->setTouchEnabled(false);
-            if (_goCallback) _goCallback();
+            if (_goCallback)
+                _goCallback();
             _hide(false);
             release();
         });
@@ -50,7 +52,9 @@ void PracticeFeeDialog::setGoButtonCallback(std::function<void()> callback) {
 }
 
 void PracticeFeeDialog::updateCoin(long fee) {
-    if (_feeText == nullptr) return;
+    if (_feeText == nullptr)
+        return;
     _feeText->setString(textformat::coins(fee));
-    if (_coinIcon != nullptr) offlinetext::placeRightOf(_coinIcon, _feeText, COIN_GAP);
+    if (_coinIcon != nullptr)
+        offlinetext::placeRightOf(_coinIcon, _feeText, COIN_GAP);
 }

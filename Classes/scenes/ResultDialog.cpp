@@ -56,7 +56,8 @@ ResultDialog::~ResultDialog() {
 }
 
 bool ResultDialog::__build() {
-    if (!buildFrom(LAYOUT)) return false;
+    if (!buildFrom(LAYOUT))
+        return false;
     _continueButton = ui::Helper::find<ui::Button>(_background, "continuebtn");
     if (_continueButton != nullptr) {
         _continueButton->setTitleText(LocalizedString("COMMON_BUTTON_CONTINUE"));
@@ -92,13 +93,16 @@ int ResultDialog::analyticsScore() const {
 }
 
 void ResultDialog::show(OfflinePlayScene* scene) {
-    if (scene == nullptr) return;
+    if (scene == nullptr)
+        return;
     runIn(scene);
     const int score = qozuser::UserData::shared()->offlineScore;
-    if (_scoreBackground != nullptr) appearAfter(_scoreBackground, SCORE_WAIT);
+    if (_scoreBackground != nullptr)
+        appearAfter(_scoreBackground, SCORE_WAIT);
     if (_scoreLabel != nullptr) {
         _scoreLabel->setString("0");
-        _scoreLabel->runAction(Sequence::create(DelayTime::create(SCORE_WAIT), ScoreAction::create(SCORE_COUNT, score)));
+        _scoreLabel->runAction(
+            Sequence::create(DelayTime::create(SCORE_WAIT), ScoreAction::create(SCORE_COUNT, score)));
     }
     UserDefault& store = UserDefault::shared();
     const int best = store.getIntegerForKey(global::PREF_HIGHSCORE.key, global::PREF_HIGHSCORE.defaultValue);
@@ -111,9 +115,9 @@ void ResultDialog::show(OfflinePlayScene* scene) {
         if (_newRecord && _highscoreText != nullptr) {
             _highscoreText->setVisible(false);
             _highscoreText->runAction(Sequence::create(DelayTime::create(RECORD_WAIT), CallFunc::create([this] {
-                _highscoreText->setOpacity(0);
-                _highscoreText->setVisible(true);
-            }),
+                                                           _highscoreText->setOpacity(0);
+                                                           _highscoreText->setVisible(true);
+                                                       }),
                                                        FadeIn::create(RECORD_FADE)));
         }
         appearAfter(_shareButton, BUTTONS_WAIT);
@@ -127,11 +131,13 @@ void ResultDialog::show(OfflinePlayScene* scene) {
     }
     appearAfter(_backButton, BUTTONS_WAIT);
     appearAfter(_continueButton, BUTTONS_WAIT);
-    if (screenhooks::current().showInterstitial) screenhooks::current().showInterstitial();
+    if (screenhooks::current().showInterstitial)
+        screenhooks::current().showInterstitial();
 }
 
 void ResultDialog::__continue() {
-    if (_continueButton == nullptr || _chargePending) return;
+    if (_continueButton == nullptr || _chargePending)
+        return;
     _continueButton->setEnabled(false);
     auto* user = qozuser::UserData::shared();
     if (user->me->coin <= user->practiceFee) {
@@ -146,7 +152,8 @@ void ResultDialog::__continue() {
             __receiveResponse(static_cast<Ref*>(event->getUserData()));
         });
         _responseListener->retain();
-        Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(_responseListener, RESPONSE_PRIORITY);
+        Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(_responseListener,
+                                                                                   RESPONSE_PRIORITY);
     }
     _chargePending = true;
     IController::sendRequest(msocket::FreeChargeRequest::create(msocket::FreeChargeRequest::KIND_PRACTICE_FEE, 0));
@@ -157,7 +164,8 @@ void ResultDialog::__receiveResponse(Ref* object) {
     if (response == nullptr || response->msgId != msocket::FreeChargeResponse::CODE || !_chargePending.exchange(false))
         return;
     const bool taken = response->success;
-    if (!taken) engine::log("ResultDialog: the replay's fee was refused: %s", response->message.c_str());
+    if (!taken)
+        engine::log("ResultDialog: the replay's fee was refused: %s", response->message.c_str());
     retain();
     Director::shared().getScheduler()->performFunctionInMainThread([this, taken] {
         __chargeAnswered(taken);
@@ -175,11 +183,13 @@ void ResultDialog::__chargeAnswered(bool taken) {
     __stopListening();
     removeFromParent();
     autorelease();
-    if (scene != nullptr) scene->continuePlay();
+    if (scene != nullptr)
+        scene->continuePlay();
 }
 
 void ResultDialog::__showNoCoins() {
-    if (_noCoinsText == nullptr) return;
+    if (_noCoinsText == nullptr)
+        return;
     _noCoinsText->stopAllActions();
     _noCoinsText->setVisible(true);
     _noCoinsText->setOpacity(0);
@@ -190,7 +200,8 @@ void ResultDialog::__showNoCoins() {
 }
 
 void ResultDialog::__stopListening() {
-    if (_responseListener == nullptr) return;
+    if (_responseListener == nullptr)
+        return;
     Director::shared().getEventDispatcher()->removeEventListener(_responseListener);
     _responseListener->release();
     _responseListener = nullptr;

@@ -88,8 +88,8 @@ void Mission::answer(int answer, int questionNumber) {
     bool right = answer == current_.rightPosition;
     if (right) ++correct_;
     lastRightPosition_ = current_.rightPosition;
-    sendQuestion(joinFields({"1", num(current_.rightPosition), num(playerId_), num(answer >= 1 && answer <= 4 ? answer : 0),
-                             num(correct_)}),
+    sendQuestion(joinFields({"1", num(current_.rightPosition), num(playerId_),
+                             num(answer >= 1 && answer <= 4 ? answer : 0), num(correct_)}),
                  Before::ANSWER);
 }
 

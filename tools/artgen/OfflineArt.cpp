@@ -52,9 +52,12 @@ Image resultMark(int size, const Color4B& fill, int kind) {
     Image image = mark(size, fill);
     const float c = size / 2.f;
     const Color4B white = rgba(theme::TEXT_LIGHT);
-    if (kind == 1) tick(image, c, c, size * 0.8f, white);
-    if (kind == 2) cross(image, c, c, size * 0.8f, white);
-    if (kind == 0) questionMark(image, c, c - size * 0.06f, size, white);
+    if (kind == 1)
+        tick(image, c, c, size * 0.8f, white);
+    if (kind == 2)
+        cross(image, c, c, size * 0.8f, white);
+    if (kind == 0)
+        questionMark(image, c, c - size * 0.06f, size, white);
     return image;
 }
 
@@ -91,7 +94,8 @@ Image flag(int size, const Color4B& cloth, bool chequered) {
         const int cell = std::max(2, int(1.4f * s));
         for (int y = 0; y < sheet.getHeight(); ++y)
             for (int x = 0; x < sheet.getWidth(); ++x)
-                if (((x / cell) + (y / cell)) % 2 == 0) blend(sheet, x, y, Color4B(30, 20, 60, 255), 0.85f);
+                if (((x / cell) + (y / cell)) % 2 == 0)
+                    blend(sheet, x, y, Color4B(30, 20, 60, 255), 0.85f);
     }
     stamp(image, sheet, int(3.f * s), int(1.2f * s));
     return image;
@@ -130,7 +134,8 @@ Image resultTitle(const std::string& text) {
     Image image(w, h);
     stamp(image, panel(w - 10, h - 26, darker(rgba(theme::PANEL_EDGE), 0.1f), 18), 5, 20);
     stamp(image, panel(w - 24, h - 30, rgba(theme::GOLD), 16), 12, 12);
-    for (int i = 0; i < 3; ++i) fillStar(image, 36.f + 94.f * i, 14.f, 9.f, 4.f, rgba(theme::TEXT_LIGHT));
+    for (int i = 0; i < 3; ++i)
+        fillStar(image, 36.f + 94.f * i, 14.f, 9.f, 4.f, rgba(theme::TEXT_LIGHT));
     label(image, text, 30, rgba(theme::OUTLINE));
     return image;
 }

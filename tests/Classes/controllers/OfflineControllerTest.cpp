@@ -60,7 +60,8 @@ protected:
         std::filesystem::create_directories(writable);
         auto& files = engine::FileUtils::shared();
         files.setWritablePath(writable.string() + "/");
-        files.setSearchPaths({(repo / "content/client/view").string() + "/", (repo / "content/client/res").string() + "/",
+        files.setSearchPaths({(repo / "content/client/view").string() + "/",
+                              (repo / "content/client/res").string() + "/",
                               (repo / "content/client/language").string() + "/"});
         engine::UserDefault::shared().reload();
         engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_OFFLINE.key, false);
@@ -120,11 +121,13 @@ protected:
     }
 
     static void tick(int count = 1) {
-        for (int i = 0; i < count; ++i) engine::Director::shared().mainLoop(0.1f);
+        for (int i = 0; i < count; ++i)
+            engine::Director::shared().mainLoop(0.1f);
     }
     bool tickUntil(Scene::GameState state, int limit = 200) {
         for (int i = 0; i < limit; ++i) {
-            if (screen->getGameState() == state) return true;
+            if (screen->getGameState() == state)
+                return true;
             tick();
         }
         return screen->getGameState() == state;
@@ -132,14 +135,16 @@ protected:
 
     engine::ui::Button* buttonShowing(const std::string& text) const {
         for (engine::ui::Button* button : screen->getAnswerButtons())
-            if (button->isVisible() && button->getTitleText() == text) return button;
+            if (button->isVisible() && button->getTitleText() == text)
+                return button;
         return nullptr;
     }
 
     int countLogged(const std::string& part) const {
         int n = 0;
         for (const std::string& line : logLines)
-            if (line.find(part) != std::string::npos) ++n;
+            if (line.find(part) != std::string::npos)
+                ++n;
         return n;
     }
     // Transitions into `state` ("Game over" is not "Game overed").
@@ -147,7 +152,8 @@ protected:
         int n = 0;
         const std::string suffix = "--> " + state;
         for (const std::string& line : logLines)
-            if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) ++n;
+            if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+                ++n;
         return n;
     }
 
@@ -204,7 +210,8 @@ TEST_F(OfflineControllerTest, PracticeEndsWithTheGameClockAndATimeOutLeavesTheGr
     EXPECT_EQ(helper::LevelHelper::shared()->getExp(), 0);
     EXPECT_EQ(countLogged("PLAYER EXP"), 0);
     // Play on without answering until the clock ends the game.
-    for (int i = 0; i < 900 && screen->getGameState() != Scene::GAME_OVERED; ++i) tick();
+    for (int i = 0; i < 900 && screen->getGameState() != Scene::GAME_OVERED; ++i)
+        tick();
     ASSERT_EQ(screen->getGameState(), Scene::GAME_OVERED);
     EXPECT_EQ(screen->getGameTimeLeft(), 0);
     EXPECT_EQ(screen->getGameClockLabel()->getString(), "00:00");
@@ -214,11 +221,14 @@ TEST_F(OfflineControllerTest, PracticeEndsWithTheGameClockAndATimeOutLeavesTheGr
 }
 
 TEST_F(OfflineControllerTest, ClockFormatsAndStateNames) {
-    const std::pair<int, const char*> clocks[] = {{90, "01:30"}, {65, "01:05"}, {9, "00:09"}, {600, "010:00"}, {0, "00:00"}};
-    for (const auto& [seconds, text] : clocks) EXPECT_EQ(Scene::formatPlayTime(seconds), text) << seconds;
-    const std::pair<int, const char*> states[] = {{0, "None"},          {8, "Show Question"}, {16, "Timeed out"},
+    const std::pair<int, const char*> clocks[] = {
+        {90, "01:30"}, {65, "01:05"}, {9, "00:09"}, {600, "010:00"}, {0, "00:00"}};
+    for (const auto& [seconds, text] : clocks)
+        EXPECT_EQ(Scene::formatPlayTime(seconds), text) << seconds;
+    const std::pair<int, const char*> states[] = {{0, "None"},         {8, "Show Question"}, {16, "Timeed out"},
                                                   {18, "Game overed"}, {19, "None"},         {-1, "None"}};
-    for (const auto& [state, name] : states) EXPECT_STREQ(Scene::getStateDescription(int8_t(state)), name) << state;
+    for (const auto& [state, name] : states)
+        EXPECT_STREQ(Scene::getStateDescription(int8_t(state)), name) << state;
 }
 
 // ---- mission ----------------------------------------------------------------------------------
@@ -303,7 +313,8 @@ TEST_F(MissionControllerTest, TheServersQuestionsAndVerdictsDriveTheGameToItsEnd
     ASSERT_TRUE(tickUntil(Scene::COMPLETE_SHOW_QUESTION));
 
     // The game clock passing zero does not end a mission.
-    for (int i = 0; i < 700 && screen->getGameTimeLeft() > -2; ++i) tick();
+    for (int i = 0; i < 700 && screen->getGameTimeLeft() > -2; ++i)
+        tick();
     EXPECT_LE(screen->getGameTimeLeft(), -1);
     EXPECT_NE(screen->getGameState(), Scene::GAME_OVER);
     EXPECT_NE(screen->getGameState(), Scene::GAME_OVERED);

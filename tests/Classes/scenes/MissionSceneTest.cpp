@@ -34,12 +34,15 @@ std::map<std::string, std::string> answerKey(int language) {
     std::ifstream in(fs::path(QV_SOURCE_DIR) / "content/questions/match" / (std::to_string(language) + ".tsv"));
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::vector<std::string> fields;
         std::stringstream row(line);
         std::string field;
-        while (std::getline(row, field, '\t')) fields.push_back(field);
-        if (fields.size() >= 4) key.emplace(fields[2], fields[3]);
+        while (std::getline(row, field, '\t'))
+            fields.push_back(field);
+        if (fields.size() >= 4)
+            key.emplace(fields[2], fields[3]);
     }
     return key;
 }
@@ -74,13 +77,17 @@ protected:
         while (std::chrono::steady_clock::now() < until) {
             realFrame();
             Scene* screen = play();
-            if (screen == nullptr) return false;
-            if (screen->getGameState() == Scene::GAME_OVERED) return driver.waitShown("backbtn", 5);
+            if (screen == nullptr)
+                return false;
+            if (screen->getGameState() == Scene::GAME_OVERED)
+                return driver.waitShown("backbtn", 5);
             const int number = screen->getQuestionNumber();
-            if (!readQuestion(screen) || number == answered) continue;
+            if (!readQuestion(screen) || number == answered)
+                continue;
             answered = number;
             const Play how = choose(number);
-            if (how == Play::NONE) continue;
+            if (how == Play::NONE)
+                continue;
             const std::string right = key.count(screen->getController()->question->content)
                                           ? key[screen->getController()->question->content]
                                           : std::string();
@@ -165,7 +172,8 @@ TEST_F(MissionScreenTest, AWonMissionShowsTheServersOfferAndPaysTheRewardOnce) {
     ASSERT_TRUE(driver.tap("account")) << driver.failure();
     advance(1);
     EXPECT_EQ(engine::automation::screen::find("acceptbtn"), nullptr);
-    for (int i = 0; i < 30; ++i) realFrame();
+    for (int i = 0; i < 30; ++i)
+        realFrame();
     EXPECT_EQ(coins(), before - 500 + 2000);
 }
 
@@ -176,8 +184,8 @@ TEST_F(MissionScreenTest, ALostMissionJudgesATimeOutOnceAndKeepsOnlyTheFee) {
     reachHome(1);
     const long before = coins();
     startMission();
-    ASSERT_TRUE(playUntilTheEnd([](int number) { return number == 1 ? Play::NONE : Play::WRONG; },
-                                MISSION_SECONDS + 15))
+    ASSERT_TRUE(
+        playUntilTheEnd([](int number) { return number == 1 ? Play::NONE : Play::WRONG; }, MISSION_SECONDS + 15))
         << "the mission did not end";
     EXPECT_EQ(countLogged("--> Timeed out"), 1);
     // The server's judgement of the question that ran out brings the next one, not a verdict.
@@ -203,12 +211,15 @@ TEST_F(MissionScreenTest, TheMissionResumesAfterTheConnectionDrops) {
     while (std::chrono::steady_clock::now() < until) {
         realFrame();
         screen = play();
-        if (screen->getGameState() == Scene::COMPLETE_SHOW_QUESTION && screen->getQuestionNumber() == 2) break;
-        if (!readQuestion(screen) || screen->getQuestionNumber() == answered) continue;
+        if (screen->getGameState() == Scene::COMPLETE_SHOW_QUESTION && screen->getQuestionNumber() == 2)
+            break;
+        if (!readQuestion(screen) || screen->getQuestionNumber() == answered)
+            continue;
         answered = screen->getQuestionNumber();
         const std::string right = key[screen->getController()->question->content];
         for (engine::ui::Button* button : screen->getAnswerButtons())
-            if (button->getTitleText() == right) engine::automation::screen::tapCentre(button);
+            if (button->getTitleText() == right)
+                engine::automation::screen::tapCentre(button);
     }
     ASSERT_EQ(screen->getQuestionNumber(), 2);
     const std::string question = screen->getQuestionLabel()->getString();
@@ -217,11 +228,13 @@ TEST_F(MissionScreenTest, TheMissionResumesAfterTheConnectionDrops) {
     BaseScene::pauseRunningSceneToBackground();
     events->dispatchCustomEvent(global::EVENT_APP_STATUS, const_cast<char*>(global::APP_BACKGROUND));
     EXPECT_FALSE(screen->isAnswerClockRunning());
-    for (int i = 0; i < 30; ++i) realFrame();
+    for (int i = 0; i < 30; ++i)
+        realFrame();
     events->dispatchCustomEvent(global::EVENT_APP_STATUS, const_cast<char*>(global::APP_FOREGROUND));
     BaseScene::resumeRunningSceneFromBackground();
-    ASSERT_TRUE(driver.waitUntil("the rejoin", [&] { return logged("MissionController: rejoined at question 2, 1 right"); }))
-        << driver.failure();
+    ASSERT_TRUE(driver.waitUntil("the rejoin", [&] {
+        return logged("MissionController: rejoined at question 2, 1 right");
+    })) << driver.failure();
     EXPECT_TRUE(screen->isAnswerClockRunning());
     EXPECT_EQ(screen->getQuestionNumber(), 2);
     EXPECT_EQ(screen->getQuestionLabel()->getString(), question);
@@ -240,8 +253,9 @@ TEST_F(MissionScreenTest, GivingUpTellsTheServerAndGoesHome) {
     reachHome(2);
     const long before = coins();
     startMission();
-    ASSERT_TRUE(driver.waitUntil("the first question", [] { return play()->getGameState() == Scene::COMPLETE_SHOW_QUESTION; }))
-        << driver.failure();
+    ASSERT_TRUE(driver.waitUntil("the first question", [] {
+        return play()->getGameState() == Scene::COMPLETE_SHOW_QUESTION;
+    })) << driver.failure();
     ASSERT_TRUE(driver.tap("Panel_1/Button_2")) << driver.failure();
     ASSERT_TRUE(driver.waitShown("yesbtn")) << driver.failure();
     advance(1);

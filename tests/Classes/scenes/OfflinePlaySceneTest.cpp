@@ -87,7 +87,8 @@ TEST_P(PracticeInLanguage, FromTheHomeScreenThroughAWholeGameToTheResultAndBack)
     // The third question runs out: the grade stays where the two answers left it.
     ASSERT_TRUE(waitForQuestion()) << driver.failure();
     const int expBefore = helper::LevelHelper::shared()->getExp();
-    ASSERT_TRUE(driver.waitUntil("the time-out", [] { return play()->getGameState() == Scene::TIMEED_OUT; }, 12))
+    ASSERT_TRUE(driver.waitUntil(
+        "the time-out", [] { return play()->getGameState() == Scene::TIMEED_OUT; }, 12))
         << driver.failure();
     EXPECT_EQ(screen->getAnswerClockLabel()->getString(), "0");
     EXPECT_EQ(helper::LevelHelper::shared()->getExp(), expBefore);
@@ -166,15 +167,18 @@ TEST_F(OfflinePlayTest, TheBackgroundPausesTheClocksAndTheResumeButtonTakesThemU
 
     engine::Director& director = engine::Director::shared();
     BaseScene::pauseRunningSceneToBackground();
-    director.getEventDispatcher()->dispatchCustomEvent(global::EVENT_APP_STATUS, const_cast<char*>(global::APP_BACKGROUND));
+    director.getEventDispatcher()->dispatchCustomEvent(global::EVENT_APP_STATUS,
+                                                       const_cast<char*>(global::APP_BACKGROUND));
     EXPECT_FALSE(screen->isAnswerClockRunning());
     EXPECT_FALSE(screen->isGameClockRunning());
     advance(20);
-    director.getEventDispatcher()->dispatchCustomEvent(global::EVENT_APP_STATUS, const_cast<char*>(global::APP_FOREGROUND));
+    director.getEventDispatcher()->dispatchCustomEvent(global::EVENT_APP_STATUS,
+                                                       const_cast<char*>(global::APP_FOREGROUND));
     BaseScene::resumeRunningSceneFromBackground();
     EXPECT_EQ(screen->getGameTimeLeft(), gameLeft);
     ASSERT_TRUE(driver.waitShown("resumebtn")) << driver.failure();
-    auto* pausedScore = dynamic_cast<engine::ui::TextBMFont*>(engine::automation::screen::find("rightanswernumbertxtbmf"));
+    auto* pausedScore =
+        dynamic_cast<engine::ui::TextBMFont*>(engine::automation::screen::find("rightanswernumbertxtbmf"));
     ASSERT_NE(pausedScore, nullptr);
     EXPECT_EQ(pausedScore->getString(), "1");
     screenshot("offlinepause_en");
@@ -239,8 +243,10 @@ TEST_F(OfflinePlayTest, TheHighScoreRuleAcrossRestarts) {
         const char* music;
     };
     const Case cases[] = {
-        {0, 4, 4, false, true, global::SOUND_REPORT_WIN},   {4, 7, 7, true, true, global::SOUND_REPORT_WIN},
-        {7, 7, 7, false, false, global::SOUND_REPORT_LOSE}, {7, 2, 7, false, false, global::SOUND_REPORT_LOSE},
+        {0, 4, 4, false, true, global::SOUND_REPORT_WIN},
+        {4, 7, 7, true, true, global::SOUND_REPORT_WIN},
+        {7, 7, 7, false, false, global::SOUND_REPORT_LOSE},
+        {7, 2, 7, false, false, global::SOUND_REPORT_LOSE},
     };
     installLanguage(2);
     storeAccount(2, 1);

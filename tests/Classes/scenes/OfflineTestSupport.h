@@ -61,9 +61,11 @@ protected:
 
     static Scene* play() {
         engine::Scene* running = engine::Director::shared().getRunningScene();
-        if (running == nullptr) return nullptr;
+        if (running == nullptr)
+            return nullptr;
         for (engine::Node* child : running->getChildren())
-            if (auto* screen = dynamic_cast<Scene*>(child)) return screen;
+            if (auto* screen = dynamic_cast<Scene*>(child))
+                return screen;
         return nullptr;
     }
 
@@ -81,12 +83,14 @@ protected:
         Scene* screen = play();
         const std::string& correct = screen->getController()->question->answers.front();
         for (engine::ui::Button* button : screen->getAnswerButtons())
-            if (button->isVisible() && (button->getTitleText() == correct) == right) return button;
+            if (button->isVisible() && (button->getTitleText() == correct) == right)
+                return button;
         return nullptr;
     }
 
     bool answer(bool right) {
-        if (!waitForQuestion()) return false;
+        if (!waitForQuestion())
+            return false;
         engine::ui::Button* button = answerButton(right);
         return button != nullptr && engine::automation::screen::tapCentre(button);
     }
@@ -95,9 +99,12 @@ protected:
     bool playToTheEnd() {
         for (int i = 0; i < 600; ++i) {
             Scene* screen = play();
-            if (screen == nullptr) return false;
-            if (screen->getGameState() == Scene::GAME_OVERED) break;
-            if (screen->getGameState() == Scene::COMPLETE_SHOW_QUESTION && engine::automation::screen::isTouchable(answerButton(true)))
+            if (screen == nullptr)
+                return false;
+            if (screen->getGameState() == Scene::GAME_OVERED)
+                break;
+            if (screen->getGameState() == Scene::COMPLETE_SHOW_QUESTION &&
+                engine::automation::screen::isTouchable(answerButton(true)))
                 engine::automation::screen::tapCentre(answerButton(true));
             advance(0.2f);
         }
@@ -107,8 +114,10 @@ protected:
     // The picture name of the milestone at `index` (left to right), or "" for another picture.
     static std::string milestoneFrame(int index) {
         engine::Sprite* milestone = play()->getMilestones()[static_cast<size_t>(index)];
-        for (const char* name : {global::PICTURE_QUESTION_OPEN, global::PICTURE_QUESTION_DONE, global::PICTURE_QUESTION_FAILED})
-            if (milestone->isFrameDisplayed(engine::SpriteFrameCache::shared().getSpriteFrameByName(name))) return name;
+        for (const char* name :
+             {global::PICTURE_QUESTION_OPEN, global::PICTURE_QUESTION_DONE, global::PICTURE_QUESTION_FAILED})
+            if (milestone->isFrameDisplayed(engine::SpriteFrameCache::shared().getSpriteFrameByName(name)))
+                return name;
         return "";
     }
 
