@@ -157,11 +157,9 @@ void SplashScene::onExit() {
 // ---- the start-up chain -----------------------------------------------------------------------
 
 void SplashScene::initResource() {
-    retain();
-    LanguagePack::shared()->download([this](bool ok) {
+    LanguagePack::shared()->download([this, held = hold()](bool ok) {
         if (!ok)
             showNetworkErrorDialog(LocalizedString("DIALOG_INIT_RESOUCE_FAIL"));
-        release();
     });
     __listenTo(LanguagePack::EVENT_DOWNLOAD_LANG_PACK_DONE, [this] {
         LanguagePack* pack = LanguagePack::shared();
@@ -222,15 +220,11 @@ void SplashScene::loadResource() {
     UserData::shared()->setup();
     // Held until the database is in: the loads complete on the main thread and on the
     // database's worker.
-    retain();
-    AssetHelper::shared()->load([this] {
+    AssetHelper::shared()->load([this, held = hold()] {
         db::DataBaseHelper* database = db::DataBaseHelper::shared();
         // A second load (a retry, another language) replaces the questions instead of adding to them.
         database->unloadSync();
-        database->load([this] {
-            enterLoginState();
-            postToMainThread([this] { release(); });
-        });
+        database->load([this, held] { enterLoginState(); });
     });
 }
 
@@ -246,15 +240,13 @@ void SplashScene::enterLoginState() {
         if (me->loginType == PlayerData::LOGIN_DEVICE) {
             __requestLoginMsg();
         } else if (me->loginType == PlayerData::LOGIN_SOCIAL) {
-            retain();
-            screenhooks::current().socialLogin([this](bool ok) {
+            screenhooks::current().socialLogin([this, held = hold()](bool ok) {
                 if (ok) {
                     UserData::shared()->setup();
                     __requestLoginMsg();
                 } else {
                     __showLogin();
                 }
-                release();
             });
         }
     });
@@ -272,11 +264,7 @@ void SplashScene::__changeLanguage() {
         downloadDatabase();
         return;
     }
-    retain();
-    database->load([this] {
-        enterLoginState();
-        postToMainThread([this] { release(); });
-    });
+    database->load([this, held = hold()] { enterLoginState(); });
 }
 
 void SplashScene::showLoading() {
@@ -400,12 +388,8 @@ void SplashScene::__onPlayNowTapped() {
 }
 
 void SplashScene::__onSocialTapped() {
-    retain();
-    __leaveLoginButtonsFor(_socialButton, [this] {
-        screenhooks::current().socialLogin([this](bool ok) {
-            __loginFBCallback(ok);
-            release();
-        });
+    __leaveLoginButtonsFor(_socialButton, [this, held = hold()] {
+        screenhooks::current().socialLogin([this, held](bool ok) { __loginFBCallback(ok); });
     });
 }
 

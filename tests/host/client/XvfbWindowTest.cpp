@@ -2,7 +2,9 @@
 // caption. Skipped where Xvfb or xdotool is not installed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include "integration/ChildProcess.h"
@@ -40,6 +42,16 @@ protected:
         std::filesystem::remove_all(data_);
     }
 
+    // The window's environment. Under the leak checker, the window's system libraries (D-Bus)
+    // have no frame pointers: the slow unwinder lets their suppressed leaks be recognised.
+    std::map<std::string, std::string> windowEnvironment() const {
+        std::map<std::string, std::string> environment{
+            {"DISPLAY", display_}, {"SDL_AUDIODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", "software"}};
+        if (const char* leakOptions = std::getenv("LSAN_OPTIONS"))
+            environment["LSAN_OPTIONS"] = std::string(leakOptions) + ":fast_unwind_on_malloc=0";
+        return environment;
+    }
+
     // xdotool on the test's display; its standard output.
     std::string xdotool(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), XDOTOOL);
@@ -56,7 +68,7 @@ TEST_F(XvfbWindowTest, WindowOpensAtTheDesktopSizeWithTheGameCaption) {
     client_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{QV_CLIENT_BINARY, "--quit-after", "30", "--data-dir", data_.string(), "--server",
                                  "127.0.0.1:1", "--content", "http://127.0.0.1:1"},
-        std::map<std::string, std::string>{{"DISPLAY", display_}, {"SDL_AUDIODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", "software"}});
+        windowEnvironment());
     const std::string window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Quorvanta$"});
     ASSERT_FALSE(window.empty()) << "no window appeared";
     const std::string id = window.substr(0, window.find('\n'));
