@@ -1,5 +1,7 @@
 #include "scenes/OfflineResultLayer.h"
 
+#include <memory>
+
 #include "GlobalNames.h"
 #include "base/widget/InfoDialog.h"
 #include "base/widget/TintButton.h"
@@ -173,17 +175,20 @@ void OfflineResultLayer::__shareEnded(bool failed) {
     if (_appName != nullptr)
         _appName->setVisible(false);
     // The listeners go after this dispatch, not inside it.
-    retain();
-    Director::shared().getScheduler()->performFunctionInMainThread([this] {
-        __removeShareListeners();
-        release();
-    });
+    runOnMainThread([this] { __removeShareListeners(); });
     if (failed && _scene != nullptr) {
         if (InfoDialog* dialog = InfoDialog::create(false)) {
             dialog->setContent(LocalizedString("DIALOG_SHARING_PLAY_RESULT_ERROR"));
             dialog->show(_scene->getDialogLayer());
         }
     }
+}
+
+void OfflineResultLayer::runOnMainThread(std::function<void()> work) {
+    retain();
+    std::shared_ptr<void> held(this, [](void* layer) { static_cast<OfflineResultLayer*>(layer)->release(); });
+    Director::shared().getScheduler()->performFunctionInMainThread(
+        [held = std::move(held), work = std::move(work)] { work(); });
 }
 
 void OfflineResultLayer::__removeShareListeners() {

@@ -4,6 +4,7 @@
 // The dialogs take every touch, so nothing below them can be pressed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ protected:
     // The share button: hide `buttons`, show the banner, share the screen with `caption`, and
     // give the buttons back once the share reports its end.
     void share(const std::string& caption, std::vector<engine::Node*> buttons);
+    // Runs `work` on the main thread with this layer kept alive until it has run or been dropped.
+    void runOnMainThread(std::function<void()> work);
     // The score the analytics event reports.
     virtual int analyticsScore() const = 0;
 

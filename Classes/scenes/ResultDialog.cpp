@@ -166,11 +166,7 @@ void ResultDialog::__receiveResponse(Ref* object) {
     const bool taken = response->success;
     if (!taken)
         engine::log("ResultDialog: the replay's fee was refused: %s", response->message.c_str());
-    retain();
-    Director::shared().getScheduler()->performFunctionInMainThread([this, taken] {
-        __chargeAnswered(taken);
-        release();
-    });
+    runOnMainThread([this, taken] { __chargeAnswered(taken); });
 }
 
 void ResultDialog::__chargeAnswered(bool taken) {
