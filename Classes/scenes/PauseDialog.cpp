@@ -3,6 +3,7 @@
 #include "base/widget/TintButton.h"
 #include "data/LocalizedString.h"
 #include "data/UserData.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
@@ -11,6 +12,12 @@
 #include "scenes/OfflinePlayScene.h"
 
 using namespace engine;
+
+namespace {
+
+constexpr float SHADE_FADE = 0.2f;
+
+}  // namespace
 
 PauseDialog* PauseDialog::create() {
     auto* dialog = new PauseDialog();
@@ -61,4 +68,6 @@ void PauseDialog::show(OfflinePlayScene* scene) {
     if (_scoreLabel != nullptr)
         _scoreLabel->setString(std::to_string(qozuser::UserData::shared()->offlineScore));
     scene->addChild(this, Z_ORDER);
+    _background->setOpacity(0);
+    _background->runAction(FadeIn::create(SHADE_FADE));
 }

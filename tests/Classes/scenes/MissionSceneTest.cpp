@@ -88,9 +88,10 @@ protected:
             const Play how = choose(number);
             if (how == Play::NONE)
                 continue;
-            const std::string right = key.count(screen->getController()->question->content)
-                                          ? key[screen->getController()->question->content]
-                                          : std::string();
+            // The server asks in the player's language, from its private bank.
+            const std::string& content = screen->getController()->question->content;
+            EXPECT_EQ(key.count(content), 1u) << "not a question of the player's language: " << content;
+            const std::string right = key.count(content) ? key[content] : std::string();
             for (engine::ui::Button* button : screen->getAnswerButtons()) {
                 if ((button->getTitleText() == right) == (how == Play::RIGHT)) {
                     engine::automation::screen::tapCentre(button);
