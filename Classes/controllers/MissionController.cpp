@@ -143,8 +143,11 @@ void MissionController::__receiveResponse(msocket::IResponse* response) {
     auto* user = qozuser::UserData::shared();
     switch (response->msgId) {
         case msocket::QuestionResponse::CODE: {
-            if (!response->success)
+            if (!response->success) {
+                engine::log("MissionController: the answer was refused: %s", response->message.c_str());
+                answerRefused = true;
                 return;
+            }
             auto* next = static_cast<msocket::QuestionResponse*>(response);
             std::lock_guard<std::mutex> lock(mailboxMutex);
             if (next->resultCount > 0) {
@@ -214,6 +217,12 @@ void MissionController::__receiveResponse(msocket::IResponse* response) {
 }
 
 void MissionController::__update(float) {
+    if (answerRefused.exchange(false) && scene != nullptr && responseState == handledState) {
+        // Nothing was judged: the question stays open and takes another answer.
+        std::lock_guard<std::mutex> lock(mailboxMutex);
+        chosenAnswerText.clear();
+        scene->reopenAnswers();
+    }
     const int8_t state = responseState;
     if (state == handledState || scene == nullptr)
         return;

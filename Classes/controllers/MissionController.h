@@ -57,6 +57,8 @@ public:
     std::atomic<bool> missionWon{false};
     std::atomic<bool> finished{false};
     std::atomic<int8_t> responseState{NOTHING};
+    // The server refused the last answer (sooner than it lets anyone answer): ask again.
+    std::atomic<bool> answerRefused{false};
     int8_t handledState = NOTHING;
 
 private:

@@ -681,6 +681,22 @@ void OfflinePlayScene::__clickedAnswerButton(ui::Button* button) {
     controller->clickedAnswerButton(button->getTitleText(), controller->answerTimeLeft);
 }
 
+void OfflinePlayScene::reopenAnswers() {
+    if (gameState != COMPLETE_SHOW_QUESTION)
+        return;
+    clickedButton = nullptr;
+    for (ui::Button* button : answerButtons) {
+        if (!button->isVisible())
+            continue;
+        button->stopAllActions();
+        button->setScale(1.f);
+        button->setTouchEnabled(true);
+        button->runAction(FadeTo::create(0.1f, 255));
+    }
+    if (!isAnswerClockRunning())
+        __startAnswerTimer();
+}
+
 void OfflinePlayScene::__lockAnswers() {
     for (ui::Button* button : answerButtons) {
         button->setTouchEnabled(false);

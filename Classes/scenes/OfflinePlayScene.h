@@ -74,6 +74,8 @@ public:
     void continuePlay();
     // Rebuilds the question on screen and restarts the clocks (pause dialog, mission rejoin).
     void resumeGame();
+    // The server refused an answer: the question on screen takes another one, its clock running.
+    void reopenAnswers();
     // A mission rejoin: the server's game clock and question number.
     void restoreFromServer(int gameSecondsLeft, int questionNumber);
 

@@ -352,12 +352,17 @@ TEST_F(MissionControllerTest, TheMailboxKeepsOrderAndRefusesBadVerdicts) {
     EXPECT_EQ(screen->getGameState(), Scene::COMPLETE_SHOW_QUESTION);
     EXPECT_EQ(countLogged("judged answer 8 outside the question's answers"), 1);
 
-    // A failed reply leaves everything as it is.
+    // A refused answer (too soon for the server) judges nothing: the question takes another.
+    EXPECT_FALSE(buttonShowing("g")->isTouchEnabled());
     auto* refused = question(3, {"i", "j", "k", "l"}, 1, 1);
     refused->success = false;
     deliver(refused);
     tick(5);
     EXPECT_EQ(screen->getGameState(), Scene::COMPLETE_SHOW_QUESTION);
+    EXPECT_TRUE(buttonShowing("g")->isTouchEnabled());
+    EXPECT_TRUE(screen->isAnswerClockRunning());
+    tap("g");
+    EXPECT_EQ(requests.back(), "62|41,3,1");
 
     auto* sync = new msocket::SyncTimeResponse();
     sync->msgId = msocket::SyncTimeResponse::CODE;
@@ -365,6 +370,9 @@ TEST_F(MissionControllerTest, TheMailboxKeepsOrderAndRefusesBadVerdicts) {
     sync->remainingSeconds = 4;
     deliver(sync);
     EXPECT_EQ(screen->getController()->answerTimeLeft, 4);
+    deliver(question(3, {"i", "j", "k", "l"}, 2, 2));
+    tick(2);
+    EXPECT_EQ(screen->getGameState(), Scene::RIGHTED_ANSWER);
 }
 
 // The answer clock runs out on screen: that is the question's verdict; the server's judgement
