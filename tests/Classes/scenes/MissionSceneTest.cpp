@@ -62,6 +62,18 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(33));
     }
 
+    // Frames on the wall clock until `condition` holds (true) or `seconds` pass: the server's
+    // replies come in real time, whatever the game's clock does.
+    static bool waitReal(const std::function<bool()>& condition, int seconds = 10) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            if (condition())
+                return true;
+            realFrame();
+        }
+        return condition();
+    }
+
     void startMission() {
         ASSERT_TRUE(driver.tap("account")) << driver.failure();
         ASSERT_TRUE(driver.waitShown("acceptbtn")) << driver.failure();
@@ -163,7 +175,7 @@ TEST_F(MissionScreenTest, AWonMissionShowsTheServersOfferAndPaysTheRewardOnce) {
     EXPECT_EQ(textOf("messagetxt"), LocalizedString("OFFLINE_MISSION_COMPLETE"));
     EXPECT_TRUE(driver.waitShown("sharebtn")) << driver.failure();
     EXPECT_FALSE(mission->available);
-    ASSERT_TRUE(driver.waitUntil("the reward", [&] { return coins() == before - 500 + 2000; })) << driver.failure();
+    ASSERT_TRUE(waitReal([&] { return coins() == before - 500 + 2000; })) << "the reward";
     advance(1);
     screenshot("missionresult_en");
 
@@ -195,7 +207,7 @@ TEST_F(MissionScreenTest, ALostMissionJudgesATimeOutOnceAndKeepsOnlyTheFee) {
     EXPECT_EQ(textOf("messagetxt"), LocalizedString("OFFLINE_MISSION_FAIL"));
     advance(3);
     EXPECT_FALSE(engine::automation::screen::isShown(engine::automation::screen::find("sharebtn")));
-    ASSERT_TRUE(driver.waitUntil("the balance", [&] { return coins() == before - 500; })) << driver.failure();
+    ASSERT_TRUE(waitReal([&] { return coins() == before - 500; })) << "the balance";
     screenshot("missionresult_vn");
 }
 
@@ -233,9 +245,7 @@ TEST_F(MissionScreenTest, TheMissionResumesAfterTheConnectionDrops) {
         realFrame();
     events->dispatchCustomEvent(global::EVENT_APP_STATUS, const_cast<char*>(global::APP_FOREGROUND));
     BaseScene::resumeRunningSceneFromBackground();
-    ASSERT_TRUE(driver.waitUntil("the rejoin", [&] {
-        return logged("MissionController: rejoined at question 2, 1 right");
-    })) << driver.failure();
+    ASSERT_TRUE(waitReal([&] { return logged("MissionController: rejoined at question 2, 1 right"); })) << "the rejoin";
     EXPECT_TRUE(screen->isAnswerClockRunning());
     EXPECT_EQ(screen->getQuestionNumber(), 2);
     EXPECT_EQ(screen->getQuestionLabel()->getString(), question);
@@ -254,9 +264,8 @@ TEST_F(MissionScreenTest, GivingUpTellsTheServerAndGoesHome) {
     reachHome(2);
     const long before = coins();
     startMission();
-    ASSERT_TRUE(driver.waitUntil("the first question", [] {
-        return play()->getGameState() == Scene::COMPLETE_SHOW_QUESTION;
-    })) << driver.failure();
+    ASSERT_TRUE(waitReal([] { return play()->getGameState() == Scene::COMPLETE_SHOW_QUESTION; }))
+        << "no first question";
     ASSERT_TRUE(driver.tap("Panel_1/Button_2")) << driver.failure();
     ASSERT_TRUE(driver.waitShown("yesbtn")) << driver.failure();
     advance(1);
@@ -266,7 +275,7 @@ TEST_F(MissionScreenTest, GivingUpTellsTheServerAndGoesHome) {
     EXPECT_FALSE(qozuser::UserData::shared()->mission->available);
     // The fee stays with the server, and nothing more goes.
     msocket::SocketController::shared()->send(msocket::UserInfoRequest::create(qozuser::UserData::shared()->me->id));
-    ASSERT_TRUE(driver.waitUntil("the balance", [&] { return coins() == before - 500; })) << driver.failure();
+    ASSERT_TRUE(waitReal([&] { return coins() == before - 500; })) << "the balance";
 }
 
 }  // namespace
