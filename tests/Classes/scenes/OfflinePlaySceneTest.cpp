@@ -63,7 +63,7 @@ TEST_P(PracticeInLanguage, FromTheHomeScreenThroughAWholeGameToTheResultAndBack)
     ASSERT_TRUE(driver.tap("acceptbtn")) << driver.failure();
     ASSERT_TRUE(driver.waitScreen("Practice")) << driver.failure();
     // The balance moves only by the server's word.
-    ASSERT_TRUE(driver.waitUntil("the fee taken", [&] { return coins() == before - fee; })) << driver.failure();
+    ASSERT_TRUE(waitForServer([&] { return coins() == before - fee; })) << "the fee taken";
 
     Scene* screen = play();
     ASSERT_NE(screen, nullptr);
@@ -125,13 +125,12 @@ TEST_F(OfflinePlayTest, TheReplayStartsOnlyWhenTheServerTakesTheFee) {
     const long fee = qozuser::UserData::shared()->practiceFee;
 
     ASSERT_TRUE(driver.tap("continuebtn")) << driver.failure();
-    ASSERT_TRUE(driver.waitUntil("the replay", [] { return play()->getGameState() == Scene::COMPLETE_SHOW_QUESTION; }))
-        << driver.failure();
+    ASSERT_TRUE(waitForServer([] { return play()->getGameState() == Scene::COMPLETE_SHOW_QUESTION; })) << "the replay";
     EXPECT_EQ(qozuser::UserData::shared()->offlineScore, 0);
     EXPECT_EQ(play()->getScoreLabel()->getString(), "0");
     EXPECT_EQ(play()->getQuestionNumber(), 1);
     EXPECT_EQ(milestoneFrame(0), global::PICTURE_QUESTION_OPEN);
-    ASSERT_TRUE(driver.waitUntil("the fee taken", [&] { return coins() == afterFirst - fee; })) << driver.failure();
+    ASSERT_TRUE(waitForServer([&] { return coins() == afterFirst - fee; })) << "the fee taken";
 
     ASSERT_TRUE(playToTheEnd()) << driver.failure();
     // The server's balance says the player cannot pay, though this device believes otherwise.
@@ -139,16 +138,18 @@ TEST_F(OfflinePlayTest, TheReplayStartsOnlyWhenTheServerTakesTheFee) {
     while (coins() >= fee) {
         const long was = coins();
         msocket::SocketController::shared()->send(msocket::FreeChargeRequest::create(5, 0));
-        ASSERT_TRUE(driver.waitUntil("a fee taken", [&] { return coins() < was; })) << driver.failure();
+        ASSERT_TRUE(waitForServer([&] { return coins() < was; })) << "a fee taken";
     }
     const long poor = coins();
     qozuser::UserData::shared()->me->coin = 100000;
     ASSERT_TRUE(driver.tap("continuebtn")) << driver.failure();
-    ASSERT_TRUE(driver.waitShown("Text_2")) << driver.failure();
+    ASSERT_TRUE(waitForServer([] {
+        return engine::automation::screen::isShown(engine::automation::screen::find("Text_2"));
+    })) << "the not-enough-coins notice";
     advance(2);
     EXPECT_EQ(play()->getGameState(), Scene::GAME_OVERED);
     EXPECT_TRUE(logged("the replay's fee was refused"));
-    ASSERT_TRUE(driver.waitUntil("the server's balance", [&] { return coins() == poor; })) << driver.failure();
+    ASSERT_TRUE(waitForServer([&] { return coins() == poor; })) << "the server's balance";
     screenshot("offlineresult_nocoins_en");
 }
 

@@ -3,8 +3,11 @@
 // offline play screen.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "ScreenTestFixture.h"
 #include "GlobalNames.h"
@@ -48,8 +51,20 @@ protected:
         storeAccount(language, 1);
         startSplash(SplashScene::LOAD_RESOURCE);
         ASSERT_TRUE(driver.waitScreen("Home", 60)) << driver.failure();
-        ASSERT_TRUE(driver.waitUntil("the login's balance", [] { return qozuser::UserData::shared()->me->coin > 0; }))
-            << driver.failure();
+        ASSERT_TRUE(waitForServer([] { return qozuser::UserData::shared()->me->coin > 0; })) << "the login's balance";
+    }
+
+    // Frames until `condition` holds, for as long as the server may take on the wall clock
+    // (the game's clock runs much faster here than real time).
+    bool waitForServer(const std::function<bool()>& condition, int seconds = 10) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            advance(FRAME);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
     }
 
     void startPractice() {
