@@ -36,7 +36,7 @@
 #include "msocket/responses/GetMissionResponse.h"
 #include "msocket/responses/LoginResponse.h"
 #include "msocket/responses/ReconnectionResponse.h"
-#include "scenes/LanguageChoiceDialog.h"
+#include "scenes/LanguageDialog.h"
 #include "scenes/NetworkWarnDialog.h"
 #include "scenes/ScreenHooks.h"
 #include "scenes/ScreenRouter.h"
@@ -184,14 +184,20 @@ void SplashScene::showLanguageDialog() {
         __chooseLanguage(preset);
         return;
     }
-    DialogArguments arguments;
-    arguments.owner = this;
-    arguments.onChoice = [this](int id) { __chooseLanguage(id); };
-    BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::LANGUAGE, arguments);
+    // The first choice: every row can be chosen, and only a choice closes the list.
+    LanguageDialog* dialog = LanguageDialog::create();
     if (dialog == nullptr)
-        dialog = LanguageChoiceDialog::create(arguments.onChoice);
-    if (dialog != nullptr)
-        dialog->show(this);
+        return;
+    dialog->addItemClickListener([this](Ref* sender, ui::ListView::EventType type) {
+        auto* list = dynamic_cast<ui::ListView*>(sender);
+        const auto& offered = LanguagePack::shared()->languages;
+        if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END || list == nullptr)
+            return;
+        const long index = list->getCurSelectedIndex();
+        if (index >= 0 && index < static_cast<long>(offered.size()))
+            __chooseLanguage(offered[index]->id);
+    });
+    dialog->show(this);
 }
 
 void SplashScene::__chooseLanguage(int id) {
@@ -378,6 +384,7 @@ void SplashScene::__showLogin() {
 }
 
 void SplashScene::__onPlayNowTapped() {
+    log("SplashScene: play now");
     __leaveLoginButtonsFor(_playNowButton, [this] {
         UserDefault& store = UserDefault::shared();
         store.setIntegerForKey(global::PREF_LAST_LOGIN.key, PlayerData::LOGIN_DEVICE);
@@ -456,7 +463,25 @@ void SplashScene::__requestLoginMsg() {
         log("User is a device account");
         msocket::SocketController::shared()->send(msocket::LoginRequest::create(
             screenhooks::current().uniqueId(), "", user->mobileInfo, user->platformCode, user->langId));
+    } else {
+        return;
     }
+    // A connection that is taken and then dropped reports nothing by itself; the reply's
+    // absence does.
+    const int request = ++_loginRequests;
+    postToMainThread([this, request] {
+        scheduleOnce([this, request](float) { __loginReplyOverdue(request); }, LOGIN_REPLY_SECONDS,
+                     "login reply " + std::to_string(request));
+    });
+}
+
+void SplashScene::__loginReplyOverdue(int request) {
+    if (_leaving || _loginReplies >= request)
+        return;
+    log("SplashScene: no login reply after %.0f s", LOGIN_REPLY_SECONDS);
+    _loginFailed = true;
+    hideLoading();
+    _showNetworkDialog();
 }
 
 // ---- responses and connection events ----------------------------------------------------------
@@ -470,6 +495,7 @@ void SplashScene::_receiveMsgResponse(Ref* object) {
     UserData* user = UserData::shared();
     switch (response->msgId) {
         case msocket::LoginResponse::CODE: {
+            _loginReplies = _loginRequests.load();
             auto* login = static_cast<msocket::LoginResponse*>(response);
             if (!login->success) {
                 _loginFailed = true;

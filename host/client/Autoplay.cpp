@@ -1,8 +1,7 @@
 #include "Autoplay.h"
 
-#include <cstdio>
+#include <memory>
 
-#include "ScreenDriver.h"
 #include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -12,59 +11,154 @@ namespace {
 
 constexpr char UPDATE_KEY[] = "client.autoplay";
 
-}  // namespace
+namespace screen = engine::automation::screen;
 
-namespace {
+// On one screen, taps the first of two nodes that takes touches (a list whose entry in use
+// cannot be tapped).
+class TapAnyStep : public engine::automation::DriverStep {
+public:
+    TapAnyStep(std::string screen, std::string first, std::string second)
+        : screen_(std::move(screen)), first_(std::move(first)), second_(std::move(second)) {}
+    Status update() override {
+        if (screen::currentName() != screen_) return Status::RUNNING;
+        for (const std::string* path : {&first_, &second_}) {
+            engine::Node* node = screen::find(*path);
+            if (node != nullptr && screen::isTouchable(node) && screen::tapCentre(node)) return Status::DONE;
+        }
+        return Status::RUNNING;
+    }
+    std::string describe() const override {
+        return "tap on \"" + first_ + "\" or \"" + second_ + "\" on screen " + screen_;
+    }
 
-AutoplayStep makeStep(AutoplayStep::Kind kind, std::string screen, std::string path, float timeoutSeconds) {
-    AutoplayStep step;
-    step.kind = kind;
-    step.screen = std::move(screen);
-    step.path = std::move(path);
-    step.timeoutSeconds = timeoutSeconds;
-    return step;
-}
+private:
+    std::string screen_, first_, second_;
+};
+
+// On one screen, taps whichever of the choices takes touches once it has for the reading time
+// (the server refuses instant answers), again for every new question, until `until` takes
+// touches.
+class TapAnyUntilStep : public engine::automation::DriverStep {
+public:
+    TapAnyUntilStep(std::string screen, std::vector<std::string> choices, std::string until, float readSeconds,
+                    const float* clock)
+        : screen_(std::move(screen)), choices_(std::move(choices)), until_(std::move(until)),
+          readSeconds_(readSeconds), clock_(clock) {}
+    Status update() override {
+        if (screen::currentName() != screen_) return Status::RUNNING;
+        engine::Node* until = screen::find(until_);
+        if (until != nullptr && screen::isTouchable(until)) return Status::DONE;
+        engine::Node* choice = nullptr;
+        for (const std::string& path : choices_) {
+            engine::Node* node = screen::find(path);
+            if (node != nullptr && screen::isTouchable(node)) {
+                choice = node;
+                break;
+            }
+        }
+        if (choice == nullptr) {
+            readingSince_ = -1.f;
+        } else if (readingSince_ < 0.f) {
+            readingSince_ = *clock_;
+        } else if (*clock_ - readingSince_ >= readSeconds_ && screen::tapCentre(choice)) {
+            readingSince_ = -1.f;
+        }
+        return Status::RUNNING;
+    }
+    std::string describe() const override { return "\"" + until_ + "\" after answering on screen " + screen_; }
+
+private:
+    std::string screen_;
+    std::vector<std::string> choices_;
+    std::string until_;
+    float readSeconds_;
+    const float* clock_;
+    float readingSince_ = -1.f;
+};
 
 }  // namespace
 
 AutoplayStep AutoplayStep::awaitScreen(std::string screen, float timeoutSeconds) {
-    return makeStep(Kind::AWAIT_SCREEN, std::move(screen), "", timeoutSeconds);
+    return {Kind::AWAIT_SCREEN, std::move(screen), "", timeoutSeconds};
 }
 
 AutoplayStep AutoplayStep::tap(std::string screen, std::string path, float timeoutSeconds) {
-    return makeStep(Kind::TAP, std::move(screen), std::move(path), timeoutSeconds);
+    return {Kind::TAP, std::move(screen), std::move(path), timeoutSeconds};
 }
 
 AutoplayStep AutoplayStep::tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds) {
-    return makeStep(Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds);
+    return {Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds};
+}
+
+AutoplayStep AutoplayStep::tapUnlessShown(std::string path, std::string other, std::string screen,
+                                          float timeoutSeconds) {
+    return {Kind::TAP_UNLESS_SHOWN, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
+}
+
+AutoplayStep AutoplayStep::tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds) {
+    return {Kind::TAP_ANY, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
+}
+
+AutoplayStep AutoplayStep::snapshot(std::string screen, std::string name, float settleSeconds) {
+    AutoplayStep step{Kind::SNAPSHOT, std::move(screen), std::move(name), 30.f};
+    step.settleSeconds = settleSeconds;
+    return step;
 }
 
 AutoplayStep AutoplayStep::tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
                                        std::string untilPath, float timeoutSeconds) {
-    AutoplayStep step = makeStep(Kind::TAP_ANY_UNTIL, std::move(screen), std::move(untilPath), timeoutSeconds);
+    AutoplayStep step{Kind::TAP_ANY_UNTIL, std::move(screen), std::move(untilPath), timeoutSeconds};
+    step.settleSeconds = readSeconds;
     step.choices = std::move(choices);
-    step.readSeconds = readSeconds;
     return step;
 }
 
-std::string AutoplayStep::describe() const {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(timeoutSeconds));
-    switch (kind) {
-        case Kind::AWAIT_SCREEN:
-            return "screen " + screen + " did not come within " + seconds;
-        case Kind::TAP:
-            return path + " on screen " + screen + " was not tappable within " + seconds;
-        case Kind::TAP_UNLESS_SCREEN:
-            return "neither " + path + " was tappable nor screen " + screen + " came within " + seconds;
-        case Kind::TAP_ANY_UNTIL:
-            return path + " on screen " + screen + " was not tappable within " + seconds;
-    }
-    return "";
-}
-
 Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)> finished)
-    : plan_(std::move(plan)), output_(std::move(output)), finished_(std::move(finished)) {}
+    : output_(std::move(output)), finished_(std::move(finished)) {
+    for (const AutoplayStep& step : plan) {
+        switch (step.kind) {
+            case AutoplayStep::Kind::AWAIT_SCREEN:
+                script_.waitScreen(step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP:
+                script_.tapOnScreen(step.screen, step.path, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP_UNLESS_SCREEN:
+                script_.tapUnlessScreen(step.path, step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP_UNLESS_SHOWN:
+                script_.tapUnlessShown(step.path, step.other, step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP_ANY: {
+                auto tapAny = std::make_unique<TapAnyStep>(step.screen, step.path, step.other);
+                tapAny->timeout = step.timeoutSeconds;
+                script_.add(std::move(tapAny));
+                break;
+            }
+            case AutoplayStep::Kind::TAP_ANY_UNTIL: {
+                auto answering = std::make_unique<TapAnyUntilStep>(step.screen, step.choices, step.path,
+                                                                   step.settleSeconds, &clock_);
+                answering->timeout = step.timeoutSeconds;
+                script_.add(std::move(answering));
+                break;
+            }
+            case AutoplayStep::Kind::SNAPSHOT: {
+                // The screen, then the settling time on it, then the picture.
+                auto since = std::make_shared<float>(0.f);
+                script_.waitScreen(step.screen, step.timeoutSeconds);
+                script_.call("settle", [this, since] { *since = clock_; });
+                script_.waitUntil(
+                    "the picture " + step.path,
+                    [this, since, settle = step.settleSeconds] { return clock_ - *since >= settle; },
+                    step.settleSeconds + step.timeoutSeconds);
+                script_.call("picture " + step.path, [this, name = step.path] {
+                    if (snapshotSink_) snapshotSink_(name);
+                });
+                break;
+            }
+        }
+    }
+}
 
 Autoplay::~Autoplay() {
     stopWatching();
@@ -76,7 +170,7 @@ void Autoplay::start() {
     director.getScheduler()->schedule([this](float dt) { update(dt); }, this, 0.f, false, UPDATE_KEY);
     scheduled_ = true;
     if (engine::Director::shared().getRunningScene() != nullptr && !director.isInTransition()) {
-        onScreenEntered(runningScreenName());
+        onScreenEntered(engine::automation::screen::currentName());
     }
 }
 
@@ -100,78 +194,16 @@ void Autoplay::update(float dt) {
     if (result_ != Result::RUNNING) {
         return;
     }
-    // Several steps may be met in one frame (a tap, then the screen that was already there).
-    while (step_ < plan_.size()) {
-        const AutoplayStep& step = plan_[step_];
-        engine::Director& director = engine::Director::shared();
-        const bool settled = !director.isInTransition();
-        const std::string screen = settled ? runningScreenName() : std::string();
-        bool met = false;
-        switch (step.kind) {
-            case AutoplayStep::Kind::AWAIT_SCREEN:
-                met = screen == step.screen;
-                break;
-            case AutoplayStep::Kind::TAP:
-                if (screen == step.screen) {
-                    engine::Node* node = findNodeByPath(director.getRunningScene(), step.path);
-                    if (isTappable(node)) {
-                        tapNode(node);
-                        met = true;
-                    }
-                }
-                break;
-            case AutoplayStep::Kind::TAP_UNLESS_SCREEN:
-                if (screen == step.screen) {
-                    met = true;
-                } else if (settled) {
-                    engine::Node* node = findNodeByPath(director.getRunningScene(), step.path);
-                    if (isTappable(node)) {
-                        tapNode(node);
-                        met = true;
-                    }
-                }
-                break;
-            case AutoplayStep::Kind::TAP_ANY_UNTIL:
-                if (screen == step.screen) {
-                    engine::Scene* running = director.getRunningScene();
-                    met = isTappable(findNodeByPath(running, step.path));
-                    if (!met) {
-                        engine::Node* choice = nullptr;
-                        for (const std::string& path : step.choices) {
-                            engine::Node* node = findNodeByPath(running, path);
-                            if (isTappable(node)) {
-                                choice = node;
-                                break;
-                            }
-                        }
-                        // Read first, as a person does (the server refuses instant answers).
-                        readFor_ = choice != nullptr ? readFor_ + dt : 0.f;
-                        if (choice != nullptr && readFor_ >= step.readSeconds) {
-                            tapNode(choice);
-                            readFor_ = 0.f;
-                        }
-                    }
-                }
-                break;
-        }
-        if (!met) {
-            waited_ += dt;
-            if (waited_ > step.timeoutSeconds) {
-                finish(Result::FAILED, step.describe());
-            }
-            return;
-        }
-        ++step_;
-        waited_ = 0.f;
-        readFor_ = 0.f;
-        dt = 0.f;
-        if (step.kind != AutoplayStep::Kind::AWAIT_SCREEN) {
-            // A tap's effect shows in later frames.
+    clock_ += dt;
+    switch (script_.update(dt)) {
+        case engine::automation::DriverScript::Status::DONE:
+            finish(Result::DONE, "");
             break;
-        }
-    }
-    if (step_ >= plan_.size()) {
-        finish(Result::DONE, "");
+        case engine::automation::DriverScript::Status::FAILED:
+            finish(Result::FAILED, script_.failure());
+            break;
+        case engine::automation::DriverScript::Status::RUNNING:
+            break;
     }
 }
 

@@ -1,6 +1,6 @@
 // The offline games' autoplay plans: a practice game from the home screen to its result and
 // back, and the day's mission played to the server's end.
-#include "Autoplay.h"
+#include "AutoplayOfflinePlans.h"
 
 namespace client {
 namespace {

@@ -1,6 +1,8 @@
 // The registry of autoplay plans. Screen names are the root scenes' node names; node paths
 // start below the running scene.
 #include "Autoplay.h"
+#include "AutoplayMenuPlans.h"
+#include "AutoplayOfflinePlans.h"
 
 namespace client {
 namespace {
@@ -10,11 +12,13 @@ constexpr float START_SECONDS = 15.f;
 constexpr float LOGIN_SECONDS = 60.f;
 constexpr float HOME_SECONDS = 30.f;
 
-// Start, install the content, log in with a device account (the play-now button, or nothing
-// when a stored account logs in by itself), reach the home screen, stop.
+// Start, install the content (choosing English when the language choice shows on a first start
+// without --language), log in with a device account (the play-now button, or nothing when a
+// stored account logs in by itself), reach the home screen, stop.
 AutoplayPlan loginPlan() {
     return {
         AutoplayStep::awaitScreen("Splash", START_SECONDS),
+        AutoplayStep::tapUnlessShown("lang_2", "Panel_1/Button_2", "Home", LOGIN_SECONDS),
         AutoplayStep::tapUnlessScreen("Panel_1/Button_2", "Home", LOGIN_SECONDS),
         AutoplayStep::awaitScreen("Home", HOME_SECONDS),
     };
@@ -26,6 +30,7 @@ const std::map<std::string, AutoplayPlan>& autoplayPlans() {
     static const std::map<std::string, AutoplayPlan> plans = [] {
         std::map<std::string, AutoplayPlan> all = {
             {"login", loginPlan()},
+            {"tour", tourPlan(loginPlan())},
         };
         addOfflinePlans(all);
         return all;

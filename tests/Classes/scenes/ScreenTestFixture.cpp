@@ -73,7 +73,8 @@ std::atomic<int> testCounter{0};
 
 // ---- the server -------------------------------------------------------------------------------
 
-bool LiveServer::start(const fs::path& dataDir, const std::vector<std::string>& extraArguments) {
+bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir,
+                       const std::vector<std::string>& extraArguments) {
     fs::create_directories(dataDir);
     int out[2];
     if (pipe(out) != 0) {
@@ -87,7 +88,7 @@ bool LiveServer::start(const fs::path& dataDir, const std::vector<std::string>& 
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
                                      "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
-                                     QV_BUILT_CONTENT_DIR};
+                                     contentDir.empty() ? std::string(QV_BUILT_CONTENT_DIR) : contentDir.string()};
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -153,7 +154,7 @@ void ScreenTest::SetUpTestSuite() {
 
 void ScreenTest::startSuite(const std::vector<std::string>& serverArguments) {
     fs::remove_all(scratch());
-    if (!server().start(scratch() / "server", serverArguments))
+    if (!server().start(scratch() / "server", {}, serverArguments))
         FAIL() << server().error();
 }
 
@@ -172,7 +173,8 @@ float ScreenTest::step() {
 // ---- each test --------------------------------------------------------------------------------
 
 void ScreenTest::SetUp() {
-    engine::setLogToStderr(false);
+    // QV_TEST_LOG=1 shows the game's log lines while a test runs.
+    engine::setLogToStderr(std::getenv("QV_TEST_LOG") != nullptr);
     engine::setLogSink([this](const std::string& line) {
         std::lock_guard<std::mutex> lock(logMutex_);
         logLines_.push_back(line);
@@ -202,7 +204,7 @@ void ScreenTest::SetUp() {
     LanguagePack::shared()->unload();
 
     qozuser::UserData* user = qozuser::UserData::shared();
-    // Every test: the director's reset dropped the player data's response listener.
+    // Again each test: the director's reset above dropped the player data's listener.
     user->initialize();
     user->langId = -1;
     user->loggedIn = false;
@@ -218,9 +220,9 @@ void ScreenTest::SetUp() {
         settings.openWaitStepMillis = 50;
         settings.maxOpenAttempts = 3;
         socket->setSettings(settings);
-        socket->initialize();
         socketReady = true;
     }
+    socket->initialize();
     socket->closeSync();
     socket->setServerConfig(msocket::ServerConfig{"127.0.0.1", static_cast<unsigned short>(server().gamePort())});
 
@@ -248,8 +250,8 @@ void ScreenTest::TearDown() {
 }
 
 void ScreenTest::startSplash(int mode) {
-    engine::Director::shared().runWithScene(mode == SplashScene::LOAD_RESOURCE ? GameScreens::createFirstScene()
-                                                                               : SplashScene::createScene(mode));
+    // The screens were installed by SetUp; a test's own stand-ins registered since then stay.
+    engine::Director::shared().runWithScene(SplashScene::createScene(mode));
 }
 
 void ScreenTest::screenshot(const std::string& name) {
