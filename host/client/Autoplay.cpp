@@ -65,7 +65,7 @@ public:
         }
         return Status::RUNNING;
     }
-    std::string describe() const override { return "\"" + until_ + "\" after answering on screen " + screen_; }
+    std::string describe() const override { return "\"" + until_ + "\" after answering"; }
 
 private:
     std::string screen_;

@@ -239,7 +239,8 @@ TEST_F(AutoplayTest, AnswersAfterReadingUntilTheResultComes) {
     startPlan({AutoplayStep::tapAnyUntil("Practice", {"Button_1"}, 0.5f, "backbtn", 1.f)});
     runFor(2.f);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "autoplay: failed: backbtn on screen Practice was not tappable within 1 s");
+    EXPECT_EQ(lines.back(),
+              "autoplay: failed: timed out after 1.0 s waiting for \"backbtn\" after answering on screen \"Practice\"");
 }
 
 TEST_F(AutoplayTest, TheOfflinePlansAreRegistered) {
