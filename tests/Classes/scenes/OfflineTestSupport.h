@@ -1,6 +1,5 @@
-// The ground of the offline screens' tests: the home screen's stand-in layout (until its own
-// ships), a device account logged in on the real server, and the steps a player takes on the
-// offline play screen.
+// The ground of the offline screens' tests: a device account logged in on the real server and
+// on the home screen, and the steps a player takes on the offline play screen.
 #pragma once
 
 #include <chrono>
@@ -36,11 +35,6 @@ class OfflineScreenTest : public screentest::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        // The home screen's own layout when it ships; until then a small stand-in with its
-        // practice and mission buttons.
-        auto paths = engine::FileUtils::shared().getSearchPaths();
-        paths.push_back((fs::path(QV_SOURCE_DIR) / "tests/Classes/scenes/data").string() + "/");
-        engine::FileUtils::shared().setSearchPaths(paths);
         engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_OFFLINE.key, false);
         engine::UserDefault::shared().flush();
     }
