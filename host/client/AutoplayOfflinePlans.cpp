@@ -17,7 +17,9 @@ constexpr float MISSION_SECONDS = 300.f;
 // How long the player reads a question before answering.
 constexpr float READ_SECONDS = 1.5f;
 
-const std::vector<std::string> ANSWERS = {"Button_1", "Button_1_0", "Button_1_1", "Button_1_2"};
+// The answers, and the close button of the advertisement the result may bring.
+const char AD_CLOSE[] = "adoverlay/closebtn";
+const std::vector<std::string> ANSWERS = {"Button_1", "Button_1_0", "Button_1_1", "Button_1_2", AD_CLOSE};
 
 AutoplayPlan offlinePlan(const char* homeButton, const char* screen, float playSeconds) {
     return {
@@ -28,7 +30,9 @@ AutoplayPlan offlinePlan(const char* homeButton, const char* screen, float playS
         AutoplayStep::tap("Home", "acceptbtn", DIALOG_SECONDS),
         AutoplayStep::awaitScreen(screen, GAME_START_SECONDS),
         AutoplayStep::tapAnyUntil(screen, ANSWERS, READ_SECONDS, "backbtn", playSeconds),
-        AutoplayStep::tap(screen, "backbtn", DIALOG_SECONDS),
+        // An advertisement may still come over the result: close it, then back home.
+        AutoplayStep::tapAny(screen, AD_CLOSE, "backbtn", DIALOG_SECONDS),
+        AutoplayStep::tapUnlessScreen("backbtn", "Home", DIALOG_SECONDS),
         AutoplayStep::awaitScreen("Home", HOME_SECONDS),
     };
 }
