@@ -26,6 +26,8 @@ struct AutoplayStep {
         TAP_UNLESS_SHOWN,   // the same, and go on without a tap when `other` is tappable first
         TAP_ANY,            // on `screen`, tap `path` when it is tappable, else `other`
         SNAPSHOT,           // on `screen`, after `settleSeconds`, hand `path` (a picture name) to the snapshot sink
+        TAP_ANY_UNTIL,      // on `screen`, tap one of `choices` once it has taken touches for
+                            // `settleSeconds`, again and again, until `path` takes touches
     };
     Kind kind = Kind::AWAIT_SCREEN;
     std::string screen;
@@ -33,6 +35,7 @@ struct AutoplayStep {
     float timeoutSeconds = 30.f;
     std::string other;
     float settleSeconds = 0.f;
+    std::vector<std::string> choices;
 
     static AutoplayStep awaitScreen(std::string screen, float timeoutSeconds);
     static AutoplayStep tap(std::string screen, std::string path, float timeoutSeconds);
@@ -41,6 +44,9 @@ struct AutoplayStep {
     static AutoplayStep tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds);
     // A picture of what shows once the animations have settled (dialogs, tabs).
     static AutoplayStep snapshot(std::string screen, std::string name, float settleSeconds);
+    // Answers question after question (each read for `readSeconds`) until `untilPath` comes.
+    static AutoplayStep tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
+                                    std::string untilPath, float timeoutSeconds);
 };
 
 using AutoplayPlan = std::vector<AutoplayStep>;

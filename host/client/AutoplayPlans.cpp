@@ -2,6 +2,7 @@
 // start below the running scene.
 #include "Autoplay.h"
 #include "AutoplayMenuPlans.h"
+#include "AutoplayOfflinePlans.h"
 
 namespace client {
 namespace {
@@ -26,10 +27,14 @@ AutoplayPlan loginPlan() {
 }  // namespace
 
 const std::map<std::string, AutoplayPlan>& autoplayPlans() {
-    static const std::map<std::string, AutoplayPlan> plans = {
-        {"login", loginPlan()},
-        {"tour", tourPlan(loginPlan())},
-    };
+    static const std::map<std::string, AutoplayPlan> plans = [] {
+        std::map<std::string, AutoplayPlan> all = {
+            {"login", loginPlan()},
+            {"tour", tourPlan(loginPlan())},
+        };
+        addOfflinePlans(all);
+        return all;
+    }();
     return plans;
 }
 

@@ -73,7 +73,8 @@ std::atomic<int> testCounter{0};
 
 // ---- the server -------------------------------------------------------------------------------
 
-bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir) {
+bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir,
+                       const std::vector<std::string>& extraArguments) {
     fs::create_directories(dataDir);
     int out[2];
     if (pipe(out) != 0) {
@@ -88,6 +89,7 @@ bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir) {
     std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
                                      "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
                                      contentDir.empty() ? std::string(QV_BUILT_CONTENT_DIR) : contentDir.string()};
+    args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -147,8 +149,12 @@ fs::path ScreenTest::scratch() {
 }
 
 void ScreenTest::SetUpTestSuite() {
+    startSuite({});
+}
+
+void ScreenTest::startSuite(const std::vector<std::string>& serverArguments) {
     fs::remove_all(scratch());
-    if (!server().start(scratch() / "server"))
+    if (!server().start(scratch() / "server", {}, serverArguments))
         FAIL() << server().error();
 }
 
