@@ -11,6 +11,7 @@
 #include "scenes/DevInfoDialog.h"
 #include "scenes/HomeScene.h"
 #include "scenes/OnlinePlayScene.h"
+#include "scenes/OfflineScreens.h"
 #include "scenes/OnlineResultScene.h"
 #include "scenes/ProfileDialog.h"
 #include "scenes/RankingScene.h"
@@ -54,6 +55,7 @@ void install() {
     router.registerScreen(screens::SPLASH_CHANGE_LANGUAGE,
                           [](engine::Ref*) { return SplashScene::createScene(SplashScene::CHANGE_LANGUAGE); });
     router.registerScreen(screens::HOME, [](engine::Ref*) { return HomeScene::createScene(); });
+    OfflineScreens::install(router);
     router.registerScreen(screens::RANKING, [](engine::Ref*) { return RankingScene::createScene(); });
     router.registerDialog(dialogs::PROFILE,
                           [](const DialogArguments&) -> BaseDialog* { return ProfileDialog::create(); });

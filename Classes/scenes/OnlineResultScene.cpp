@@ -120,7 +120,7 @@ const char* OnlineResultScene::bannerFrame(Outcome outcome, int languageId) {
 }
 
 OnlineResultScene::~OnlineResultScene() {
-    *_alive = false;
+    __removeShareListeners();
     if (_responseListener != nullptr)
         _responseListener->release();
 }
@@ -347,6 +347,7 @@ void OnlineResultScene::onEnterTransitionDidFinish() {
 
 void OnlineResultScene::onExit() {
     Director::shared().getEventDispatcher()->removeEventListener(_responseListener);
+    __removeShareListeners();
     Layer::onExit();
 }
 
@@ -497,19 +498,40 @@ void OnlineResultScene::__clickedShare() {
     char text[512];
     std::snprintf(text, sizeof text, LocalizedString("FACEBOOK_SHARE_CHALLENGE_RESULT_WIN").c_str(),
                   user->me->name.c_str(), user->opponent->name.c_str());
-    log("OnlineResultScene: sharing \"%s\"", text);
-    std::weak_ptr<bool> alive = _alive;
-    screenhooks::current().share([this, alive](bool ok) {
-        if (alive.expired())
-            return;
-        __showSharing(false);
-        if (!ok) {
-            if (InfoDialog* dialog = InfoDialog::create(false)) {
-                dialog->setContent(LocalizedString("DIALOG_SHARING_PLAY_RESULT_ERROR"));
-                dialog->show(_dialogLayer);
-            }
+    __removeShareListeners();
+    EventDispatcher* dispatcher = Director::shared().getEventDispatcher();
+    _shareDone = EventListenerCustom::create(global::EVENT_CAPTURE_DONE, [this](EventCustom*) { __shareEnded(false); });
+    _shareError =
+        EventListenerCustom::create(global::EVENT_CAPTURE_ERROR, [this](EventCustom*) { __shareEnded(true); });
+    for (EventListenerCustom* listener : {_shareDone, _shareError}) {
+        listener->retain();
+        dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    }
+    if (screenhooks::current().shareScreenshot)
+        screenhooks::current().shareScreenshot(text);
+}
+
+void OnlineResultScene::__shareEnded(bool failed) {
+    __showSharing(false);
+    // The listeners go after this dispatch, not inside it.
+    __post([this] { __removeShareListeners(); }, nullptr);
+    if (failed) {
+        if (InfoDialog* dialog = InfoDialog::create(false)) {
+            dialog->setContent(LocalizedString("DIALOG_SHARING_PLAY_RESULT_ERROR"));
+            dialog->show(_dialogLayer);
         }
-    });
+    }
+}
+
+void OnlineResultScene::__removeShareListeners() {
+    EventDispatcher* dispatcher = Director::shared().getEventDispatcher();
+    for (EventListenerCustom** listener : {&_shareDone, &_shareError}) {
+        if (*listener == nullptr)
+            continue;
+        dispatcher->removeEventListener(*listener);
+        (*listener)->release();
+        *listener = nullptr;
+    }
 }
 
 void OnlineResultScene::__openChat() {

@@ -79,6 +79,8 @@ private:
     void __showBlocked();
     void __showStatus(const std::string& text);
     void __showSharing(bool sharing);
+    void __shareEnded(bool failed);
+    void __removeShareListeners();
     bool __stopped() const;
     void __post(std::function<void()> work, engine::Ref* keep);
 
@@ -110,9 +112,9 @@ private:
     engine::Node* _dialogLayer = nullptr;
     engine::Node* _winnerLight = nullptr;
     engine::EventListenerCustom* _responseListener = nullptr;
+    engine::EventListenerCustom* _shareDone = nullptr;  // the screenshot sharing's outcome
+    engine::EventListenerCustom* _shareError = nullptr;
     Outcome _outcome = Outcome::DRAW;
     bool _leaving = false;
     std::mt19937 _random{std::random_device{}()};
-    // Work posted from the socket's thread runs only while the screen lives.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

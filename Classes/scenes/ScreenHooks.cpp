@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "GlobalNames.h"
+#include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "plugins/Admob.h"
 #include "plugins/GAHelper.h"
@@ -42,10 +44,6 @@ Hooks defaults() {
         engine::log("Advertising: no interstitial available");
         engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_FAIL_LOADED);
     };
-    hooks.logEvent = [](const std::string& category, const std::string& action, const std::string& label, int value) {
-        engine::log("Analytics: event %s %s %s %d", category.c_str(), action.c_str(), label.c_str(), value);
-        GAHelper::shared()->logEvent(category, action, label, value);
-    };
     hooks.openUrl = [](const std::string& url) { engine::log("Open address: %s", url.c_str()); };
     hooks.socialLogin = [](std::function<void(bool)> done) {
         engine::log("##FB login not available");
@@ -56,6 +54,15 @@ Hooks defaults() {
         engine::log("##FB share not available");
         if (done)
             done(false);
+    };
+    hooks.shareScreenshot = [](const std::string&) {
+        engine::log("Screenshot sharing not available");
+        engine::Director::shared().getScheduler()->performFunctionInMainThread(
+            [] { engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_CAPTURE_ERROR); });
+    };
+    hooks.logEvent = [](const std::string& category, const std::string& action, const std::string& label, long value) {
+        engine::log("Analytics: event %s/%s %s %ld", category.c_str(), action.c_str(), label.c_str(), value);
+        GAHelper::shared()->logEvent(category, action, label, static_cast<int>(value));
     };
     hooks.initializeAdvertising = [](const std::string& a, const std::string& b, const std::string& c) {
         engine::log("Advertising: units %s, %s, %s", a.c_str(), b.c_str(), c.c_str());

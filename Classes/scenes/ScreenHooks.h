@@ -17,9 +17,6 @@ struct Hooks {
     std::function<std::string()> uniqueId;
     // The analytics component logs a screen view (default: a log line and the host's analytics).
     std::function<void(const std::string& screen)> logScreen;
-    // The analytics component logs an event (default: a log line and the host's analytics).
-    std::function<void(const std::string& category, const std::string& action, const std::string& label, int value)>
-        logEvent;
     // The advertising banner and interstitial (default: the host's advertising; an interstitial
     // no host takes posts "interstitial_fail_loaded").
     std::function<void(bool shown)> showBanner;
@@ -31,6 +28,13 @@ struct Hooks {
     std::function<void(std::function<void(bool ok)> done)> socialLogin;
     // Shares the game on the social network; done(ok) (default: "not available": done(false)).
     std::function<void(std::function<void(bool ok)> done)> share;
+    // Captures the screen and shares it with the caption; the outcome comes as the custom event
+    // "event_capture_done" or "event_capture_error" (default: "not available": the error event,
+    // on the main thread after this frame).
+    std::function<void(const std::string& caption)> shareScreenshot;
+    // The analytics component logs an event (default: a log line and the host's analytics).
+    std::function<void(const std::string& category, const std::string& action, const std::string& label, long value)>
+        logEvent;
     // The advertising facade gets the login reply's three unit ids (default: a log line and the
     // host's advertising).
     std::function<void(const std::string&, const std::string&, const std::string&)> initializeAdvertising;

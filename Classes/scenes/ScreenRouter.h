@@ -54,6 +54,7 @@ inline constexpr char CHAT[] = "Chat";        // onText(the chosen phrase or emo
 namespace layers {
 inline constexpr char HOME_TUTORIAL[] = "HomeTutorial";
 inline constexpr char FINDING_TUTORIAL[] = "FindingTutorial";  // the matchmaking guide
+inline constexpr char OFFLINE_TUTORIAL[] = "OfflineTutorial";  // the first practice game's guide
 }  // namespace layers
 
 class BaseDialog;

@@ -36,27 +36,66 @@ private:
     std::string screen_, first_, second_;
 };
 
-// On one screen, keeps tapping one of several nodes (at random among those that take touches),
-// each after a pause as a person reads, until another screen comes: the answers of a duel.
+// On one screen, taps whichever of the choices takes touches once it has for the reading time
+// (the server refuses instant answers), again for every new question, until `until` takes
+// touches.
 class TapAnyUntilStep : public engine::automation::DriverStep {
+public:
+    TapAnyUntilStep(std::string screen, std::vector<std::string> choices, std::string until, float readSeconds,
+                    const float* clock)
+        : screen_(std::move(screen)), choices_(std::move(choices)), until_(std::move(until)),
+          readSeconds_(readSeconds), clock_(clock) {}
+    Status update() override {
+        if (screen::currentName() != screen_) return Status::RUNNING;
+        engine::Node* until = screen::find(until_);
+        if (until != nullptr && screen::isTouchable(until)) return Status::DONE;
+        engine::Node* choice = nullptr;
+        for (const std::string& path : choices_) {
+            engine::Node* node = screen::find(path);
+            if (node != nullptr && screen::isTouchable(node)) {
+                choice = node;
+                break;
+            }
+        }
+        if (choice == nullptr) {
+            readingSince_ = -1.f;
+        } else if (readingSince_ < 0.f) {
+            readingSince_ = *clock_;
+        } else if (*clock_ - readingSince_ >= readSeconds_ && screen::tapCentre(choice)) {
+            readingSince_ = -1.f;
+        }
+        return Status::RUNNING;
+    }
+    std::string describe() const override { return "\"" + until_ + "\" after answering"; }
+
+private:
+    std::string screen_;
+    std::vector<std::string> choices_;
+    std::string until_;
+    float readSeconds_;
+    const float* clock_;
+    float readingSince_ = -1.f;
+};
+
+// On one screen, keeps tapping one of several nodes (at random among those that take touches),
+// each after a pause as a person reads, until another screen comes: the answers of a duel,
+// spread over the clock.
+class AnswerUntilScreenStep : public engine::automation::DriverStep {
 public:
     // The pause before each tap: long enough to read, inside a question's clock.
     static constexpr float THINK_MIN_SECONDS = 1.5f;
     static constexpr float THINK_MAX_SECONDS = 6.f;
 
-    TapAnyUntilStep(std::string screen, std::vector<std::string> choices, std::string until, const float* clock)
+    AnswerUntilScreenStep(std::string screen, std::vector<std::string> choices, std::string until, const float* clock)
         : screen_(std::move(screen)), choices_(std::move(choices)), until_(std::move(until)), clock_(clock) {}
     Status update() override {
         const std::string current = screen::currentName();
-        if (current == until_)
-            return Status::DONE;
-        if (current != screen_)
-            return Status::RUNNING;
+        if (current == until_) return Status::DONE;
+        if (current != screen_) return Status::RUNNING;
         std::vector<engine::Node*> tappable;
         for (const std::string& path : choices_) {
             engine::Node* node = screen::find(path);
-            if (node != nullptr && screen::isTouchable(node))
-                tappable.push_back(node);
+            if (node != nullptr && screen::isTouchable(node)) tappable.push_back(node);
         }
         if (tappable.empty()) {
             tapAt_ = -1.f;
@@ -68,7 +107,7 @@ public:
         }
         return Status::RUNNING;
     }
-    std::string describe() const override { return "screen " + until_ + " while tapping on screen " + screen_; }
+    std::string describe() const override { return "screen " + until_ + " while answering on screen " + screen_; }
 
 private:
     std::string screen_;
@@ -81,9 +120,9 @@ private:
 
 }  // namespace
 
-AutoplayStep AutoplayStep::tapAnyUntil(std::string screen, std::vector<std::string> choices, std::string until,
-                                       float timeoutSeconds) {
-    AutoplayStep step{Kind::TAP_ANY_UNTIL, std::move(screen), "", timeoutSeconds};
+AutoplayStep AutoplayStep::answerUntilScreen(std::string screen, std::vector<std::string> choices, std::string until,
+                                             float timeoutSeconds) {
+    AutoplayStep step{Kind::ANSWER_UNTIL_SCREEN, std::move(screen), "", timeoutSeconds};
     step.choices = std::move(choices);
     step.until = std::move(until);
     return step;
@@ -122,6 +161,14 @@ AutoplayStep AutoplayStep::snapshot(std::string screen, std::string name, float 
     return step;
 }
 
+AutoplayStep AutoplayStep::tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
+                                       std::string untilPath, float timeoutSeconds) {
+    AutoplayStep step{Kind::TAP_ANY_UNTIL, std::move(screen), std::move(untilPath), timeoutSeconds};
+    step.settleSeconds = readSeconds;
+    step.choices = std::move(choices);
+    return step;
+}
+
 Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)> finished)
     : output_(std::move(output)), finished_(std::move(finished)) {
     for (const AutoplayStep& step : plan) {
@@ -144,6 +191,24 @@ Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)>
                 script_.add(std::move(tapAny));
                 break;
             }
+            case AutoplayStep::Kind::TAP_ANY_UNTIL: {
+                auto answering = std::make_unique<TapAnyUntilStep>(step.screen, step.choices, step.path,
+                                                                   step.settleSeconds, &clock_);
+                answering->timeout = step.timeoutSeconds;
+                script_.add(std::move(answering));
+                break;
+            }
+            case AutoplayStep::Kind::ANSWER_UNTIL_SCREEN: {
+                auto answering = std::make_unique<AnswerUntilScreenStep>(step.screen, step.choices, step.until, &clock_);
+                answering->timeout = step.timeoutSeconds;
+                script_.add(std::move(answering));
+                break;
+            }
+            case AutoplayStep::Kind::REPORT:
+                script_.call("report", [this, report = step.report] {
+                    if (report) output_(report());
+                });
+                break;
             case AutoplayStep::Kind::SNAPSHOT: {
                 // The screen, then the settling time on it, then the picture.
                 auto since = std::make_shared<float>(0.f);
@@ -158,18 +223,6 @@ Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)>
                 });
                 break;
             }
-            case AutoplayStep::Kind::TAP_ANY_UNTIL: {
-                auto tapping = std::make_unique<TapAnyUntilStep>(step.screen, step.choices, step.until, &clock_);
-                tapping->timeout = step.timeoutSeconds;
-                script_.add(std::move(tapping));
-                break;
-            }
-            case AutoplayStep::Kind::REPORT:
-                script_.call("report", [this, report = step.report] {
-                    if (report)
-                        output_(report());
-                });
-                break;
         }
     }
 }

@@ -26,9 +26,12 @@ struct AutoplayStep {
         TAP_UNLESS_SHOWN,   // the same, and go on without a tap when `other` is tappable first
         TAP_ANY,            // on `screen`, tap `path` when it is tappable, else `other`
         SNAPSHOT,           // on `screen`, after `settleSeconds`, hand `path` (a picture name) to the snapshot sink
-        TAP_ANY_UNTIL,      // on `screen`, keep tapping one of `choices` (at random among the tappable
-                            // ones, each after a reading pause) until the screen `until` comes
-        REPORT,             // print the line `report` makes
+        TAP_ANY_UNTIL,      // on `screen`, tap one of `choices` once it has taken touches for
+                            // `settleSeconds`, again and again, until `path` takes touches
+        ANSWER_UNTIL_SCREEN,  // on `screen`, keep tapping one of `choices` (at random among the
+                              // tappable ones, each after a reading pause drawn anew) until the
+                              // screen `until` comes: a duel's answers
+        REPORT,               // print the line `report` makes
     };
     Kind kind = Kind::AWAIT_SCREEN;
     std::string screen;
@@ -47,8 +50,11 @@ struct AutoplayStep {
     static AutoplayStep tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds);
     // A picture of what shows once the animations have settled (dialogs, tabs).
     static AutoplayStep snapshot(std::string screen, std::string name, float settleSeconds);
-    static AutoplayStep tapAnyUntil(std::string screen, std::vector<std::string> choices, std::string until,
-                                    float timeoutSeconds);
+    // Answers question after question (each read for `readSeconds`) until `untilPath` comes.
+    static AutoplayStep tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
+                                    std::string untilPath, float timeoutSeconds);
+    static AutoplayStep answerUntilScreen(std::string screen, std::vector<std::string> choices, std::string until,
+                                          float timeoutSeconds);
     static AutoplayStep reportLine(std::function<std::string()> report);
 };
 

@@ -27,9 +27,9 @@ AutoplayPlan duelPlan(AutoplayPlan login) {
         AutoplayStep::tap("OnlinePlay", "toplo/ListView_1/msg_1", TAP_SECONDS),
         AutoplayStep::tap("OnlinePlay", "Node_1/Button_5", TAP_SECONDS),
         AutoplayStep::tap("OnlinePlay", "toplo/:D", TAP_SECONDS),
-        AutoplayStep::tapAnyUntil("OnlinePlay",
-                                  {"Panel_1/Button_1", "Panel_1/Button_2", "Panel_1/Button_3", "Panel_1/Button_4"},
-                                  "OnlineResult", DUEL_SECONDS),
+        AutoplayStep::answerUntilScreen(
+            "OnlinePlay", {"Panel_1/Button_1", "Panel_1/Button_2", "Panel_1/Button_3", "Panel_1/Button_4"},
+            "OnlineResult", DUEL_SECONDS),
         AutoplayStep::tap("OnlineResult", "backbtn", TAP_SECONDS),
         AutoplayStep::awaitScreen("Home", TAP_SECONDS),
         AutoplayStep::reportLine(

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,6 +26,12 @@ public:
     GameService(const ServerConfig& config, Storage& storage, QuestionBank& questions, TimerService& timers,
                 uint32_t seed = std::random_device{}());
     ~GameService() override;
+
+    // Every reply goes through `gate` with its connection and player (0 before a login); the gate
+    // runs the send now or later, keeping a connection's order. The running server holds a reply
+    // until the storage changes of its player are committed.
+    using ReplyGate = std::function<void(const Session*, int64_t playerId, std::function<void()>)>;
+    void setReplyGate(ReplyGate gate) { gate_ = std::move(gate); }
 
     void onOpen(const std::shared_ptr<Session>& session);
     // One request message text (code, 0x04, args). Unknown or malformed requests get a log line
@@ -74,6 +81,7 @@ private:
     void dispatch(Connection& connection, int code, const Fields& args);
     Player* loggedIn(Connection& connection);
     void send(Connection& connection, const std::string& text);
+    void deliver(const std::shared_ptr<Session>& session, int64_t playerId, const std::string& text);
 
     void handleLogin(Connection& connection, const Fields& args);
     void handleReconnection(Connection& connection, const Fields& args);
@@ -122,6 +130,7 @@ private:
     std::map<int64_t, std::unique_ptr<Mission>> missions_;
     int64_t nextBotId_ = -1;
     bool shuttingDown_ = false;
+    ReplyGate gate_;
 };
 
 }  // namespace server

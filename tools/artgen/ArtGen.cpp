@@ -161,9 +161,7 @@ int main(int argc, char** argv) {
     writeSheet(res, "guide", {{"guide_hand.png", disc(48, white)}, {"guide_arrow.png", button(64, 32, gold, ">")}});
     // The duel's frames of this sheet (answer cards, marks, banners, thinking dots): DuelArt.cpp.
     std::vector<Frame> home = {
-        {"ico_question.png", disc(28, grey)},
-        {"ic_true.png", disc(28, green)},                {"ic_false.png", disc(28, red)},
-        {"right_ans_bg.png", panel(220, 64, green, 12)}, {"result_vn.png", button(240, 60, purple, "KẾT QUẢ")},
+        {"right_ans_bg.png", panel(220, 64, green, 12)},
         {"btn_play.png", button(200, 64, green, "Play")}, {"btn_play_select.png", button(200, 64, Color4B(30, 120, 60, 255), "Play")},
         {"btn_disabled.png", button(200, 64, grey, "Play")},
     };

@@ -30,23 +30,19 @@ constexpr int QUESTIONS = 2;
 
 class DuelScreenTest : public ScreenTest {
 public:
-    static void SetUpTestSuite() {
-        serverArguments() = {"--bot-after",
-                             "1",
-                             "--duel-questions",
-                             std::to_string(QUESTIONS),
-                             "--question-seconds",
-                             "6",
-                             "--starting-coins",
-                             std::to_string(STARTING_COINS),
-                             "--stake",
-                             std::to_string(STAKE)};
-        ScreenTest::SetUpTestSuite();
+    static std::vector<std::string> duelSettings() {
+        return {"--bot-after",
+                "1",
+                "--duel-questions",
+                std::to_string(QUESTIONS),
+                "--question-seconds",
+                "6",
+                "--starting-coins",
+                std::to_string(STARTING_COINS),
+                "--stake",
+                std::to_string(STAKE)};
     }
-    static void TearDownTestSuite() {
-        ScreenTest::TearDownTestSuite();
-        serverArguments().clear();
-    }
+    static void SetUpTestSuite() { startSuite(duelSettings()); }
 
 protected:
     void SetUp() override {
@@ -217,7 +213,7 @@ TEST_F(DuelScreenTest, AServerThatVanishesMidDuelEndsOnTheLoginScreen) {
     // more, pings, the socket gives up after its retries and the player is back at the login.
     const bool atLogin = driver.waitScreen("Splash", 60);
     // The next tests of this suite need a server again.
-    ASSERT_TRUE(server().start(scratch() / "server-again", {}, serverArguments())) << server().error();
+    ASSERT_TRUE(server().start(scratch() / "server-again", {}, duelSettings())) << server().error();
     ASSERT_TRUE(atLogin) << driver.failure();
     EXPECT_TRUE(logged("no word from the server since the clock ran out"));
 }

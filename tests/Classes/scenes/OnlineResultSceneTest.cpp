@@ -20,6 +20,9 @@
 #include "scenes/ChatDialog.h"
 #include "scenes/OnlineResultScene.h"
 #include "scenes/PlayerWrapper.h"
+#include "scenes/ScreenHooks.h"
+#include "GlobalNames.h"
+#include "engine/base/EventDispatcher.h"
 
 namespace {
 
@@ -114,8 +117,8 @@ TEST_F(OnlineResultSceneTest, OutcomeBannerRewardsAndDecorationFollowTheCoinChan
         EXPECT_EQ(result->getCoinValue()->getString(), c.coins);
         EXPECT_EQ(result->getExpValue()->getString(), "+0");
         const bool win = c.outcome == Outcome::WIN, lose = c.outcome == Outcome::LOSE;
-        EXPECT_EQ(logged("Analytics: event cha_finish win cha_finish 1"), win);
-        EXPECT_EQ(logged("Analytics: event cha_finish lose cha_finish 0"), lose);
+        EXPECT_EQ(logged("Analytics: event cha_finish/win cha_finish 1"), win);
+        EXPECT_EQ(logged("Analytics: event cha_finish/lose cha_finish 0"), lose);
         tick(25);  // the rewards are in; light and coins start
         ASSERT_EQ(result->getWinnerLight() != nullptr, c.light);
         if (c.light) {
@@ -165,6 +168,27 @@ TEST_F(OnlineResultSceneTest, ContinueSendsOneReadyAndTheAcceptedReadyCentresThe
     // Both ready: the next duel opens.
     deliver(make<msocket::FindingResponse>());
     EXPECT_EQ(screensShown, std::vector<std::string>{"play"});
+}
+
+TEST_F(OnlineResultSceneTest, ShareHidesTheWaysOnUntilTheCaptureEndsAndAFailureSaysSo) {
+    open(1000, -1000);
+    tick(50);
+    std::string caption;
+    screenhooks::current().shareScreenshot = [&caption](const std::string& text) { caption = text; };
+    tapNode(result->getShareButton());
+    EXPECT_EQ(caption, "Me just beat Rival in a Quorvanta duel!");
+    EXPECT_FALSE(result->getBackButton()->isVisible());
+    EXPECT_TRUE(engine::ui::Helper::seekNodeByName(result, "shareinfolo")->isVisible());
+    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_CAPTURE_ERROR);
+    tick(2);
+    EXPECT_TRUE(result->getBackButton()->isVisible());
+    EXPECT_FALSE(engine::ui::Helper::seekNodeByName(result, "shareinfolo")->isVisible());
+    EXPECT_NE(engine::ui::Helper::seekNodeByName(result, "contenttxt"), nullptr) << "the information dialog";
+    // A capture event after the end changes nothing more.
+    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_CAPTURE_DONE);
+    tick();
+    EXPECT_TRUE(result->getBackButton()->isVisible());
+    screenhooks::reset();
 }
 
 TEST_F(OnlineResultSceneTest, StopFlagsBlockRematchAndNewOpponentLeavingOnlyBack) {

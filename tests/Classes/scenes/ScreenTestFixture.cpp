@@ -74,7 +74,8 @@ std::atomic<bool> realTimeFrames{false};
 
 // ---- the server -------------------------------------------------------------------------------
 
-bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir, const std::vector<std::string>& extraArguments) {
+bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir,
+                       const std::vector<std::string>& extraArguments) {
     fs::create_directories(dataDir);
     int out[2];
     if (pipe(out) != 0) {
@@ -148,18 +149,13 @@ fs::path ScreenTest::scratch() {
     return path;
 }
 
-std::vector<std::string>& ScreenTest::serverArguments() {
-    static std::vector<std::string> arguments;
-    return arguments;
-}
-
-void ScreenTest::setRealTimeFrames(bool on) {
-    realTimeFrames = on;
-}
-
 void ScreenTest::SetUpTestSuite() {
+    startSuite({});
+}
+
+void ScreenTest::startSuite(const std::vector<std::string>& serverArguments) {
     fs::remove_all(scratch());
-    if (!server().start(scratch() / "server", {}, serverArguments()))
+    if (!server().start(scratch() / "server", {}, serverArguments))
         FAIL() << server().error();
 }
 
@@ -167,6 +163,10 @@ void ScreenTest::TearDownTestSuite() {
     server().stop();
     msocket::SocketController::shared()->closeSync();
     fs::remove_all(scratch());
+}
+
+void ScreenTest::setRealTimeFrames(bool on) {
+    realTimeFrames = on;
 }
 
 float ScreenTest::step() {

@@ -23,8 +23,9 @@ namespace screentest {
 // The server binary, started and stopped by the suite.
 class LiveServer {
 public:
-    // Starts the binary serving `contentDir` (the built content tree unless given) with extra
-    // settings; false (with the reason in error()) when it did not report its ports.
+    // Starts the binary serving `contentDir` (the built content tree unless given), with
+    // `extraArguments` after the usual ones; false (with the reason in error()) when it did not
+    // report its ports.
     bool start(const std::filesystem::path& dataDir, const std::filesystem::path& contentDir = {},
                const std::vector<std::string>& extraArguments = {});
     void stop();
@@ -48,6 +49,8 @@ public:
 
     static void SetUpTestSuite();
     static void TearDownTestSuite();
+    // A suite that needs other server settings calls this from its own SetUpTestSuite.
+    static void startSuite(const std::vector<std::string>& serverArguments);
 
 protected:
     void SetUp() override;
@@ -69,8 +72,6 @@ protected:
 
     static LiveServer& server();
     static std::filesystem::path scratch();
-    // Settings the suite's server starts with (a suite sets them before SetUpTestSuite).
-    static std::vector<std::string>& serverArguments();
     // On: each frame also lasts 1/30 s of real time, for tests that run with the server's own
     // clock (a duel's questions); off (the default): frames run as fast as they can.
     static void setRealTimeFrames(bool on);
