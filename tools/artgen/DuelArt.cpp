@@ -1,6 +1,6 @@
-// The duel's art: the answer cards (neutral, right, wrong), the choice marks and answered
-// badges, the opponent's thinking dots, the result banners in both languages, the chat bubble
-// and the 24 emoticon faces. Colours come from the theme's palette.
+// The duel's art: the choice marks and answered badges, the opponent's thinking dots, the result
+// banners in both languages, the chat bubble and the 24 emoticon faces (the answer cards are
+// the offline screen's, OfflineArt.cpp). Colours come from the theme's palette.
 #include <cmath>
 #include <string>
 
@@ -126,11 +126,7 @@ Image face(int index) {
 }
 
 void drawDuel(const Output&) {
-    const Color4B card = rgba(theme::PANEL);
     addFrames("home", {
-                          {"btn_cauhoi.png", glossyButton(200, 64, mix(card, rgba(theme::TEXT_LIGHT), 0.3f), false)},
-                          {"btn_dung.png", glossyButton(200, 64, rgba(theme::SECONDARY), false)},
-                          {"btn_sai.png", glossyButton(200, 64, rgba(theme::DANGER), false)},
                           {"ic_dung.png", markBadge(30, true, rgba(theme::SECONDARY))},
                           {"ic_sai.png", markBadge(30, false, rgba(theme::DANGER))},
                           {"ic_true2.png", markBadge(32, true, rgba(theme::SECONDARY))},
