@@ -14,12 +14,15 @@ namespace sandbox {
 
 SandboxApp::SandboxApp(SandboxConfig config) : config_(std::move(config)) {}
 
-SandboxApp::~SandboxApp() { stop(); }
+SandboxApp::~SandboxApp() {
+    stop();
+}
 
 int SandboxApp::start() {
     std::error_code error;
     std::filesystem::create_directories(config_.dataDir, error);
-    if (error) throw std::runtime_error("cannot create data folder " + config_.dataDir + ": " + error.message());
+    if (error)
+        throw std::runtime_error("cannot create data folder " + config_.dataDir + ": " + error.message());
     database_ = std::make_unique<SandboxDatabase>(config_.dataDir + "/sandbox.sqlite");
     // A new area (the store) is one more line here, with its own folder of sources.
     areas_.push_back(std::make_unique<SocialArea>(config_));
@@ -45,14 +48,17 @@ int SandboxApp::start() {
     });
     int bound = config_.port == 0 ? http_->bind_to_any_port(config_.listen.c_str())
                                   : (http_->bind_to_port(config_.listen.c_str(), config_.port) ? config_.port : -1);
-    if (bound < 0) throw std::runtime_error("cannot listen on " + config_.listen + ":" + std::to_string(config_.port));
+    if (bound < 0)
+        throw std::runtime_error("cannot listen on " + config_.listen + ":" + std::to_string(config_.port));
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     return bound;
 }
 
 void SandboxApp::stop() {
-    if (http_) http_->stop();
-    if (thread_.joinable()) thread_.join();
+    if (http_)
+        http_->stop();
+    if (thread_.joinable())
+        thread_.join();
     http_.reset();
     areas_.clear();
     database_.reset();

@@ -7,11 +7,13 @@ namespace sandbox {
 namespace {
 
 bool parseInt(const std::string& text, int low, int high, int& out) {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     char* end = nullptr;
     errno = 0;
     long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+    if (errno != 0 || *end != '\0' || value < low || value > high)
+        return false;
     out = static_cast<int>(value);
     return true;
 }
@@ -51,12 +53,18 @@ SandboxConfigResult loadSandboxConfig(const std::vector<std::string>& arguments)
             return result;
         }
         bool ok = true;
-        if (key == "--listen") c.listen = value, ok = !value.empty();
-        else if (key == "--port") ok = parseInt(value, 0, 65535, c.port);
-        else if (key == "--data-dir") c.dataDir = value, ok = !value.empty();
-        else if (key == "--token-seconds") ok = parseInt(value, 1, 365 * 86400, c.tokenSeconds);
-        else if (key == "--seed-password") c.seedPassword = value, ok = !value.empty();
-        else if (key == "--threads") ok = parseInt(value, 1, 256, c.threads);
+        if (key == "--listen")
+            c.listen = value, ok = !value.empty();
+        else if (key == "--port")
+            ok = parseInt(value, 0, 65535, c.port);
+        else if (key == "--data-dir")
+            c.dataDir = value, ok = !value.empty();
+        else if (key == "--token-seconds")
+            ok = parseInt(value, 1, 365 * 86400, c.tokenSeconds);
+        else if (key == "--seed-password")
+            c.seedPassword = value, ok = !value.empty();
+        else if (key == "--threads")
+            ok = parseInt(value, 1, 256, c.threads);
         else {
             result.error = "unknown option " + key;
             return result;

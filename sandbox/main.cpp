@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     engine::log("sandbox: serving on http://%s:%d/", settings.config.listen.c_str(), port);
     int received = 0;
-    while (sigwait(&stopSignals, &received) != 0) {}
+    while (sigwait(&stopSignals, &received) != 0) {
+    }
     engine::log("sandbox: %s received, stopping", received == SIGINT ? "SIGINT" : "SIGTERM");
     app.stop();
     return 0;

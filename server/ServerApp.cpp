@@ -12,6 +12,7 @@
 #include "server/game/GameService.h"
 #include "server/http/ContentService.h"
 #include "server/net/GameTcpServer.h"
+#include "server/social/SandboxSocialGraph.h"
 #include "server/storage/SqliteStorage.h"
 
 namespace server {
@@ -40,6 +41,15 @@ void ServerApp::start() {
     gameWork_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(gameLoop_->get_executor());
     timers_ = std::make_unique<AsioTimerService>(*gameLoop_);
     service_ = std::make_unique<GameService>(config_, *storage_, *questions_, *timers_);
+    if (!config_.sandboxUrl.empty()) {
+        asio::io_context* loop = gameLoop_.get();
+        social_ = std::make_unique<SandboxSocialGraph>(config_.sandboxUrl, config_.socialTimeoutMs,
+                                                       [loop](std::function<void()> answer) { asio::post(*loop, std::move(answer)); });
+        service_->setSocialGraph(social_.get());
+        engine::log("server: social logins are confirmed by %s", config_.sandboxUrl.c_str());
+    } else {
+        engine::log("server: no social network configured (--sandbox-url); social logins are refused");
+    }
     gameThread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "qv-game");
         gameLoop_->run();
@@ -90,6 +100,8 @@ void ServerApp::stop() {
     if (!running_) return;
     running_ = false;
     if (tcp_) tcp_->stopAccepting();
+    // No answer of the social network arrives after this; the ones already posted still run.
+    if (social_) social_->stop();
     // Running duels and missions end first, so their final messages are queued before the close.
     runOnGameLoop([this] { service_->shutdown(); });
     if (tcp_) tcp_->closeAll(std::chrono::seconds(2));
@@ -101,6 +113,7 @@ void ServerApp::stop() {
     // that own the sockets still exist.
     timers_->cancelAll();
     service_.reset();
+    social_.reset();
     timers_.reset();
     gameLoop_.reset();
     if (tcp_) tcp_->stop();

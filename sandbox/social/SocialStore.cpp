@@ -14,7 +14,8 @@ using server::StatementCache;
 using server::Transaction;
 
 int64_t unixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 const char* const SCHEMA = R"sql(
@@ -53,33 +54,41 @@ const SeedAccount ACCOUNTS[] = {
     {"10000006", "edge@sandbox.test", "Edge Case", "90000006"},
 };
 
-const char* const FIRST_NAMES[] = {"An", "Bảo", "Chi", "Dũng", "Giang", "Hà", "Hùng", "Khánh", "Lan", "Mai",
-                                   "Nam", "Oanh", "Phúc", "Quân", "Sơn", "Thảo", "Uyên", "Vy", "Xuân", "Yến",
-                                   "Alice", "Ben", "Clara", "David", "Emma", "Felix", "Grace", "Henry"};
-const char* const LAST_NAMES[] = {"Nguyễn", "Trần", "Lê", "Phạm", "Hoàng", "Vũ", "Đặng", "Bùi",
-                                  "Brown", "Garcia", "Smith", "Taylor"};
+const char* const FIRST_NAMES[] = {"An",    "Bảo",  "Chi",   "Dũng",  "Giang", "Hà",    "Hùng",  "Khánh", "Lan",  "Mai",
+                                   "Nam",   "Oanh", "Phúc",  "Quân",  "Sơn",   "Thảo",  "Uyên",  "Vy",    "Xuân", "Yến",
+                                   "Alice", "Ben",  "Clara", "David", "Emma",  "Felix", "Grace", "Henry"};
+const char* const LAST_NAMES[] = {"Nguyễn", "Trần", "Lê",    "Phạm",   "Hoàng", "Vũ",
+                                  "Đặng",   "Bùi",  "Brown", "Garcia", "Smith", "Taylor"};
 
 std::string personName(int n) {
     constexpr int firsts = sizeof(FIRST_NAMES) / sizeof(FIRST_NAMES[0]);
     constexpr int lasts = sizeof(LAST_NAMES) / sizeof(LAST_NAMES[0]);
     std::string name = std::string(FIRST_NAMES[n % firsts]) + " " + LAST_NAMES[(n / firsts) % lasts];
     // Beyond the first round of names a number keeps people apart.
-    if (n >= firsts * lasts) name += " " + std::to_string(n / (firsts * lasts) + 1);
+    if (n >= firsts * lasts)
+        name += " " + std::to_string(n / (firsts * lasts) + 1);
     return name;
 }
 
 void addUser(sqlite3* db, StatementCache& cache, const std::string& id, const std::string& name,
              const std::string& pictureKind = "generated") {
     Statement(db, cache, "INSERT INTO social_users(id, name, picture_kind) VALUES(?, ?, ?)")
-        .bind(1, id).bind(2, name).bind(3, pictureKind).run();
+        .bind(1, id)
+        .bind(2, name)
+        .bind(3, pictureKind)
+        .run();
 }
 
-void befriend(sqlite3* db, StatementCache& cache, const std::string& user, const std::string& friendId,
-              int position, std::string inviteId = "") {
-    if (inviteId.empty()) inviteId = "inv_" + randomHex(12);
-    Statement(db, cache,
-              "INSERT INTO social_friendships(user_id, friend_id, invite_id, position) VALUES(?, ?, ?, ?)")
-        .bind(1, user).bind(2, friendId).bind(3, inviteId).bind(4, position).run();
+void befriend(sqlite3* db, StatementCache& cache, const std::string& user, const std::string& friendId, int position,
+              std::string inviteId = "") {
+    if (inviteId.empty())
+        inviteId = "inv_" + randomHex(12);
+    Statement(db, cache, "INSERT INTO social_friendships(user_id, friend_id, invite_id, position) VALUES(?, ?, ?, ?)")
+        .bind(1, user)
+        .bind(2, friendId)
+        .bind(3, inviteId)
+        .bind(4, position)
+        .run();
 }
 
 void seed(sqlite3* db, StatementCache& cache, const std::string& password) {
@@ -87,8 +96,12 @@ void seed(sqlite3* db, StatementCache& cache, const std::string& password) {
         std::string salt = randomHex(16);
         Statement(db, cache,
                   "INSERT INTO social_users(id, name, email, password_hash, salt, cover_id) VALUES(?, ?, ?, ?, ?, ?)")
-            .bind(1, std::string(a.id)).bind(2, std::string(a.name)).bind(3, std::string(a.email))
-            .bind(4, passwordHash(password, salt)).bind(5, salt).bind(6, std::string(a.coverId))
+            .bind(1, std::string(a.id))
+            .bind(2, std::string(a.name))
+            .bind(3, std::string(a.email))
+            .bind(4, passwordHash(password, salt))
+            .bind(5, salt)
+            .bind(6, std::string(a.coverId))
             .run();
     }
     // Linh and Minh are friends and share twelve more friends each.
@@ -108,7 +121,8 @@ void seed(sqlite3* db, StatementCache& cache, const std::string& password) {
         befriend(db, cache, "10000002", id, 1 + i);
     }
     befriend(db, cache, "10000003", "10000001", 0);
-    for (int i = 0; i < 5000; ++i) befriend(db, cache, "10000004", person(), i);
+    for (int i = 0; i < 5000; ++i)
+        befriend(db, cache, "10000004", person(), i);
 
     // The edge-case account's friends.
     struct Odd {
@@ -118,7 +132,8 @@ void seed(sqlite3* db, StatementCache& cache, const std::string& password) {
         const char* inviteId;
     };
     std::string longName;
-    while (longName.size() < 200) longName += "Bartholomew-Nguyễn ";
+    while (longName.size() < 200)
+        longName += "Bartholomew-Nguyễn ";
     longName.resize(200);
     const Odd odd[] = {
         {"30000001", "Thảo 🎉🌸 Vy", "generated", ""},
@@ -164,8 +179,10 @@ std::optional<SocialUser> SocialStore::checkPassword(const std::string& email, c
         Statement s(db, cache,
                     "SELECT id, name, cover_id, picture_kind, password_hash, salt FROM social_users WHERE email = ?");
         s.bind(1, email);
-        if (!s.step() || s.text(4).empty()) return std::nullopt;
-        if (!sameText(passwordHash(password, s.text(5)), s.text(4))) return std::nullopt;
+        if (!s.step() || s.text(4).empty())
+            return std::nullopt;
+        if (!sameText(passwordHash(password, s.text(5)), s.text(4)))
+            return std::nullopt;
         return readUser(s);
     });
 }
@@ -176,20 +193,25 @@ std::string SocialStore::issueToken(const std::string& userId) {
         int64_t now = unixNow();
         Statement(db, cache, "DELETE FROM social_tokens WHERE expires_at < ?").bind(1, now - 86400).run();
         Statement(db, cache, "INSERT INTO social_tokens(token_hash, user_id, expires_at) VALUES(?, ?, ?)")
-            .bind(1, sha256Hex(token)).bind(2, userId).bind(3, now + tokenSeconds_).run();
+            .bind(1, sha256Hex(token))
+            .bind(2, userId)
+            .bind(3, now + tokenSeconds_)
+            .run();
     });
     return token;
 }
 
 std::optional<SocialUser> SocialStore::userOfToken(const std::string& token, bool& expired) {
     expired = false;
-    if (token.empty()) return std::nullopt;
+    if (token.empty())
+        return std::nullopt;
     return database_.locked([&](sqlite3* db, StatementCache& cache) -> std::optional<SocialUser> {
         Statement s(db, cache,
                     "SELECT u.id, u.name, u.cover_id, u.picture_kind, t.expires_at FROM social_tokens t"
                     " JOIN social_users u ON u.id = t.user_id WHERE t.token_hash = ?");
         s.bind(1, sha256Hex(token));
-        if (!s.step()) return std::nullopt;
+        if (!s.step())
+            return std::nullopt;
         if (s.integer(4) <= unixNow()) {
             expired = true;
             return std::nullopt;
@@ -202,7 +224,8 @@ std::optional<SocialUser> SocialStore::user(const std::string& id) {
     return database_.locked([&](sqlite3* db, StatementCache& cache) -> std::optional<SocialUser> {
         Statement s(db, cache, "SELECT id, name, cover_id, picture_kind FROM social_users WHERE id = ?");
         s.bind(1, id);
-        if (!s.step()) return std::nullopt;
+        if (!s.step())
+            return std::nullopt;
         return readUser(s);
     });
 }
@@ -210,11 +233,13 @@ std::optional<SocialUser> SocialStore::user(const std::string& id) {
 std::vector<InvitableFriend> SocialStore::invitableFriends(const std::string& userId, size_t limit) {
     return database_.locked([&](sqlite3* db, StatementCache& cache) {
         std::vector<InvitableFriend> friends;
-        Statement s(db, cache,
-                    "SELECT f.invite_id, u.id, u.name FROM social_friendships f JOIN social_users u ON u.id = f.friend_id"
-                    " WHERE f.user_id = ? ORDER BY f.position LIMIT ?");
+        Statement s(
+            db, cache,
+            "SELECT f.invite_id, u.id, u.name FROM social_friendships f JOIN social_users u ON u.id = f.friend_id"
+            " WHERE f.user_id = ? ORDER BY f.position LIMIT ?");
         s.bind(1, userId).bind(2, static_cast<int64_t>(limit));
-        while (s.step()) friends.push_back({s.text(0), s.text(1), s.text(2)});
+        while (s.step())
+            friends.push_back({s.text(0), s.text(1), s.text(2)});
         return friends;
     });
 }
@@ -235,9 +260,15 @@ std::optional<std::string> SocialStore::invite(const std::string& userId, const 
                 return std::nullopt;
             }
             std::string to = find.text(0);
-            Statement(db, cache,
-                      "INSERT INTO social_invitations(request_id, from_id, to_id, message, created_at) VALUES(?, ?, ?, ?, ?)")
-                .bind(1, requestId).bind(2, userId).bind(3, to).bind(4, message).bind(5, now).run();
+            Statement(
+                db, cache,
+                "INSERT INTO social_invitations(request_id, from_id, to_id, message, created_at) VALUES(?, ?, ?, ?, ?)")
+                .bind(1, requestId)
+                .bind(2, userId)
+                .bind(3, to)
+                .bind(4, message)
+                .bind(5, now)
+                .run();
             invitedUserIds.push_back(to);
         }
         tx.commit();
@@ -252,7 +283,8 @@ std::vector<SentInvitation> SocialStore::sentInvitations(const std::string& user
                     "SELECT i.id, i.request_id, i.to_id, u.name, i.created_at FROM social_invitations i"
                     " JOIN social_users u ON u.id = i.to_id WHERE i.from_id = ? ORDER BY i.id");
         s.bind(1, userId);
-        while (s.step()) sent.push_back({s.integer(0), s.text(1), s.text(2), s.text(3), s.integer(4)});
+        while (s.step())
+            sent.push_back({s.integer(0), s.text(1), s.text(2), s.text(3), s.integer(4)});
         return sent;
     });
 }
@@ -262,8 +294,14 @@ int64_t SocialStore::addShare(const std::string& userId, const Share& share) {
         Statement(db, cache,
                   "INSERT INTO social_shares(user_id, kind, link, title, caption, picture_file, created_at)"
                   " VALUES(?, ?, ?, ?, ?, ?, ?)")
-            .bind(1, userId).bind(2, share.kind).bind(3, share.link).bind(4, share.title).bind(5, share.caption)
-            .bind(6, share.pictureFile).bind(7, unixNow()).run();
+            .bind(1, userId)
+            .bind(2, share.kind)
+            .bind(3, share.link)
+            .bind(4, share.title)
+            .bind(5, share.caption)
+            .bind(6, share.pictureFile)
+            .bind(7, unixNow())
+            .run();
         return static_cast<int64_t>(sqlite3_last_insert_rowid(db));
     });
 }
@@ -275,14 +313,16 @@ std::vector<Share> SocialStore::shares(const std::string& userId) {
                     "SELECT id, kind, link, title, caption, picture_file, created_at FROM social_shares"
                     " WHERE user_id = ? ORDER BY id");
         s.bind(1, userId);
-        while (s.step()) out.push_back({s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5), s.integer(6)});
+        while (s.step())
+            out.push_back({s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5), s.integer(6)});
         return out;
     });
 }
 
 std::optional<Share> SocialStore::share(const std::string& userId, int64_t id) {
     for (Share& s : shares(userId))
-        if (s.id == id) return s;
+        if (s.id == id)
+            return s;
     return std::nullopt;
 }
 

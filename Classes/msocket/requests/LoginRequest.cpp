@@ -6,7 +6,8 @@
 namespace msocket {
 
 LoginRequest* LoginRequest::create(const std::string& account, const std::string& name,
-                                   const std::string& deviceInfo, int platform, int langId) {
+                                   const std::string& deviceInfo, int platform, int langId,
+                                   const std::string& accessToken) {
     auto* request = new LoginRequest();
     request->msgId = CODE;
     request->account = account;
@@ -14,6 +15,7 @@ LoginRequest* LoginRequest::create(const std::string& account, const std::string
     request->deviceInfo = deviceInfo;
     request->platform = platform;
     request->langId = langId;
+    request->accessToken = accessToken;
     return request;
 }
 
@@ -25,6 +27,7 @@ std::string LoginRequest::pack() {
         fields.push_back(escapeUserText(name));
     }
     fields.push_back(number(langId));
+    if (!name.empty() && !accessToken.empty()) fields.push_back(escapeUserText(accessToken));
     return packRequestText(msgId, fields);
 }
 
