@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 
@@ -28,6 +29,11 @@ Hooks defaults() {
     hooks.share = [](std::function<void(bool)> done) {
         engine::log("##FB share not available");
         if (done) done(false);
+    };
+    hooks.socialAccessToken = [] { return std::string(); };
+    hooks.sharePicture = [](const std::string& caption) {
+        engine::log("##FB picture share not available: %s", caption.c_str());
+        engine::Director::shared().getEventDispatcher()->dispatchCustomEvent("event_capture_error");
     };
     hooks.initializeAdvertising = [](const std::string& a, const std::string& b, const std::string& c) {
         engine::log("Advertising: units %s, %s, %s", a.c_str(), b.c_str(), c.c_str());

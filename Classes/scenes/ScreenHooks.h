@@ -27,6 +27,13 @@ struct Hooks {
     std::function<void(std::function<void(bool ok)> done)> socialLogin;
     // Shares the game on the social network; done(ok) (default: "not available": done(false)).
     std::function<void(std::function<void(bool ok)> done)> share;
+    // The social session's access token, sent with a social login so that the server can
+    // confirm the account (default: ""). May be called off the main thread.
+    std::function<std::string()> socialAccessToken;
+    // Shares a picture of the current screen with `caption` (a result screen hides its buttons
+    // first). The capture runs after the current frame's work; its outcome is the custom event
+    // "event_capture_done" or "event_capture_error" (default: a log line and the error event).
+    std::function<void(const std::string& caption)> sharePicture;
     // The advertising facade gets the login reply's three unit ids (default: a log line).
     std::function<void(const std::string&, const std::string&, const std::string&)> initializeAdvertising;
     // Ends the application (default: Director::end()).
