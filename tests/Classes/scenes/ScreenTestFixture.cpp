@@ -33,6 +33,10 @@
 #include "scenes/NoWifiSignalDialog.h"
 #include "scenes/ScreenHooks.h"
 #include "scenes/SplashScene.h"
+#include "plugins/AvatarFBLoader.h"
+#include "plugins/FacebookHelper.h"
+#include "plugins/SocialHooks.h"
+#include "plugins/SocialPlugin.h"
 
 extern char** environ;
 
@@ -69,41 +73,66 @@ int waitExit(pid_t pid, int timeoutMs) {
 
 std::atomic<int> testCounter{0};
 
-}  // namespace
-
-// ---- the server -------------------------------------------------------------------------------
-
-bool LiveServer::start(const fs::path& dataDir) {
-    fs::create_directories(dataDir);
+// Starts `args` with stdout on a pipe and stderr discarded; the first line it prints.
+std::string spawnReadingLine(std::vector<std::string> args, pid_t& pid, std::string& error) {
     int out[2];
     if (pipe(out) != 0) {
-        error_ = "pipe failed";
-        return false;
+        error = "pipe failed";
+        return {};
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
-                                     "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
-                                     QV_BUILT_CONTENT_DIR};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, QV_SERVER_BINARY, &actions, nullptr, argv.data(), environ);
+    pid = 0;
+    const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
         close(out[0]);
-        error_ = "could not start " + std::string(QV_SERVER_BINARY);
-        return false;
+        pid = 0;
+        error = "could not start " + args[0];
+        return {};
     }
-    pid_ = pid;
     const std::string line = readLine(out[0], 20000);
     close(out[0]);
+    return line;
+}
+
+void stopChild(int& pid) {
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    if (waitExit(pid, 10000) == -1) {
+        ::kill(pid, SIGKILL);
+        waitExit(pid, 2000);
+    }
+    pid = 0;
+}
+
+}  // namespace
+
+// ---- the server -------------------------------------------------------------------------------
+
+bool LiveServer::start(const fs::path& dataDir, const std::string& sandboxUrl) {
+    fs::create_directories(dataDir);
+    std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
+                                     "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
+                                     QV_BUILT_CONTENT_DIR};
+    if (!sandboxUrl.empty()) {
+        args.push_back("--sandbox-url");
+        args.push_back(sandboxUrl);
+    }
+    pid_t pid = 0;
+    const std::string line = spawnReadingLine(args, pid, error_);
+    pid_ = pid;
+    if (pid_ <= 0)
+        return false;
     std::smatch ports;
     if (!std::regex_search(line, ports, std::regex("listening game=(\\d+) http=(\\d+)"))) {
         error_ = "the server printed \"" + line + "\" instead of its ports";
@@ -116,14 +145,26 @@ bool LiveServer::start(const fs::path& dataDir) {
 }
 
 void LiveServer::stop() {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    if (waitExit(pid_, 10000) == -1) {
-        ::kill(pid_, SIGKILL);
-        waitExit(pid_, 2000);
+    stopChild(pid_);
+}
+
+bool LiveSandbox::start(const fs::path& dataDir) {
+    pid_t pid = 0;
+    const std::string line =
+        spawnReadingLine({QV_SANDBOX_BINARY, "--port", "0", "--data-dir", dataDir.string()}, pid, error_);
+    pid_ = pid;
+    std::smatch port;
+    if (!std::regex_search(line, port, std::regex("listening http=(\\d+)"))) {
+        error_ = "the sandbox printed \"" + line + "\" instead of its port";
+        stop();
+        return false;
     }
-    pid_ = 0;
+    port_ = std::stoi(port[1]);
+    return true;
+}
+
+void LiveSandbox::stop() {
+    stopChild(pid_);
 }
 
 void LiveServer::kill() {
@@ -146,14 +187,22 @@ fs::path ScreenTest::scratch() {
     return path;
 }
 
+LiveSandbox& ScreenTest::sandbox() {
+    static LiveSandbox instance;
+    return instance;
+}
+
 void ScreenTest::SetUpTestSuite() {
     fs::remove_all(scratch());
-    if (!server().start(scratch() / "server"))
+    if (!sandbox().start(scratch() / "sandbox"))
+        FAIL() << sandbox().error();
+    if (!server().start(scratch() / "server", sandbox().url()))
         FAIL() << server().error();
 }
 
 void ScreenTest::TearDownTestSuite() {
     server().stop();
+    sandbox().stop();
     msocket::SocketController::shared()->closeSync();
     fs::remove_all(scratch());
 }
@@ -223,6 +272,8 @@ void ScreenTest::SetUp() {
     socket->setServerConfig(msocket::ServerConfig{"127.0.0.1", static_cast<unsigned short>(server().gamePort())});
 
     screenhooks::reset();
+    qozuser::FacebookHelper::shared()->reset();
+    AvatarFBLoader::getInstance()->initialize();
     deviceId_ = "screen-test-" + std::to_string(::getpid()) + "-" + std::to_string(number);
     screenhooks::current().uniqueId = [id = deviceId_] { return id; };
     SplashScene::setPresetLanguage(-1);
@@ -230,8 +281,20 @@ void ScreenTest::SetUp() {
     GameScreens::install();
 }
 
+void ScreenTest::useSocialNetwork(const std::string& email) {
+    plugin::SocialPluginSettings settings;
+    settings.graphUrl = sandbox().url();
+    settings.mode = plugin::SocialPluginSettings::LoginMode::FORM;
+    settings.formEmail = email;
+    settings.formPassword = "quorvanta";
+    plugin::SocialPlugin::shared()->configure(settings);
+    qozuser::installSocialHooks();
+}
+
 void ScreenTest::TearDown() {
     msocket::SocketController::shared()->closeSync();
+    plugin::SocialPlugin::shared()->shutdown();
+    qozuser::FacebookHelper::shared()->reset();
     BusyDialog::hide();
     NoWifiSignalDialog::shared()->hide();
     // Let the last posted work and downloads finish on this test's director.

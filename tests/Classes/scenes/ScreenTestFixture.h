@@ -24,7 +24,8 @@ namespace screentest {
 class LiveServer {
 public:
     // Starts the binary; false (with the reason in error()) when it did not report its ports.
-    bool start(const std::filesystem::path& dataDir);
+    // `sandboxUrl`: the social network that confirms social logins ("" for none).
+    bool start(const std::filesystem::path& dataDir, const std::string& sandboxUrl = "");
     void stop();
     // Stops the server at once (SIGKILL), as if it vanished.
     void kill();
@@ -37,6 +38,22 @@ private:
     int pid_ = 0;
     int gamePort_ = 0;
     int httpPort_ = 0;
+    std::string error_;
+};
+
+// The quorvanta-sandbox binary (the social network), started and stopped by the suite.
+class LiveSandbox {
+public:
+    bool start(const std::filesystem::path& dataDir);
+    void stop();
+    int port() const { return port_; }
+    int pid() const { return pid_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    const std::string& error() const { return error_; }
+
+private:
+    int pid_ = 0;
+    int port_ = 0;
     std::string error_;
 };
 
@@ -65,7 +82,12 @@ protected:
     void installLanguage(int languageId);
     std::string deviceId() const { return deviceId_; }
 
+    // Puts the real social network behind the screens: the plug-in at the suite's sandbox,
+    // signing in headless with `email` (password "quorvanta"), and the social hooks installed.
+    void useSocialNetwork(const std::string& email);
+
     static LiveServer& server();
+    static LiveSandbox& sandbox();
     static std::filesystem::path scratch();
 
     std::filesystem::path writable;
