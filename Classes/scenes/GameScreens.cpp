@@ -4,7 +4,10 @@
 
 #include "msocket/SocketController.h"
 #include "scenes/GameScreenServices.h"
+#include "scenes/AcceptInviteDialog.h"
 #include "scenes/HomeScene.h"
+#include "scenes/InviteScene.h"
+#include "msocket/responses/InviteResponse.h"
 #include "scenes/ScreenRouter.h"
 #include "scenes/SplashScene.h"
 
@@ -19,6 +22,13 @@ void install() {
     router.registerScreen(screens::SPLASH_CHANGE_LANGUAGE,
                           [](engine::Ref*) { return SplashScene::createScene(SplashScene::CHANGE_LANGUAGE); });
     router.registerScreen(screens::HOME, [](engine::Ref*) { return HomeScene::createScene(); });
+    router.registerScreen(screens::INVITE, [](engine::Ref*) { return InviteScene::createScene(); });
+    router.registerDialog(dialogs::ACCEPT_INVITE, [](const DialogArguments& arguments) -> BaseDialog* {
+        auto* invitation = dynamic_cast<msocket::InviteResponse*>(arguments.response);
+        AcceptInviteDialog* dialog = invitation ? AcceptInviteDialog::create() : nullptr;
+        if (dialog) dialog->setData(invitation->userId, invitation->name);
+        return dialog;
+    });
     msocket::SocketController::shared()->setScreenServices(std::make_shared<GameScreenServices>());
 }
 

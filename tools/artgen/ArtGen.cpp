@@ -186,8 +186,6 @@ int main(int argc, char** argv) {
     finding.push_back({"vs.png", button(80, 80, red, "VS")});
     writeSheet(res, "finding", finding);
     writeSheet(res, "coin_anim", coins);
-    writeSheet(res, "invite", {{"invite/select_moichoi.png", button(40, 40, green, "+")},
-                               {"invite/unselect.png", button(40, 40, grey)}});
     writeSheet(res, "guide", {{"guide_hand.png", disc(48, white)}, {"guide_arrow.png", button(64, 32, gold, ">")}});
     std::vector<Frame> home = {
         {"btn_cauhoi.png", button(200, 56, blue)},       {"btn_dung.png", button(200, 56, green)},
