@@ -169,7 +169,6 @@ bool InviteScene::init() {
     }
     if (_selectAllButton) {
         _selectAllButton->loadTextureNormal(UNSELECTED, ui::TextureResType::PLIST);
-        _selectAllButton->setName(UNSELECTED);
         _selectAllButton->setEnabled(false);
         _selectAllButton->addClickEventListener([this](Ref*) { __selectAll(); });
     }
@@ -236,7 +235,7 @@ void InviteScene::__fillList() {
         if (_selectAllButton) {
             _selectAllButton->setEnabled(true);
             _selectAllButton->loadTextureNormal(SELECTED, ui::TextureResType::PLIST);
-            _selectAllButton->setName(SELECTED);
+            _allSelected = true;
         }
         _listView->setVisible(true);
         _listView->removeAllItems();
@@ -333,7 +332,7 @@ void InviteScene::__toggleRow(ui::Widget* row) {
 
 void InviteScene::__selectAll() {
     if (_selectAllButton == nullptr || _listView == nullptr) return;
-    const bool select = _selectAllButton->getName() != SELECTED;
+    const bool select = !_allSelected;
     for (ui::Widget* item : _listView->getItems()) {
         if (FacebookUserData* f = friendOf(item)) {
             f->selected = select;
@@ -342,7 +341,7 @@ void InviteScene::__selectAll() {
     }
     const char* frame = select ? SELECTED : UNSELECTED;
     _selectAllButton->loadTextureNormal(frame, ui::TextureResType::PLIST);
-    _selectAllButton->setName(frame);
+    _allSelected = select;
     __updateCounter();
     if (_inviteButton) _inviteButton->setTouchEnabled(select);
 }

@@ -76,4 +76,7 @@ private:
     std::vector<engine::EventListenerCustom*> _listeners;
     engine::EventListenerCustom* _listLoadedListener = nullptr;
     int _nextRowNumber = 0;
+    // What the select-all button shows (its node keeps the name "selectbtn" so that it can be
+    // tapped by name; a picture name holds a "/", which a node path cannot).
+    bool _allSelected = false;
 };

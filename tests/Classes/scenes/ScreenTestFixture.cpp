@@ -21,6 +21,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
+#include "engine/network/HttpClient.h"
 #include "engine/input/InputDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
@@ -295,6 +296,8 @@ void ScreenTest::TearDown() {
     msocket::SocketController::shared()->closeSync();
     plugin::SocialPlugin::shared()->shutdown();
     qozuser::FacebookHelper::shared()->reset();
+    // Downloads a screen left queued (a list's pictures) must not hold up the next test's.
+    engine::HttpClient::destroyInstance();
     BusyDialog::hide();
     NoWifiSignalDialog::shared()->hide();
     // Let the last posted work and downloads finish on this test's director.
