@@ -44,6 +44,8 @@ constexpr int NAME_TAG = 2;
 constexpr char AVATAR[] = "avatarsp";
 constexpr char LOADING_ROW[] = "loading";
 constexpr float AVATAR_SIZE = 64.f;
+// A name longer than this is cut with an ellipsis so that it stays on its row.
+constexpr size_t NAME_CHARACTERS = 24;
 
 void turnForever(Node* node) {
     if (node == nullptr) return;
@@ -71,6 +73,17 @@ void showAvatar(Node* row, Texture2D* texture) {
 }
 
 }  // namespace
+
+std::string InviteScene::shortName(const std::string& name, size_t maxCharacters) {
+    size_t characters = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        // A character starts at every byte that is not a UTF-8 continuation byte.
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+        if (characters == maxCharacters) return name.substr(0, i) + "\u2026";
+        ++characters;
+    }
+    return name;
+}
 
 std::string InviteScene::formatNumber(const std::string& format, long value) {
     for (size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at + 2)) {
@@ -281,14 +294,14 @@ void InviteScene::__addPage() {
         row->setName("friend_" + std::to_string(_nextRowNumber++));
         row->setUserObject(f);
         f->row = row;
-        if (auto* name = dynamic_cast<ui::Text*>(row->getChildByTag(NAME_TAG))) name->setString(f->name);
+        if (auto* name = dynamic_cast<ui::Text*>(row->getChildByTag(NAME_TAG))) name->setString(shortName(f->name, NAME_CHARACTERS));
         showCheck(row, f->selected);
         _listView->pushBackCustomItem(row);
         AvatarFBLoader* loader = AvatarFBLoader::getInstance();
         std::string path = AvatarFBLoader::relativePathFor(f->inviteId);
-        if (loader->isPhotoExist(f->inviteId)) {
-            showAvatar(row, loader->loadTexture(f->inviteId));
-        } else if (!f->pictureUrl.empty()) {
+        // The friend's photo when it is here, the stand-in until it comes.
+        showAvatar(row, loader->loadTexture(f->inviteId));
+        if (!loader->isPhotoExist(f->inviteId) && !f->pictureUrl.empty()) {
             avatarRows[path] = row;
             qozuser::Downloader::shared()->downloadUnorder(f->pictureUrl, path, qozuser::IMAGE, nullptr);
         }

@@ -48,6 +48,8 @@ public:
     // A localized text with its first integer conversion (%d, %ld, %i) replaced by `value`;
     // other conversions stay as written, so a damaged text cannot misread memory.
     static std::string formatNumber(const std::string& format, long value);
+    // At most `maxCharacters` UTF-8 characters of a name, then "…" when it was longer.
+    static std::string shortName(const std::string& name, size_t maxCharacters);
 
 private:
     bool init() override;

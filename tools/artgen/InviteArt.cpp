@@ -19,8 +19,9 @@ Image checkMark(int size, bool selected) {
     if (selected) {
         fillCircle(image, c, c, c - 6, rgba(theme::SECONDARY));
         const float s = size / 10.f;
-        strokeLine(image, c - 2.6f * s, c + 0.1f * s, c - 0.8f * s, c - 1.8f * s, 1.1f * s, rgba(theme::TEXT_LIGHT));
-        strokeLine(image, c - 0.8f * s, c - 1.8f * s, c + 2.8f * s, c + 2.0f * s, 1.1f * s, rgba(theme::TEXT_LIGHT));
+        // Picture rows run downwards: the tick dips to the bottom and rises to the right.
+        strokeLine(image, c - 2.6f * s, c - 0.1f * s, c - 0.8f * s, c + 1.8f * s, 1.1f * s, rgba(theme::TEXT_LIGHT));
+        strokeLine(image, c - 0.8f * s, c + 1.8f * s, c + 2.8f * s, c - 2.0f * s, 1.1f * s, rgba(theme::TEXT_LIGHT));
     } else {
         fillCircle(image, c, c, c - 6, rgba(theme::BAR));
         fillCircle(image, c, c, c - 9, mix(rgba(theme::BAR), rgba(theme::SKY_TOP), 0.6f));

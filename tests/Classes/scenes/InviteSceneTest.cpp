@@ -99,6 +99,7 @@ TEST_F(InviteTest, ChosenFriendsAreInvitedAndPaidForOnce) {
     auto* reward = node<engine::ui::Text>("contenttxt");
     ASSERT_NE(reward, nullptr);
     EXPECT_NE(reward->getString().find("200"), std::string::npos) << reward->getString() << " (two friends at 100 coins)";
+    advance(1.f);
     screenshot("invite-reward");
     ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
 }
