@@ -26,6 +26,19 @@ AutoplayStep AutoplayStep::tapUnlessScreen(std::string path, std::string screen,
     return {Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds};
 }
 
+AutoplayStep AutoplayStep::waitUntil(std::string what, std::function<bool()> condition, float timeoutSeconds) {
+    AutoplayStep step{Kind::WAIT_UNTIL, "", std::move(what), timeoutSeconds};
+    step.condition = std::move(condition);
+    return step;
+}
+
+AutoplayStep AutoplayStep::run(std::string screen, std::string what, std::function<bool()> action,
+                               float timeoutSeconds) {
+    AutoplayStep step{Kind::RUN, std::move(screen), std::move(what), timeoutSeconds};
+    step.action = std::move(action);
+    return step;
+}
+
 std::string AutoplayStep::describe() const {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(timeoutSeconds));
@@ -36,6 +49,10 @@ std::string AutoplayStep::describe() const {
             return path + " on screen " + screen + " was not tappable within " + seconds;
         case Kind::TAP_UNLESS_SCREEN:
             return "neither " + path + " was tappable nor screen " + screen + " came within " + seconds;
+        case Kind::WAIT_UNTIL:
+            return path + " did not happen within " + seconds;
+        case Kind::RUN:
+            return path + " on screen " + screen + " could not be done within " + seconds;
     }
     return "";
 }
@@ -97,6 +114,12 @@ void Autoplay::update(float dt) {
                     }
                 }
                 break;
+            case AutoplayStep::Kind::WAIT_UNTIL:
+                met = step.condition && step.condition();
+                break;
+            case AutoplayStep::Kind::RUN:
+                met = screen == step.screen && step.action && step.action();
+                break;
             case AutoplayStep::Kind::TAP_UNLESS_SCREEN:
                 if (screen == step.screen) {
                     met = true;
@@ -119,7 +142,7 @@ void Autoplay::update(float dt) {
         ++step_;
         waited_ = 0.f;
         dt = 0.f;
-        if (step.kind != AutoplayStep::Kind::AWAIT_SCREEN) {
+        if (step.kind != AutoplayStep::Kind::AWAIT_SCREEN && step.kind != AutoplayStep::Kind::WAIT_UNTIL) {
             // A tap's effect shows in later frames.
             break;
         }

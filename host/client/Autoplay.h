@@ -19,15 +19,21 @@ struct AutoplayStep {
         AWAIT_SCREEN,       // `screen` is the running scene
         TAP,                // `path` is tappable on `screen`: tap it
         TAP_UNLESS_SCREEN,  // tap `path` when it is tappable, or go on when `screen` comes first
+        WAIT_UNTIL,         // `condition` holds (`path` says what it waits for)
+        RUN,                // on `screen`, `action` is done once it returns true (`path`: what it does)
     };
     Kind kind = Kind::AWAIT_SCREEN;
     std::string screen;
     std::string path;
     float timeoutSeconds = 30.f;
+    std::function<bool()> condition;  // WAIT_UNTIL
+    std::function<bool()> action;     // RUN: tried each frame until it returns true
 
     static AutoplayStep awaitScreen(std::string screen, float timeoutSeconds);
     static AutoplayStep tap(std::string screen, std::string path, float timeoutSeconds);
     static AutoplayStep tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds);
+    static AutoplayStep waitUntil(std::string what, std::function<bool()> condition, float timeoutSeconds);
+    static AutoplayStep run(std::string screen, std::string what, std::function<bool()> action, float timeoutSeconds);
     // What the step waits for, for the failure line.
     std::string describe() const;
 };
