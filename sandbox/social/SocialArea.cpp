@@ -5,6 +5,7 @@
 #include <rapidjson/writer.h>
 
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <sstream>
 
@@ -76,10 +77,10 @@ std::vector<std::string> splitList(const std::string& text) {
 // Only a loopback address may receive a token: the sandbox hands tokens to programs on this
 // machine, never to another host.
 bool loopbackRedirect(const std::string& uri) {
-    for (const char* prefix : {"http://127.0.0.1:", "http://localhost:", "http://127.0.0.1/", "http://localhost/"})
-        if (uri.rfind(prefix, 0) == 0)
-            return true;
-    return false;
+    // The host must end where the port or the path starts: "http://127.0.0.1:80@evil/" names
+    // another host.
+    static const std::regex loopback(R"(^http://(127\.0\.0\.1|localhost)(:[0-9]{1,5})?(/[^@#\\]*)?$)");
+    return uri.size() < 2048 && std::regex_match(uri, loopback);
 }
 
 std::string htmlEscape(const std::string& text) {
