@@ -4,10 +4,8 @@
 
 #include <memory>
 
-#include "ScreenDriver.h"
 #include "data/UserData.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/Scene.h"
+#include "engine/automation/ScreenDriver.h"
 #include "plugins/FacebookHelper.h"
 #include "scenes/ScreenHooks.h"
 #include "scenes/ScreenRouter.h"
@@ -15,42 +13,21 @@
 namespace client {
 namespace {
 
+namespace screen = engine::automation::screen;
+
 constexpr float START_SECONDS = 15.f;
 constexpr float LOGIN_SECONDS = 60.f;
 constexpr float STEP_SECONDS = 30.f;
 
-// Taps the home screen's button when the home layout has it; otherwise asks for the screen the
-// button opens, as the button would.
-std::function<bool()> tapOrOpen(const char* button, const char* screen) {
-    return [button, screen] {
-        engine::Node* node = findNodeByPath(engine::Director::shared().getRunningScene(), button);
-        if (isTappable(node)) {
-            tapNode(node);
-            return true;
-        }
-        return ScreenRouter::shared().go(screen, ScreenTransition::SLIDE_FROM_RIGHT, 0.3f);
-    };
-}
-
 }  // namespace
 
 AutoplayPlan socialPlan() {
-    // 0: not asked yet, 1: asked, 2: shared, 3: refused.
+    // How the game share went: 0 not asked yet, 1 asked, 2 shared, 3 refused.
     auto shared = std::make_shared<int>(0);
     return {
         AutoplayStep::awaitScreen("Splash", START_SECONDS),
         // A first start without a chosen language asks for one: English.
-        AutoplayStep::run("Splash", "choosing a language or reaching the login buttons",
-                          [] {
-                              engine::Node* scene = engine::Director::shared().getRunningScene();
-                              if (engine::Node* language = findNodeByPath(scene, "lang_2"); isTappable(language)) {
-                                  tapNode(language);
-                                  return true;
-                              }
-                              return isTappable(findNodeByPath(scene, "Panel_1/Button_1")) ||
-                                     qozuser::UserData::shared()->loggedIn;
-                          },
-                          LOGIN_SECONDS),
+        AutoplayStep::tapUnlessShown("lang_2", "Panel_1/Button_1", "Home", LOGIN_SECONDS),
         AutoplayStep::tapUnlessScreen("Panel_1/Button_1", "Home", LOGIN_SECONDS),
         AutoplayStep::awaitScreen("Home", STEP_SECONDS),
         AutoplayStep::waitUntil("the social name and profile photo",
@@ -60,7 +37,15 @@ AutoplayPlan socialPlan() {
                                            qozuser::FacebookHelper::shared()->isLoadedProfile();
                                 },
                                 STEP_SECONDS),
-        AutoplayStep::run("Home", "opening the invitations", tapOrOpen("invite", screens::INVITE), STEP_SECONDS),
+        // The home screen's invite button opens the invitations (for a social account); when the
+        // button is covered (the first-run tutorial) the plan asks for the screen as the button
+        // would.
+        AutoplayStep::call("open the invitations",
+                           [] {
+                               engine::Node* button = screen::find("invite");
+                               if (!button || !screen::isTouchable(button) || !screen::tapCentre(button))
+                                   ScreenRouter::shared().go(screens::INVITE, ScreenTransition::SLIDE_FROM_RIGHT, 0.3f);
+                           }),
         AutoplayStep::awaitScreen("Invite", STEP_SECONDS),
         AutoplayStep::tap("Invite", "selectbtn", STEP_SECONDS),
         AutoplayStep::tap("Invite", "friend_0", STEP_SECONDS),
@@ -70,19 +55,11 @@ AutoplayPlan socialPlan() {
         AutoplayStep::tap("Invite", "confirmbtn", STEP_SECONDS),
         AutoplayStep::tap("Invite", "backbtn", STEP_SECONDS),
         AutoplayStep::awaitScreen("Home", STEP_SECONDS),
-        AutoplayStep::run("Home", "sharing the game",
-                          [shared] {
-                              engine::Node* node = findNodeByPath(engine::Director::shared().getRunningScene(), "share");
-                              if (isTappable(node)) {
-                                  tapNode(node);
-                                  *shared = 2;  // the home screen's share flow takes it from here
-                                  return true;
-                              }
-                              *shared = 1;
-                              screenhooks::current().share([shared](bool ok) { *shared = ok ? 2 : 3; });
-                              return true;
-                          },
-                          STEP_SECONDS),
+        AutoplayStep::call("share the game",
+                           [shared] {
+                               *shared = 1;
+                               screenhooks::current().share([shared](bool ok) { *shared = ok ? 2 : 3; });
+                           }),
         AutoplayStep::waitUntil("the game shared on the social network", [shared] { return *shared == 2; },
                                 STEP_SECONDS),
     };
