@@ -153,22 +153,20 @@ void FacebookHelper::share(std::function<void(bool)> callback) {
         plugin::SocialPlugin::shared()->shareLink(page, LocalizedString("APP_NAME"), LocalizedString("FACEBOOK_SHARE_CAPTION"),
                                                   page);
     };
-    if (plugin::SocialPlugin::shared()->isLoggedIn()) {
-        open();
-        return;
-    }
-    afterLogin = open;
-    afterLoginIsShare = true;
-    plugin::SocialPlugin::shared()->login({});
+    shareSignedIn(open);
 }
 
 void FacebookHelper::sharePhotoWithImage(const std::string& image, const std::string& title) {
-    auto open = [image, title] { plugin::SocialPlugin::shared()->sharePhoto(image, title); };
+    shareSignedIn([image, title] { plugin::SocialPlugin::shared()->sharePhoto(image, title); });
+}
+
+void FacebookHelper::shareSignedIn(std::function<void()> open) {
     if (plugin::SocialPlugin::shared()->isLoggedIn()) {
         open();
         return;
     }
-    afterLogin = open;
+    // A plain sign-in (no extra permissions) first; the share follows it.
+    afterLogin = std::move(open);
     afterLoginIsShare = true;
     plugin::SocialPlugin::shared()->login({});
 }

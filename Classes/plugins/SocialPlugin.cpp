@@ -11,6 +11,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/network/UrlEncode.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "plugins/LoopbackRedirect.h"
@@ -66,20 +67,7 @@ void SocialPlugin::configure(const SocialPluginSettings& settings) {
     sessionLoaded_ = false;
 }
 
-std::string SocialPlugin::urlEncode(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
+std::string SocialPlugin::urlEncode(const std::string& text) { return engine::urlEncode(text); }
 
 void SocialPlugin::loadSession() {
     std::lock_guard lock(sessionMutex_);

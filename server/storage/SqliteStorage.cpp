@@ -87,14 +87,7 @@ int levelForExperience(int64_t experience) {
 }
 
 SqliteStorage::SqliteStorage(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw std::runtime_error("cannot open database " + path + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, 5000);
+    db_ = openDatabase(path);
     cache_ = std::make_unique<StatementCache>(db_);
     exec(db_, "PRAGMA journal_mode=WAL");
     exec(db_, "PRAGMA synchronous=NORMAL");
