@@ -5,6 +5,9 @@
 
 #include <rapidjson/document.h>
 
+#include <atomic>
+#include <thread>
+
 #include "GlobalNames.h"
 #include "data/UserData.h"
 #include "engine/base/EventDispatcher.h"
@@ -210,4 +213,70 @@ TEST_F(SocialHelper, ThePictureLoaderStoresOnlyPicturesInsideItsFolder) {
     EXPECT_EQ(files, 1u);
     EXPECT_NE(loader->loadTexture("20000001"), loader->loadTexture("no-photo")) << "a missing photo shows the stand-in";
     engine::Director::shared().getEventDispatcher()->removeEventListener(listener);
+}
+
+TEST_F(SocialHelper, TheBrowserSignInComesBackThroughTheLoopbackRedirect) {
+    // The "browser": reads the login page it is sent to, fills its form as the player would and
+    // follows the redirect to the game's loopback address.
+    std::thread browser;
+    std::string opened;
+    std::atomic<int> redirectStatus{0};
+    std::atomic<int> postStatus{0};
+    plugin::SocialPluginSettings settings = plugin::SocialPlugin::shared()->settings();
+    settings.mode = plugin::SocialPluginSettings::LoginMode::BROWSER;
+    settings.openBrowser = [&](const std::string& address) {
+        opened = address;
+        browser = std::thread([&, address] {
+            httplib::Client service("127.0.0.1", sandboxPort());
+            auto page = service.Get(address.substr(url().size()).c_str());
+            if (!page || page->status != 200) return;
+            auto field = [&](const std::string& name) {
+                size_t at = page->body.find("name=\"" + name + "\" value=\"");
+                if (at == std::string::npos) return std::string();
+                at += name.size() + 15;
+                return page->body.substr(at, page->body.find('"', at) - at);
+            };
+            std::string redirect = field("redirect_uri");
+            // A stray request with another state changes nothing.
+            httplib::Client loopback(redirect.substr(0, redirect.find("/callback")));
+            auto stray = loopback.Get("/callback?access_token=sbx_stray&expires_in=60&state=other");
+            redirectStatus = stray ? stray->status : -1;
+            auto posted = service.Post("/dialog/oauth",
+                                       "email=minh%40sandbox.test&password=quorvanta&redirect_uri=" +
+                                           plugin::SocialPlugin::urlEncode(redirect) + "&state=" + field("state"),
+                                       "application/x-www-form-urlencoded");
+            if (posted && posted->status == 302) {
+                // The browser follows the redirect to the game's listener.
+                std::string location = posted->get_header_value("Location");
+                size_t path = location.find("/callback");
+                httplib::Client game(location.substr(0, path));
+                posted = game.Get(location.substr(path).c_str());
+            }
+            postStatus = posted ? posted->status : -1;
+        });
+    };
+    plugin::SocialPlugin::shared()->configure(settings);
+    bool ok = false;
+    EXPECT_EQ(login(&ok), 1);
+    if (browser.joinable()) browser.join();
+    EXPECT_TRUE(ok) << "the form's answer: " << postStatus.load();
+    EXPECT_EQ(opened.rfind(url() + "/dialog/oauth?", 0), 0u) << opened;
+    EXPECT_EQ(redirectStatus.load(), 400) << "the redirect with another state was taken";
+    EXPECT_EQ(pref("fb_id"), "10000002");
+    EXPECT_NE(plugin::SocialPlugin::shared()->getAccessToken(), "sbx_stray");
+    // Only the player can read the kept session.
+    auto perms = fs::status(writable / plugin::SocialPlugin::SESSION_FILE).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
+TEST_F(SocialHelper, ABrowserSignInThatIsNeverFinishedTimesOut) {
+    plugin::SocialPluginSettings settings = plugin::SocialPlugin::shared()->settings();
+    settings.mode = plugin::SocialPluginSettings::LoginMode::BROWSER;
+    settings.browserSeconds = 2.f;
+    settings.openBrowser = [](const std::string&) {};
+    plugin::SocialPlugin::shared()->configure(settings);
+    bool ok = true;
+    EXPECT_EQ(login(&ok), 1);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(logged("the sign-in was not finished in time"), 1);
 }
