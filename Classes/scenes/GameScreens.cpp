@@ -26,7 +26,8 @@ void install() {
     router.registerDialog(dialogs::ACCEPT_INVITE, [](const DialogArguments& arguments) -> BaseDialog* {
         auto* invitation = dynamic_cast<msocket::InviteResponse*>(arguments.response);
         AcceptInviteDialog* dialog = invitation ? AcceptInviteDialog::create() : nullptr;
-        if (dialog) dialog->setData(invitation->userId, invitation->name);
+        if (dialog)
+            dialog->setData(invitation->userId, invitation->name);
         return dialog;
     });
     msocket::SocketController::shared()->setScreenServices(std::make_shared<GameScreenServices>());

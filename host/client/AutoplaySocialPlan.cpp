@@ -30,13 +30,14 @@ AutoplayPlan socialPlan() {
         AutoplayStep::tapUnlessShown("lang_2", "Panel_1/Button_1", "Home", LOGIN_SECONDS),
         AutoplayStep::tapUnlessScreen("Panel_1/Button_1", "Home", LOGIN_SECONDS),
         AutoplayStep::awaitScreen("Home", STEP_SECONDS),
-        AutoplayStep::waitUntil("the social name and profile photo",
-                                [] {
-                                    const qozuser::PlayerData* me = qozuser::UserData::shared()->me;
-                                    return me->loginType == qozuser::PlayerData::LOGIN_SOCIAL && !me->name.empty() &&
-                                           qozuser::FacebookHelper::shared()->isLoadedProfile();
-                                },
-                                STEP_SECONDS),
+        AutoplayStep::waitUntil(
+            "the social name and profile photo",
+            [] {
+                const qozuser::PlayerData* me = qozuser::UserData::shared()->me;
+                return me->loginType == qozuser::PlayerData::LOGIN_SOCIAL && !me->name.empty() &&
+                       qozuser::FacebookHelper::shared()->isLoadedProfile();
+            },
+            STEP_SECONDS),
         // The home screen's invite button opens the invitations (for a social account); when the
         // button is covered (the first-run tutorial) the plan asks for the screen as the button
         // would.
@@ -60,8 +61,8 @@ AutoplayPlan socialPlan() {
                                *shared = 1;
                                screenhooks::current().share([shared](bool ok) { *shared = ok ? 2 : 3; });
                            }),
-        AutoplayStep::waitUntil("the game shared on the social network", [shared] { return *shared == 2; },
-                                STEP_SECONDS),
+        AutoplayStep::waitUntil(
+            "the game shared on the social network", [shared] { return *shared == 2; }, STEP_SECONDS),
     };
 }
 

@@ -120,7 +120,8 @@ int runClient(const std::vector<std::string>& arguments) {
         ContentConfig::shared().setBaseUrl(options.contentUrl);
     }
     plugin::SocialPluginSettings social;
-    if (!options.sandboxUrl.empty()) social.graphUrl = options.sandboxUrl;
+    if (!options.sandboxUrl.empty())
+        social.graphUrl = options.sandboxUrl;
     if (options.headless) {
         social.mode = plugin::SocialPluginSettings::LoginMode::FORM;
         social.formEmail = options.socialAccount;

@@ -56,13 +56,15 @@ bool isWebAddress(const std::string& value, std::string& error) {
 }
 
 bool setContent(ClientOptions& o, const std::string& value, const std::vector<std::string>&, std::string& error) {
-    if (!isWebAddress(value, error)) return false;
+    if (!isWebAddress(value, error))
+        return false;
     o.contentUrl = value;
     return true;
 }
 
 bool setSandbox(ClientOptions& o, const std::string& value, const std::vector<std::string>&, std::string& error) {
-    if (!isWebAddress(value, error)) return false;
+    if (!isWebAddress(value, error))
+        return false;
     o.sandboxUrl = value;
     return true;
 }

@@ -207,8 +207,8 @@ void SocialArea::addRoutes(httplib::Server& http) {
         std::string token = store.issueToken(user->id);
         engine::log("sandbox: %s signed in", user->id.c_str());
         response.set_redirect(redirect + (redirect.find('?') == std::string::npos ? "?" : "&") +
-                              "access_token=" + engine::urlEncode(token) + "&expires_in=" + std::to_string(tokenSeconds) +
-                              "&state=" + engine::urlEncode(state));
+                              "access_token=" + engine::urlEncode(token) +
+                              "&expires_in=" + std::to_string(tokenSeconds) + "&state=" + engine::urlEncode(state));
     });
 
     http.Get("/me", signedIn([](const SocialUser& user, const httplib::Request& request, httplib::Response& response) {

@@ -50,7 +50,8 @@ Image silhouette(int size) {
     // Only the disc shows: what the shoulders drew outside it goes.
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            if (std::hypot(x + 0.5f - c, y + 0.5f - c) > c) image.pixelAt(x, y)[3] = 0;
+            if (std::hypot(x + 0.5f - c, y + 0.5f - c) > c)
+                image.pixelAt(x, y)[3] = 0;
     return image;
 }
 

@@ -33,7 +33,8 @@ TEST_F(ScreenTest, AChallengeIsAnsweredFromTheDialog) {
     for (const Case& c : cases) {
         inviter.send(server::ProtocolClient::request(1101, {std::to_string(invited)}));
         ASSERT_TRUE(driver.waitShown(c.button)) << driver.failure();
-        auto* content = engine::ui::Helper::find<engine::ui::Text>(engine::Director::shared().getRunningScene(), "contenttxt");
+        auto* content =
+            engine::ui::Helper::find<engine::ui::Text>(engine::Director::shared().getRunningScene(), "contenttxt");
         ASSERT_NE(content, nullptr);
         EXPECT_NE(content->getString().find("wants to duel you"), std::string::npos) << content->getString();
         if (!c.accepted) {

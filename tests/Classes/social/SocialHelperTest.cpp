@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string pref(const char* key) { return engine::UserDefault::shared().getStringForKey(key, ""); }
+std::string pref(const char* key) {
+    return engine::UserDefault::shared().getStringForKey(key, "");
+}
 
 rapidjson::Document getJson(const std::string& path, const std::string& token, int port) {
     httplib::Client http("127.0.0.1", port);
@@ -44,7 +46,8 @@ protected:
         calls = 0;
         FacebookHelper::shared()->login([this, result](bool ok) {
             ++calls;
-            if (result) *result = ok;
+            if (result)
+                *result = ok;
         });
         pumpUntil([this] { return calls > 0; });
         pumpFor(std::chrono::milliseconds(100));
@@ -150,9 +153,8 @@ TEST_F(SocialHelper, AResultPictureIsSharedWithItsCaption) {
     // Not signed in yet: the share signs in first.
     std::vector<std::string> events;
     auto* dispatcher = director.getEventDispatcher();
-    auto* done = dispatcher->addCustomEventListener(Screenshot::EVENT_CAPTURE_DONE, [&](engine::EventCustom*) {
-        events.push_back("done");
-    });
+    auto* done = dispatcher->addCustomEventListener(Screenshot::EVENT_CAPTURE_DONE,
+                                                    [&](engine::EventCustom*) { events.push_back("done"); });
     const std::string caption = "Linh Trần scored 120 points in 90 seconds!";
     screenhooks::current().sharePicture(caption);
     ASSERT_TRUE(pumpUntil([&] { return logged("##FB onSharedSuccess") > 0 || logged("##FB onSharedFailed") > 0; }));
@@ -173,7 +175,8 @@ TEST_F(SocialHelper, AResultPictureIsSharedWithItsCaption) {
     auto picture = http.Get(("/photos/" + std::string(last["id"].GetString()) + "?access_token=" + token).c_str());
     ASSERT_TRUE(picture && picture->status == 200);
     engine::Image kept;
-    ASSERT_TRUE(kept.initWithImageData(reinterpret_cast<const unsigned char*>(picture->body.data()), picture->body.size()));
+    ASSERT_TRUE(
+        kept.initWithImageData(reinterpret_cast<const unsigned char*>(picture->body.data()), picture->body.size()));
     EXPECT_EQ(kept.getWidth(), 338);
 }
 
@@ -194,16 +197,19 @@ TEST_F(SocialHelper, ThePictureLoaderStoresOnlyPicturesInsideItsFolder) {
         {"99999999", false},  // no such user: 404
         {"../../10000001", false},
     };
-    for (const Case& c : cases) loader->download(c.id, 0);
+    for (const Case& c : cases)
+        loader->download(c.id, 0);
     loader->download("20000001", 0);  // already under way: no second request
     ASSERT_TRUE(pumpUntil([&] {
         for (const Case& c : cases)
-            if (loader->isDownloading(c.id)) return false;
+            if (loader->isDownloading(c.id))
+                return false;
         return true;
     }));
     pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(arrived, std::vector<std::string>{"20000001"});
-    for (const Case& c : cases) EXPECT_EQ(loader->isPhotoExist(c.id), c.stored) << c.id;
+    for (const Case& c : cases)
+        EXPECT_EQ(loader->isPhotoExist(c.id), c.stored) << c.id;
     EXPECT_FALSE(fs::exists(writable.parent_path() / "10000001.png"));
     size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(writable / "facebook-images")) {
@@ -229,10 +235,12 @@ TEST_F(SocialHelper, TheBrowserSignInComesBackThroughTheLoopbackRedirect) {
         browser = std::thread([&, address] {
             httplib::Client service("127.0.0.1", sandboxPort());
             auto page = service.Get(address.substr(url().size()).c_str());
-            if (!page || page->status != 200) return;
+            if (!page || page->status != 200)
+                return;
             auto field = [&](const std::string& name) {
                 size_t at = page->body.find("name=\"" + name + "\" value=\"");
-                if (at == std::string::npos) return std::string();
+                if (at == std::string::npos)
+                    return std::string();
                 at += name.size() + 15;
                 return page->body.substr(at, page->body.find('"', at) - at);
             };
@@ -258,7 +266,8 @@ TEST_F(SocialHelper, TheBrowserSignInComesBackThroughTheLoopbackRedirect) {
     plugin::SocialPlugin::shared()->configure(settings);
     bool ok = false;
     EXPECT_EQ(login(&ok), 1);
-    if (browser.joinable()) browser.join();
+    if (browser.joinable())
+        browser.join();
     EXPECT_TRUE(ok) << "the form's answer: " << postStatus.load();
     EXPECT_EQ(opened.rfind(url() + "/dialog/oauth?", 0), 0u) << opened;
     EXPECT_EQ(redirectStatus.load(), 400) << "the redirect with another state was taken";

@@ -15,5 +15,6 @@ TEST(UrlEncode, KeepsUnreservedCharactersAndEncodesEveryOtherByte) {
         {std::string("\0\xff", 2), "%00%FF"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(engine::urlEncode(c.text), c.encoded) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::urlEncode(c.text), c.encoded) << c.text;
 }
