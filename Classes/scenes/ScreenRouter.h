@@ -38,7 +38,6 @@ inline constexpr char CHARGING[] = "Charging";  // the coin shop
 // Dialog names of the same registry.
 namespace dialogs {
 inline constexpr char ACCEPT_INVITE[] = "AcceptInvite";  // response: InviteResponse
-inline constexpr char LANGUAGE[] = "Language";           // onChoice(language id)
 inline constexpr char PRACTICE_FEE[] = "PracticeFee";    // number: the fee; onConfirm: go
 inline constexpr char MISSION[] = "Mission";             // onConfirm: go
 inline constexpr char PROFILE[] = "Profile";

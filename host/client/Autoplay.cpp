@@ -1,5 +1,7 @@
 #include "Autoplay.h"
 
+#include <memory>
+
 #include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -8,6 +10,30 @@ namespace client {
 namespace {
 
 constexpr char UPDATE_KEY[] = "client.autoplay";
+
+namespace screen = engine::automation::screen;
+
+// On one screen, taps the first of two nodes that takes touches (a list whose entry in use
+// cannot be tapped).
+class TapAnyStep : public engine::automation::DriverStep {
+public:
+    TapAnyStep(std::string screen, std::string first, std::string second)
+        : screen_(std::move(screen)), first_(std::move(first)), second_(std::move(second)) {}
+    Status update() override {
+        if (screen::currentName() != screen_) return Status::RUNNING;
+        for (const std::string* path : {&first_, &second_}) {
+            engine::Node* node = screen::find(*path);
+            if (node != nullptr && screen::isTouchable(node) && screen::tapCentre(node)) return Status::DONE;
+        }
+        return Status::RUNNING;
+    }
+    std::string describe() const override {
+        return "tap on \"" + first_ + "\" or \"" + second_ + "\" on screen " + screen_;
+    }
+
+private:
+    std::string screen_, first_, second_;
+};
 
 }  // namespace
 
@@ -40,6 +66,16 @@ AutoplayStep AutoplayStep::call(std::string what, std::function<void()> action) 
     return step;
 }
 
+AutoplayStep AutoplayStep::tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds) {
+    return {Kind::TAP_ANY, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
+}
+
+AutoplayStep AutoplayStep::snapshot(std::string screen, std::string name, float settleSeconds) {
+    AutoplayStep step{Kind::SNAPSHOT, std::move(screen), std::move(name), 30.f};
+    step.settleSeconds = settleSeconds;
+    return step;
+}
+
 Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)> finished)
     : output_(std::move(output)), finished_(std::move(finished)) {
     for (const AutoplayStep& step : plan) {
@@ -62,6 +98,26 @@ Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)>
             case AutoplayStep::Kind::CALL:
                 script_.call(step.path, step.action);
                 break;
+            case AutoplayStep::Kind::TAP_ANY: {
+                auto tapAny = std::make_unique<TapAnyStep>(step.screen, step.path, step.other);
+                tapAny->timeout = step.timeoutSeconds;
+                script_.add(std::move(tapAny));
+                break;
+            }
+            case AutoplayStep::Kind::SNAPSHOT: {
+                // The screen, then the settling time on it, then the picture.
+                auto since = std::make_shared<float>(0.f);
+                script_.waitScreen(step.screen, step.timeoutSeconds);
+                script_.call("settle", [this, since] { *since = clock_; });
+                script_.waitUntil(
+                    "the picture " + step.path,
+                    [this, since, settle = step.settleSeconds] { return clock_ - *since >= settle; },
+                    step.settleSeconds + step.timeoutSeconds);
+                script_.call("picture " + step.path, [this, name = step.path] {
+                    if (snapshotSink_) snapshotSink_(name);
+                });
+                break;
+            }
         }
     }
 }
@@ -100,6 +156,7 @@ void Autoplay::update(float dt) {
     if (result_ != Result::RUNNING) {
         return;
     }
+    clock_ += dt;
     switch (script_.update(dt)) {
         case engine::automation::DriverScript::Status::DONE:
             finish(Result::DONE, "");

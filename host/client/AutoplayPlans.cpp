@@ -2,6 +2,7 @@
 // start below the running scene.
 #include "Autoplay.h"
 #include "AutoplaySocialPlan.h"
+#include "AutoplayMenuPlans.h"
 
 namespace client {
 namespace {
@@ -28,6 +29,7 @@ AutoplayPlan loginPlan() {
 const std::map<std::string, AutoplayPlan>& autoplayPlans() {
     static const std::map<std::string, AutoplayPlan> plans = {
         {"login", loginPlan()},
+        {"tour", tourPlan(loginPlan())},
         {"social", socialPlan()},
     };
     return plans;

@@ -17,6 +17,8 @@
 #include "WritableFolder.h"
 #include "data/ContentConfig.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/ui/RecordingWebViewImpl.h"
+#include "engine/ui/WebView.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
@@ -147,6 +149,10 @@ int runClient(const std::vector<std::string>& arguments) {
 
     AppDelegate app;
     app.setBackend(makeBackend(options.headless));
+    // Headless, a web page is not opened: its address is recorded (and logged by the dialog).
+    if (options.headless) {
+        engine::ui::WebView::setImplFactory([] { return std::make_unique<engine::ui::RecordingWebViewImpl>(); });
+    }
 
     engine::Director& director = engine::Director::shared();
     if (screenshots) {
@@ -160,6 +166,10 @@ int runClient(const std::vector<std::string>& arguments) {
     if (!options.autoplayPlan.empty()) {
         autoplay = std::make_unique<Autoplay>(autoplayPlans().at(options.autoplayPlan), printLine,
                                               [](Autoplay::Result) { engine::Director::shared().end(); });
+        if (screenshots) {
+            autoplay->setSnapshotSink(
+                [recorder = screenshots.get()](const std::string& name) { recorder->capture(name); });
+        }
         autoplay->start();
     }
 

@@ -120,11 +120,11 @@ void stopChild(int& pid) {
 
 // ---- the server -------------------------------------------------------------------------------
 
-bool LiveServer::start(const fs::path& dataDir, const std::string& sandboxUrl) {
+bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir, const std::string& sandboxUrl) {
     fs::create_directories(dataDir);
     std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
                                      "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
-                                     QV_BUILT_CONTENT_DIR};
+                                     contentDir.empty() ? std::string(QV_BUILT_CONTENT_DIR) : contentDir.string()};
     if (!sandboxUrl.empty()) {
         args.push_back("--sandbox-url");
         args.push_back(sandboxUrl);
@@ -197,7 +197,7 @@ void ScreenTest::SetUpTestSuite() {
     fs::remove_all(scratch());
     if (!sandbox().start(scratch() / "sandbox"))
         FAIL() << sandbox().error();
-    if (!server().start(scratch() / "server", sandbox().url()))
+    if (!server().start(scratch() / "server", {}, sandbox().url()))
         FAIL() << server().error();
 }
 
@@ -310,8 +310,8 @@ void ScreenTest::TearDown() {
 }
 
 void ScreenTest::startSplash(int mode) {
-    engine::Director::shared().runWithScene(mode == SplashScene::LOAD_RESOURCE ? GameScreens::createFirstScene()
-                                                                               : SplashScene::createScene(mode));
+    // The screens were installed by SetUp; a test's own stand-ins registered since then stay.
+    engine::Director::shared().runWithScene(SplashScene::createScene(mode));
 }
 
 void ScreenTest::screenshot(const std::string& name) {
