@@ -48,7 +48,9 @@ void ServerApp::start() {
         service_->setSocialGraph(social_.get());
         engine::log("server: social logins are confirmed by %s", config_.sandboxUrl.c_str());
     } else {
-        engine::log("server: no social network configured (--sandbox-url); social logins are refused");
+        engine::log(config_.uncheckedSocialLogins
+                        ? "server: no social network configured; social logins are taken unchecked (testing only)"
+                        : "server: no social network configured (--sandbox-url); social logins are refused");
     }
     gameThread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "qv-game");

@@ -101,6 +101,7 @@ const std::vector<Setting>& settings() {
         number("invite-daily-cap", "invited friends rewarded per day", &ServerConfig::inviteDailyCap, 0, 10000),
         text("sandbox-url", "address of the social network that confirms social logins and invitations (empty: social logins are refused)", &ServerConfig::sandboxUrl),
         number("social-timeout-ms", "longest wait for one answer of the social network", &ServerConfig::socialTimeoutMs, 100, 60000),
+        flag("unchecked-social-logins", "without --sandbox-url, take social logins at their word (testing only)", &ServerConfig::uncheckedSocialLogins),
         flag("sandbox-charges", "grant coins for time rewards and store purchases without checks (testing only)", &ServerConfig::sandboxCharges),
         number("sandbox-charge-coins", "coins a sandbox charge grants", &ServerConfig::sandboxChargeCoins, 0, 1000000000L),
         text("ad-id-1", "first advertising unit id", &ServerConfig::adId1),

@@ -58,6 +58,9 @@ struct ServerConfig {
     // social logins and the invitations behind the invitation reward.
     std::string sandboxUrl;
     int socialTimeoutMs = 3000;
+    // Testing only: without a social network, a social login is taken at its word (the old
+    // behaviour, for tests that need named players). Off by default.
+    bool uncheckedSocialLogins = false;
     bool sandboxCharges = false;
     long sandboxChargeCoins = 10000;
     std::string adId1 = "ad-unit-banner";

@@ -268,6 +268,11 @@ void GameService::handleLogin(Connection& connection, const Fields& args) {
     // live and belong to the claimed account.
     std::string token = args.size() > 8 ? args[8] : "";
     std::string peer = connection.session->peerAddress();
+    if (!social_ && config_.uncheckedSocialLogins) {
+        engine::log("login: social account %s from %s taken unchecked (--unchecked-social-logins)", account.c_str(),
+                    peer.c_str());
+        return completeLogin(connection, 2, account, name, langId, "");
+    }
     if (!social_ || token.empty()) {
         engine::log("login: social account %s from %s refused: %s", account.c_str(), peer.c_str(),
                     social_ ? "no access token" : "no social network configured");
