@@ -5,6 +5,8 @@
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/base/Scheduler.h"
+#include "data/PlayerData.h"
 #include "engine/image/Image.h"
 #include "engine/image/TextureCache.h"
 #include "engine/network/HttpClient.h"
@@ -52,6 +54,18 @@ std::string AvatarFBLoader::relativePathFor(const std::string& id) {
 std::string AvatarFBLoader::pictureUrlFor(const std::string& id) {
     return plugin::SocialPlugin::shared()->getGraphUrl() + "/" + plugin::SocialPlugin::urlEncode(id) +
            "/picture?type=large";
+}
+
+void AvatarFBLoader::useCachedPhoto(qozuser::PlayerData* player) {
+    if (player == nullptr || player->loginType != qozuser::PlayerData::LOGIN_SOCIAL || player->avatar.empty())
+        return;
+    player->profilePhotoFile = relativePathFor(player->avatar);
+    std::string id = player->avatar;
+    engine::Director::shared().getScheduler()->performFunctionInMainThread([id] {
+        AvatarFBLoader* loader = getInstance();
+        if (!loader->isPhotoExist(id))
+            loader->download(id, 0);
+    });
 }
 
 void AvatarFBLoader::initialize() {

@@ -289,3 +289,22 @@ TEST_F(SocialHelper, ABrowserSignInThatIsNeverFinishedTimesOut) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(logged("the sign-in was not finished in time"), 1);
 }
+
+TEST_F(SocialHelper, AnOpponentsSocialPhotoIsFetchedIntoTheCacheAndShownFromIt) {
+    qozuser::PlayerData social;
+    social.loginType = qozuser::PlayerData::LOGIN_SOCIAL;
+    social.avatar = "20000003";
+    qozuser::PlayerData device;
+    device.loginType = qozuser::PlayerData::LOGIN_DEVICE;
+    device.avatar = "7";
+    // Called from the connection's thread, as the match reply is read there.
+    std::thread([&] {
+        AvatarFBLoader::useCachedPhoto(&social);
+        AvatarFBLoader::useCachedPhoto(&device);
+    }).join();
+    EXPECT_EQ(social.profilePhotoFile, "facebook-images/20000003.png");
+    EXPECT_EQ(device.profilePhotoFile, "");
+    ASSERT_TRUE(pumpUntil([] { return AvatarFBLoader::getInstance()->isPhotoExist("20000003"); }));
+    engine::Image photo;
+    EXPECT_TRUE(photo.initWithImageFile((writable / social.profilePhotoFile).string()));
+}
