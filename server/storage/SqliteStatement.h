@@ -103,21 +103,28 @@ inline void exec(sqlite3* db, const char* sql) {
     }
 }
 
-// Rolls back unless committed, so that an exception or an early refusal writes nothing.
+// Rolls back unless committed, so that an exception or an early refusal writes nothing. Inside
+// a batch (an open transaction) it is a savepoint: a refused change undoes only itself and the
+// batch commits the rest.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { exec(db_, "BEGIN IMMEDIATE"); }
+    explicit Transaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0) {
+        exec(db_, nested_ ? "SAVEPOINT change" : "BEGIN IMMEDIATE");
+    }
     ~Transaction() {
-        if (!done_)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (done_) return;
+        if (!nested_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        else if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK TO change; RELEASE change", nullptr, nullptr, nullptr);
     }
     void commit() {
-        exec(db_, "COMMIT");
+        exec(db_, nested_ ? "RELEASE change" : "COMMIT");
         done_ = true;
     }
 
 private:
     sqlite3* db_;
+    bool nested_;
     bool done_ = false;
 };
 

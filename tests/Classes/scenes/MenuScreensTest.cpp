@@ -337,17 +337,17 @@ TEST_P(ProfileInLanguage, TheDuelRowShowsTheServersWinsAndLossesAndTheAvatarChan
     screenshot("profile-" + std::to_string(language));
 
     ASSERT_TRUE(driver.tap("changeavatar")) << driver.failure();
-    ASSERT_TRUE(driver.waitShown("Button_12")) << driver.failure();
+    ASSERT_TRUE(driver.waitShown("dialogLayer/Button_12")) << driver.failure();
     advance(0.6f);
     screenshot("avatar-" + std::to_string(language));
     qozuser::PlayerData* me = qozuser::UserData::shared()->me;
     const int current = std::atoi(me->avatar.c_str());
     const int next = current % 12 + 1;
-    auto* currentButton = dynamic_cast<engine::ui::Button*>(screen::find("Button_" + std::to_string(current)));
+    auto* currentButton = dynamic_cast<engine::ui::Button*>(screen::find("dialogLayer/Button_" + std::to_string(current)));
     ASSERT_NE(currentButton, nullptr);
     EXPECT_FALSE(currentButton->isEnabled());
-    ASSERT_TRUE(driver.tap("Button_" + std::to_string(next))) << driver.failure();
-    ASSERT_TRUE(driver.waitGone("Button_12")) << driver.failure();
+    ASSERT_TRUE(driver.tap("dialogLayer/Button_" + std::to_string(next))) << driver.failure();
+    ASSERT_TRUE(driver.waitGone("dialogLayer/Button_12")) << driver.failure();
     EXPECT_EQ(me->avatar, std::to_string(next));
     // The server keeps it: a new login reports the new avatar.
     server::ProtocolClient check;
