@@ -253,20 +253,24 @@ void SocialPlugin::api(const std::string& path, const std::string& method,
     request->release();
 }
 
+void SocialPlugin::shareAnswered(bool ok, long status, const std::string& body) {
+    // A refused token ends the session: the next share signs in again.
+    if (status == 401)
+        clearSession();
+    if (!listener_)
+        return;
+    if (ok)
+        listener_->onSharedSuccess(body);
+    else
+        listener_->onSharedFailed(body.empty() ? "the social network did not answer" : body);
+}
+
 void SocialPlugin::shareLink(const std::string& link, const std::string& title, const std::string& text,
                              const std::string& image) {
     std::string query = "/me/feed?link=" + urlEncode(link) + "&name=" + urlEncode(title) +
                         "&message=" + urlEncode(text) + "&picture=" + urlEncode(image);
-    post(query, "", "application/x-www-form-urlencoded", [this](bool ok, long status, const std::string& body) {
-        if (status == 401)
-            clearSession();
-        if (!listener_)
-            return;
-        if (ok)
-            listener_->onSharedSuccess(body);
-        else
-            listener_->onSharedFailed(body.empty() ? "the social network did not answer" : body);
-    });
+    post(query, "", "application/x-www-form-urlencoded",
+         [this](bool ok, long status, const std::string& body) { shareAnswered(ok, status, body); });
 }
 
 void SocialPlugin::sharePhoto(const std::string& imagePath, const std::string& caption) {
@@ -281,16 +285,7 @@ void SocialPlugin::sharePhoto(const std::string& imagePath, const std::string& c
     std::string type =
         imagePath.size() > 4 && imagePath.compare(imagePath.size() - 4, 4, ".png") == 0 ? "image/png" : "image/jpeg";
     post("/me/photos?caption=" + urlEncode(caption), std::string(picture.begin(), picture.end()), type,
-         [this](bool ok, long status, const std::string& body) {
-             if (status == 401)
-                 clearSession();
-             if (!listener_)
-                 return;
-             if (ok)
-                 listener_->onSharedSuccess(body);
-             else
-                 listener_->onSharedFailed(body.empty() ? "the social network did not answer" : body);
-         });
+         [this](bool ok, long status, const std::string& body) { shareAnswered(ok, status, body); });
 }
 
 void SocialPlugin::inviteFriendsWithInviteIds(const std::vector<std::string>& inviteIds, const std::string& title,

@@ -90,6 +90,7 @@ private:
     void post(const std::string& pathAndQuery, const std::string& body, const std::string& contentType,
               std::function<void(bool ok, long status, const std::string& body)> done);
     std::vector<std::string> authorization();
+    void shareAnswered(bool ok, long status, const std::string& body);
 
     SocialPluginSettings settings_;
     SocialPluginListener* listener_ = nullptr;
