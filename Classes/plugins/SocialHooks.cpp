@@ -35,7 +35,7 @@ void installSocialHooks() {
     };
     hooks.share = [](std::function<void(bool)> done) { FacebookHelper::shared()->share(std::move(done)); };
     hooks.socialAccessToken = [] { return FacebookHelper::shared()->accessToken(); };
-    hooks.sharePicture = [](const std::string& caption) { Screenshot::shared()->sharing(caption, true); };
+    hooks.shareScreenshot = [](const std::string& caption) { Screenshot::shared()->sharing(caption, true); };
     UserData::shared()->setSocialLogout([] { FacebookHelper::shared()->logout(); });
 }
 

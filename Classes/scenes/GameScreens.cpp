@@ -9,6 +9,7 @@
 #include "scenes/DevInfoDialog.h"
 #include "scenes/HomeScene.h"
 #include "scenes/InviteScene.h"
+#include "scenes/OfflineScreens.h"
 #include "scenes/ProfileDialog.h"
 #include "scenes/RankingScene.h"
 #include "scenes/ScreenRouter.h"
@@ -35,6 +36,7 @@ void install() {
             dialog->setData(invitation->userId, invitation->name);
         return dialog;
     });
+    OfflineScreens::install(router);
     router.registerScreen(screens::RANKING, [](engine::Ref*) { return RankingScene::createScene(); });
     router.registerDialog(dialogs::PROFILE,
                           [](const DialogArguments&) -> BaseDialog* { return ProfileDialog::create(); });

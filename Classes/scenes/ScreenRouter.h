@@ -50,6 +50,7 @@ inline constexpr char WEBVIEW[] = "Webview";  // text: the address; title: the t
 // Layers put over a screen (tutorials); the factory gets the screen.
 namespace layers {
 inline constexpr char HOME_TUTORIAL[] = "HomeTutorial";
+inline constexpr char OFFLINE_TUTORIAL[] = "OfflineTutorial";  // the first practice game's guide
 }  // namespace layers
 
 class BaseDialog;

@@ -35,6 +35,47 @@ private:
     std::string screen_, first_, second_;
 };
 
+// On one screen, taps whichever of the choices takes touches once it has for the reading time
+// (the server refuses instant answers), again for every new question, until `until` takes
+// touches.
+class TapAnyUntilStep : public engine::automation::DriverStep {
+public:
+    TapAnyUntilStep(std::string screen, std::vector<std::string> choices, std::string until, float readSeconds,
+                    const float* clock)
+        : screen_(std::move(screen)), choices_(std::move(choices)), until_(std::move(until)),
+          readSeconds_(readSeconds), clock_(clock) {}
+    Status update() override {
+        if (screen::currentName() != screen_) return Status::RUNNING;
+        engine::Node* until = screen::find(until_);
+        if (until != nullptr && screen::isTouchable(until)) return Status::DONE;
+        engine::Node* choice = nullptr;
+        for (const std::string& path : choices_) {
+            engine::Node* node = screen::find(path);
+            if (node != nullptr && screen::isTouchable(node)) {
+                choice = node;
+                break;
+            }
+        }
+        if (choice == nullptr) {
+            readingSince_ = -1.f;
+        } else if (readingSince_ < 0.f) {
+            readingSince_ = *clock_;
+        } else if (*clock_ - readingSince_ >= readSeconds_ && screen::tapCentre(choice)) {
+            readingSince_ = -1.f;
+        }
+        return Status::RUNNING;
+    }
+    std::string describe() const override { return "\"" + until_ + "\" after answering"; }
+
+private:
+    std::string screen_;
+    std::vector<std::string> choices_;
+    std::string until_;
+    float readSeconds_;
+    const float* clock_;
+    float readingSince_ = -1.f;
+};
+
 }  // namespace
 
 AutoplayStep AutoplayStep::awaitScreen(std::string screen, float timeoutSeconds) {
@@ -76,6 +117,14 @@ AutoplayStep AutoplayStep::snapshot(std::string screen, std::string name, float 
     return step;
 }
 
+AutoplayStep AutoplayStep::tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
+                                       std::string untilPath, float timeoutSeconds) {
+    AutoplayStep step{Kind::TAP_ANY_UNTIL, std::move(screen), std::move(untilPath), timeoutSeconds};
+    step.settleSeconds = readSeconds;
+    step.choices = std::move(choices);
+    return step;
+}
+
 Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)> finished)
     : output_(std::move(output)), finished_(std::move(finished)) {
     for (const AutoplayStep& step : plan) {
@@ -102,6 +151,13 @@ Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)>
                 auto tapAny = std::make_unique<TapAnyStep>(step.screen, step.path, step.other);
                 tapAny->timeout = step.timeoutSeconds;
                 script_.add(std::move(tapAny));
+                break;
+            }
+            case AutoplayStep::Kind::TAP_ANY_UNTIL: {
+                auto answering = std::make_unique<TapAnyUntilStep>(step.screen, step.choices, step.path,
+                                                                   step.settleSeconds, &clock_);
+                answering->timeout = step.timeoutSeconds;
+                script_.add(std::move(answering));
                 break;
             }
             case AutoplayStep::Kind::SNAPSHOT: {

@@ -26,6 +26,8 @@ struct AutoplayStep {
         TAP_UNLESS_SHOWN,   // the same, and go on without a tap when `other` is tappable first
         TAP_ANY,            // on `screen`, tap `path` when it is tappable, else `other`
         SNAPSHOT,           // on `screen`, after `settleSeconds`, hand `path` (a picture name) to the snapshot sink
+        TAP_ANY_UNTIL,      // on `screen`, tap one of `choices` once it has taken touches for
+                            // `settleSeconds`, again and again, until `path` takes touches
         WAIT_UNTIL,         // `condition` holds (`path` names what it waits for)
         CALL,               // runs `action` once (`path` names what it does)
     };
@@ -35,6 +37,7 @@ struct AutoplayStep {
     float timeoutSeconds = 30.f;
     std::string other;
     float settleSeconds = 0.f;
+    std::vector<std::string> choices;
     std::function<bool()> condition;
     std::function<void()> action;
 
@@ -45,6 +48,9 @@ struct AutoplayStep {
     static AutoplayStep tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds);
     // A picture of what shows once the animations have settled (dialogs, tabs).
     static AutoplayStep snapshot(std::string screen, std::string name, float settleSeconds);
+    // Answers question after question (each read for `readSeconds`) until `untilPath` comes.
+    static AutoplayStep tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
+                                    std::string untilPath, float timeoutSeconds);
     static AutoplayStep waitUntil(std::string what, std::function<bool()> condition, float timeoutSeconds);
     static AutoplayStep call(std::string what, std::function<void()> action);
 };

@@ -3,6 +3,7 @@
 #include "Autoplay.h"
 #include "AutoplaySocialPlan.h"
 #include "AutoplayMenuPlans.h"
+#include "AutoplayOfflinePlans.h"
 
 namespace client {
 namespace {
@@ -27,11 +28,15 @@ AutoplayPlan loginPlan() {
 }  // namespace
 
 const std::map<std::string, AutoplayPlan>& autoplayPlans() {
-    static const std::map<std::string, AutoplayPlan> plans = {
-        {"login", loginPlan()},
-        {"tour", tourPlan(loginPlan())},
-        {"social", socialPlan()},
-    };
+    static const std::map<std::string, AutoplayPlan> plans = [] {
+        std::map<std::string, AutoplayPlan> all = {
+            {"login", loginPlan()},
+            {"tour", tourPlan(loginPlan())},
+            {"social", socialPlan()},
+        };
+        addOfflinePlans(all);
+        return all;
+    }();
     return plans;
 }
 

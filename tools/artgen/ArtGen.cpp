@@ -170,15 +170,12 @@ int main(int argc, char** argv) {
     writeSheet(res, "coin_anim", coins);
     writeSheet(res, "guide", {{"guide_hand.png", disc(48, white)}, {"guide_arrow.png", button(64, 32, gold, ">")}});
     std::vector<Frame> home = {
-        {"btn_cauhoi.png", button(200, 56, blue)},       {"btn_dung.png", button(200, 56, green)},
-        {"btn_sai.png", button(200, 56, red)},           {"ico_question.png", disc(28, grey)},
-        {"ic_true.png", disc(28, green)},                {"ic_false.png", disc(28, red)},
         {"ic_dung.png", button(28, 28, green, "v")},     {"ic_sai.png", button(28, 28, red, "x")},
         {"ic_true2.png", disc(24, green)},               {"ic_false2.png", disc(24, red)},
         {"win_vn.png", button(240, 80, gold, "THẮNG")},  {"win_en.png", button(240, 80, gold, "WIN")},
         {"lose_vn.png", button(240, 80, grey, "THUA")},  {"lose_en.png", button(240, 80, grey, "LOSE")},
         {"hoa.png", button(240, 80, blue, "HÒA")},       {"draw.png", button(240, 80, blue, "DRAW")},
-        {"right_ans_bg.png", panel(220, 64, green, 12)}, {"result_vn.png", button(240, 60, purple, "KẾT QUẢ")},
+        {"right_ans_bg.png", panel(220, 64, green, 12)},
         {"btn_play.png", button(200, 64, green, "Play")}, {"btn_play_select.png", button(200, 64, Color4B(30, 120, 60, 255), "Play")},
         {"btn_disabled.png", button(200, 64, grey, "Play")},
     };

@@ -156,7 +156,7 @@ TEST_F(SocialHelper, AResultPictureIsSharedWithItsCaption) {
     auto* done = dispatcher->addCustomEventListener(Screenshot::EVENT_CAPTURE_DONE,
                                                     [&](engine::EventCustom*) { events.push_back("done"); });
     const std::string caption = "Linh Trần scored 120 points in 90 seconds!";
-    screenhooks::current().sharePicture(caption);
+    screenhooks::current().shareScreenshot(caption);
     ASSERT_TRUE(pumpUntil([&] { return logged("##FB onSharedSuccess") > 0 || logged("##FB onSharedFailed") > 0; }));
     dispatcher->removeEventListener(done);
     EXPECT_EQ(events, std::vector<std::string>{"done"});
