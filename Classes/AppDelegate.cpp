@@ -16,6 +16,10 @@
 #include "msocket/SocketController.h"
 #include "plugins/GAHelper.h"
 #include "plugins/GCMHelper.h"
+#include "plugins/AvatarFBLoader.h"
+#include "plugins/FacebookHelper.h"
+#include "plugins/SocialHooks.h"
+#include "plugins/SocialPlugin.h"
 #include "scenes/BaseScene.h"
 #include "scenes/GameScreens.h"
 
@@ -33,8 +37,8 @@ void dispatchAppStatus(const char* status) {
 
 }  // namespace
 
-const char* const AppDelegate::SEARCH_PATHS[8] = {"res", "Shaders", "res/sd", "res/hd",
-                                                  "view", "sound", "language", "fonts"};
+const char* const AppDelegate::SEARCH_PATHS[8] = {"res",  "Shaders", "res/sd",   "res/hd",
+                                                  "view", "sound",   "language", "fonts"};
 
 AppDelegate::AppDelegate() = default;
 
@@ -53,6 +57,7 @@ void AppDelegate::setFirstSceneFactory(std::function<engine::Scene*()> factory) 
 
 bool AppDelegate::applicationDidFinishLaunching() {
     engine::FileUtils::shared().setSearchPaths({std::begin(SEARCH_PATHS), std::end(SEARCH_PATHS)});
+    launched = true;
 
     engine::Director& director = engine::Director::shared();
     if (engine::Backend* backend = getBackend(); backend != nullptr && !backend->hasWindow()) {
@@ -62,11 +67,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setDesignResolutionSize(DESIGN_WIDTH, DESIGN_HEIGHT, engine::ResolutionPolicy::FIXED_HEIGHT);
 
     // In the order the screens rely on. The host's own services (identifier, connectivity,
-    // advertising, analytics store) are installed by the host before the launch; the avatar
-    // loader, the social-network plug-in and the coin shop's purchase component join here, in
-    // their places, as they are built.
+    // advertising, analytics store) are installed by the host before the launch (the host also
+    // points the social-network plug-in at its service); the coin shop's purchase component
+    // joins here, in its place, when it is built.
+    AvatarFBLoader::getInstance()->initialize();
     AssetHelper::shared()->initialize();
     plugin::GCMHelper::shared()->initialize();
+    engine::log("Facebook SDK version= %s", plugin::SocialPlugin::shared()->getSDKVersion().c_str());
+    qozuser::FacebookHelper::shared();
+    qozuser::installSocialHooks();
     GAHelper::shared()->initialize();
     qozuser::UserData::shared()->initialize();
     msocket::SocketController::shared()->initialize();
@@ -103,6 +112,11 @@ void AppDelegate::applicationWillEnterForeground() {
 
 void AppDelegate::shutdownServices() {
     msocket::SocketController::shared()->shutdown();
+    plugin::SocialPlugin::shared()->shutdown();
+    if (launched) {
+        AvatarFBLoader::getInstance()->removePersitentPhoto();
+        qozuser::FacebookHelper::shared()->removeAllCachedFile();
+    }
     plugin::GCMHelper::shared()->shutdown();
     db::DataBaseHelper::shared()->shutdown();
     engine::HttpClient::destroyInstance();

@@ -36,4 +36,7 @@ public:
 private:
     // Stops the long-lived services in the reverse order of their start.
     void shutdownServices();
+
+    // The friends' pictures are removed at the end only by a run that launched.
+    bool launched = false;
 };

@@ -12,6 +12,7 @@
 #include "server/game/GameService.h"
 #include "server/http/ContentService.h"
 #include "server/net/GameTcpServer.h"
+#include "server/social/SandboxSocialGraph.h"
 #include "server/storage/BatchedStorage.h"
 #include "server/storage/SqliteStorage.h"
 
@@ -47,6 +48,17 @@ void ServerApp::start() {
                                                       std::function<void()> send) {
         storage->afterCommit(connection, playerId, std::move(send));
     });
+    if (!config_.sandboxUrl.empty()) {
+        asio::io_context* loop = gameLoop_.get();
+        social_ = std::make_unique<SandboxSocialGraph>(config_.sandboxUrl, config_.socialTimeoutMs,
+                                                       [loop](std::function<void()> answer) { asio::post(*loop, std::move(answer)); });
+        service_->setSocialGraph(social_.get());
+        engine::log("server: social logins are confirmed by %s", config_.sandboxUrl.c_str());
+    } else {
+        engine::log(config_.uncheckedSocialLogins
+                        ? "server: no social network configured; social logins are taken unchecked (testing only)"
+                        : "server: no social network configured (--sandbox-url); social logins are refused");
+    }
     gameThread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "qv-game");
         gameLoop_->run();
@@ -97,6 +109,8 @@ void ServerApp::stop() {
     if (!running_) return;
     running_ = false;
     if (tcp_) tcp_->stopAccepting();
+    // No answer of the social network arrives after this; the ones already posted still run.
+    if (social_) social_->stop();
     // Running duels and missions end first, so their final messages are queued before the close.
     runOnGameLoop([this] { service_->shutdown(); });
     // The final messages wait for the settlements to be committed.
@@ -114,6 +128,7 @@ void ServerApp::stop() {
     // that own the sockets still exist.
     timers_->cancelAll();
     service_.reset();
+    social_.reset();
     timers_.reset();
     gameLoop_.reset();
     batched_.reset();

@@ -22,6 +22,7 @@ class AsioTimerService;
 class GameService;
 class GameTcpServer;
 class ContentService;
+class SandboxSocialGraph;
 
 class ServerApp {
 public:
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> gameWork_;
     std::thread gameThread_;
     std::unique_ptr<AsioTimerService> timers_;
+    std::unique_ptr<SandboxSocialGraph> social_;
     std::unique_ptr<GameService> service_;
     std::unique_ptr<GameTcpServer> tcp_;
     std::unique_ptr<ContentService> http_;

@@ -8,8 +8,11 @@
 #include "scenes/ChatDialog.h"
 #include "scenes/FindingScene.h"
 #include "scenes/GameScreenServices.h"
+#include "msocket/responses/InviteResponse.h"
+#include "scenes/AcceptInviteDialog.h"
 #include "scenes/DevInfoDialog.h"
 #include "scenes/HomeScene.h"
+#include "scenes/InviteScene.h"
 #include "scenes/OnlinePlayScene.h"
 #include "scenes/OfflineScreens.h"
 #include "scenes/OnlineResultScene.h"
@@ -55,6 +58,14 @@ void install() {
     router.registerScreen(screens::SPLASH_CHANGE_LANGUAGE,
                           [](engine::Ref*) { return SplashScene::createScene(SplashScene::CHANGE_LANGUAGE); });
     router.registerScreen(screens::HOME, [](engine::Ref*) { return HomeScene::createScene(); });
+    router.registerScreen(screens::INVITE, [](engine::Ref*) { return InviteScene::createScene(); });
+    router.registerDialog(dialogs::ACCEPT_INVITE, [](const DialogArguments& arguments) -> BaseDialog* {
+        auto* invitation = dynamic_cast<msocket::InviteResponse*>(arguments.response);
+        AcceptInviteDialog* dialog = invitation ? AcceptInviteDialog::create() : nullptr;
+        if (dialog)
+            dialog->setData(invitation->userId, invitation->name);
+        return dialog;
+    });
     OfflineScreens::install(router);
     router.registerScreen(screens::RANKING, [](engine::Ref*) { return RankingScene::createScene(); });
     router.registerDialog(dialogs::PROFILE,

@@ -55,6 +55,7 @@ Hooks defaults() {
         if (done)
             done(false);
     };
+    hooks.socialAccessToken = [] { return std::string(); };
     hooks.shareScreenshot = [](const std::string&) {
         engine::log("Screenshot sharing not available");
         engine::Director::shared().getScheduler()->performFunctionInMainThread(

@@ -28,6 +28,9 @@ struct Hooks {
     std::function<void(std::function<void(bool ok)> done)> socialLogin;
     // Shares the game on the social network; done(ok) (default: "not available": done(false)).
     std::function<void(std::function<void(bool ok)> done)> share;
+    // The social session's access token, sent with a social login so that the server can
+    // confirm the account (default: ""). May be called off the main thread.
+    std::function<std::string()> socialAccessToken;
     // Captures the screen and shares it with the caption; the outcome comes as the custom event
     // "event_capture_done" or "event_capture_error" (default: "not available": the error event,
     // on the main thread after this frame).

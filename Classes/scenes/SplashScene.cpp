@@ -458,7 +458,8 @@ void SplashScene::__requestLoginMsg() {
     if (me->loginType == PlayerData::LOGIN_SOCIAL) {
         log("User is a facebook account");
         msocket::SocketController::shared()->send(
-            msocket::LoginRequest::create(me->socialId, me->name, user->mobileInfo, user->platformCode, user->langId));
+            msocket::LoginRequest::create(me->socialId, me->name, user->mobileInfo, user->platformCode, user->langId,
+                                          screenhooks::current().socialAccessToken()));
     } else if (me->loginType == PlayerData::LOGIN_DEVICE) {
         log("User is a device account");
         msocket::SocketController::shared()->send(msocket::LoginRequest::create(

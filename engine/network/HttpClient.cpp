@@ -170,7 +170,7 @@ int HttpClient::onProgress(void* client, long long, long long, long long, long l
 }
 
 void HttpClient::perform(HttpRequest* request, HttpResponse* response) {
-    if (request->getRequestType() != HttpRequest::Type::GET) {
+    if (request->getRequestType() == HttpRequest::Type::UNKNOWN) {
         response->setErrorBuffer("unsupported request type");
         return;
     }
@@ -185,7 +185,14 @@ void HttpClient::perform(HttpRequest* request, HttpResponse* response) {
         headers = curl_slist_append(headers, line.c_str());
 
     curl_easy_setopt(curl, CURLOPT_URL, request->getUrl().c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    if (request->getRequestType() == HttpRequest::Type::POST) {
+        const std::vector<char>& body = request->getRequestData();
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout_.load()));

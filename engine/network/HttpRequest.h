@@ -1,6 +1,6 @@
-// One HTTP GET request of the engine's HTTP client: the address, a tag that the caller uses to
-// tell its requests apart, extra headers and the completion that the client calls on the main
-// thread.
+// One HTTP request of the engine's HTTP client (GET, or POST with a body): the address, a tag
+// that the caller uses to tell its requests apart, extra headers and the completion that the
+// client calls on the main thread. A POST answered by a redirect is followed with a GET.
 #pragma once
 
 #include "engine/base/Ref.h"
@@ -18,7 +18,7 @@ using HttpResponseCallback = std::function<void(HttpClient* client, HttpResponse
 
 class HttpRequest : public Ref {
 public:
-    enum class Type { GET, UNKNOWN };
+    enum class Type { GET, POST, UNKNOWN };
 
     HttpRequest() = default;
 
@@ -28,6 +28,9 @@ public:
     const std::string& getUrl() const { return url_; }
     void setTag(const std::string& tag) { tag_ = tag; }
     const std::string& getTag() const { return tag_; }
+    // The body of a POST, sent as is (give its type with a "Content-Type: ..." header).
+    void setRequestData(const char* data, size_t size) { data_.assign(data, data + size); }
+    const std::vector<char>& getRequestData() const { return data_; }
     // Header lines as sent, for example "Accept: text/plain".
     void setHeaders(const std::vector<std::string>& headers) { headers_ = headers; }
     const std::vector<std::string>& getHeaders() const { return headers_; }
@@ -42,6 +45,7 @@ private:
     std::string url_;
     std::string tag_;
     std::vector<std::string> headers_;
+    std::vector<char> data_;
     HttpResponseCallback callback_;
     void* userData_ = nullptr;
 };

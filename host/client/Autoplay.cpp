@@ -151,6 +151,18 @@ AutoplayStep AutoplayStep::tapUnlessShown(std::string path, std::string other, s
     return {Kind::TAP_UNLESS_SHOWN, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
 }
 
+AutoplayStep AutoplayStep::waitUntil(std::string what, std::function<bool()> condition, float timeoutSeconds) {
+    AutoplayStep step{Kind::WAIT_UNTIL, "", std::move(what), timeoutSeconds};
+    step.condition = std::move(condition);
+    return step;
+}
+
+AutoplayStep AutoplayStep::call(std::string what, std::function<void()> action) {
+    AutoplayStep step{Kind::CALL, "", std::move(what), 0.f};
+    step.action = std::move(action);
+    return step;
+}
+
 AutoplayStep AutoplayStep::tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds) {
     return {Kind::TAP_ANY, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
 }
@@ -184,6 +196,12 @@ Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)>
                 break;
             case AutoplayStep::Kind::TAP_UNLESS_SHOWN:
                 script_.tapUnlessShown(step.path, step.other, step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::WAIT_UNTIL:
+                script_.waitUntil(step.path, step.condition, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::CALL:
+                script_.call(step.path, step.action);
                 break;
             case AutoplayStep::Kind::TAP_ANY: {
                 auto tapAny = std::make_unique<TapAnyStep>(step.screen, step.path, step.other);

@@ -28,6 +28,8 @@ struct AutoplayStep {
         SNAPSHOT,           // on `screen`, after `settleSeconds`, hand `path` (a picture name) to the snapshot sink
         TAP_ANY_UNTIL,      // on `screen`, tap one of `choices` once it has taken touches for
                             // `settleSeconds`, again and again, until `path` takes touches
+        WAIT_UNTIL,         // `condition` holds (`path` names what it waits for)
+        CALL,               // runs `action` once (`path` names what it does)
         ANSWER_UNTIL_SCREEN,  // on `screen`, keep tapping one of `choices` (at random among the
                               // tappable ones, each after a reading pause drawn anew) until the
                               // screen `until` comes: a duel's answers
@@ -40,6 +42,8 @@ struct AutoplayStep {
     std::string other;
     float settleSeconds = 0.f;
     std::vector<std::string> choices;
+    std::function<bool()> condition;
+    std::function<void()> action;
     std::string until;
     std::function<std::string()> report;
 
@@ -53,6 +57,8 @@ struct AutoplayStep {
     // Answers question after question (each read for `readSeconds`) until `untilPath` comes.
     static AutoplayStep tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
                                     std::string untilPath, float timeoutSeconds);
+    static AutoplayStep waitUntil(std::string what, std::function<bool()> condition, float timeoutSeconds);
+    static AutoplayStep call(std::string what, std::function<void()> action);
     static AutoplayStep answerUntilScreen(std::string screen, std::vector<std::string> choices, std::string until,
                                           float timeoutSeconds);
     static AutoplayStep reportLine(std::function<std::string()> report);

@@ -2,6 +2,7 @@
 // start below the running scene.
 #include "Autoplay.h"
 #include "AutoplayDuelPlan.h"
+#include "AutoplaySocialPlan.h"
 #include "AutoplayMenuPlans.h"
 #include "AutoplayOfflinePlans.h"
 
@@ -33,6 +34,7 @@ const std::map<std::string, AutoplayPlan>& autoplayPlans() {
             {"login", loginPlan()},
             {"tour", tourPlan(loginPlan())},
             {"duel", duelPlan(loginPlan())},
+            {"social", socialPlan()},
         };
         addOfflinePlans(all);
         return all;

@@ -1,6 +1,10 @@
 #include "ClientMain.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <memory>
 
@@ -22,9 +26,12 @@
 #include "engine/scene/Director.h"
 #include "msocket/ServerConfig.h"
 #include "msocket/SocketController.h"
+#include "plugins/SocialPlugin.h"
 #ifdef QV_WITH_SDL
 #include "engine/backend/sdl/SdlBackend.h"
 #endif
+
+extern char** environ;
 
 namespace client {
 namespace {
@@ -50,6 +57,19 @@ std::unique_ptr<engine::Backend> makeBackend(bool headless) {
     auto backend = std::make_unique<engine::HeadlessBackend>(engine::HeadlessBackend::Clock::REAL);
     backend->quitOnTerminationSignals();
     return backend;
+}
+
+// The desktop's browser shows the social network's login page.
+void openInBrowser(const std::string& url) {
+    pid_t child = 0;
+    std::string opener = "xdg-open";
+    char* argv[] = {opener.data(), const_cast<char*>(url.c_str()), nullptr};
+    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        engine::log("##FB cannot start the browser; open this address to sign in: %s", url.c_str());
+        return;
+    }
+    // Reaped in the background so that no zombie stays.
+    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
 }
 
 }  // namespace
@@ -101,6 +121,18 @@ int runClient(const std::vector<std::string>& arguments) {
     if (!options.contentUrl.empty()) {
         ContentConfig::shared().setBaseUrl(options.contentUrl);
     }
+    plugin::SocialPluginSettings social;
+    if (!options.sandboxUrl.empty())
+        social.graphUrl = options.sandboxUrl;
+    if (options.headless) {
+        social.mode = plugin::SocialPluginSettings::LoginMode::FORM;
+        social.formEmail = options.socialAccount;
+        social.formPassword = options.socialPassword;
+    } else {
+        social.mode = plugin::SocialPluginSettings::LoginMode::BROWSER;
+        social.openBrowser = openInBrowser;
+    }
+    plugin::SocialPlugin::shared()->configure(social);
     // What the language dialog would be given on a first start: a stored choice stays.
     engine::UserDefault& preferences = engine::UserDefault::shared();
     if (options.language > 0 &&

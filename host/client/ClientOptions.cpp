@@ -46,13 +46,26 @@ bool setServer(ClientOptions& o, const std::string& value, const std::vector<std
     return true;
 }
 
-bool setContent(ClientOptions& o, const std::string& value, const std::vector<std::string>&, std::string& error) {
+bool isWebAddress(const std::string& value, std::string& error) {
     const bool http = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
     if (!http || value.find_first_of(" \t\r\n") != std::string::npos || value.size() <= 8) {
         error = "expected an http:// or https:// address";
         return false;
     }
+    return true;
+}
+
+bool setContent(ClientOptions& o, const std::string& value, const std::vector<std::string>&, std::string& error) {
+    if (!isWebAddress(value, error))
+        return false;
     o.contentUrl = value;
+    return true;
+}
+
+bool setSandbox(ClientOptions& o, const std::string& value, const std::vector<std::string>&, std::string& error) {
+    if (!isWebAddress(value, error))
+        return false;
+    o.sandboxUrl = value;
     return true;
 }
 
@@ -133,6 +146,10 @@ const std::vector<Setting>& settings() {
          setTextField<&ClientOptions::screenshotsDir>},
         {"quit-after", "SECONDS", "stop after this many seconds", setQuitAfter},
         {"autoplay", "PLAN", "play the plan through the screens by itself", setAutoplay},
+        {"sandbox", "URL", "base address of the social network (quorvanta-sandbox)", setSandbox},
+        {"social-account", "EMAIL", "the account a headless social sign-in fills the login form with",
+         setTextField<&ClientOptions::socialAccount>},
+        {"social-password", "TEXT", "its password", setTextField<&ClientOptions::socialPassword>},
         {"resources", "DIR", "the client's resource folder (res, view, sound, language)",
          setTextField<&ClientOptions::resourceDir>},
     };

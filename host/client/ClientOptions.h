@@ -24,6 +24,11 @@ struct ClientOptions {
     double quitAfterSeconds = 0.0;    // 0: run until the window closes
     std::string autoplayPlan;         // empty: a person plays
     std::string resourceDir;          // empty: the resources the build was made with
+    std::string sandboxUrl;           // empty: the social network's default address
+    // The account a headless social sign-in fills the login form with (a seeded sandbox
+    // account by default); with a window the browser shows the form to the player.
+    std::string socialAccount = "linh@sandbox.test";
+    std::string socialPassword = "quorvanta";
 };
 
 struct ClientOptionsResult {

@@ -66,6 +66,13 @@ struct ServerConfig {
     long practiceFee = 200;
     long inviteRewardCoins = 100;
     int inviteDailyCap = 20;
+    // The social network (quorvanta-sandbox or a service with the same API) that confirms
+    // social logins and the invitations behind the invitation reward.
+    std::string sandboxUrl;
+    int socialTimeoutMs = 3000;
+    // Testing only: without a social network, a social login is taken at its word (the old
+    // behaviour, for tests that need named players). Off by default.
+    bool uncheckedSocialLogins = false;
     bool sandboxCharges = false;
     long sandboxChargeCoins = 10000;
     std::string adId1 = "ad-unit-banner";

@@ -1,6 +1,7 @@
 #include "server/game/GameService.h"
 
 #include <chrono>
+#include <set>
 
 #include "engine/base/Log.h"
 #include "msocket/MessageText.h"
@@ -266,14 +267,57 @@ void GameService::handleLogin(Connection& connection, const Fields& args) {
         send(connection, failedResponse(code::LOGIN, "missing account"));
         return;
     }
-    int langId = msocket::toInt(args.back());
+    // The language id follows the name of a social login; the access token comes after it.
+    int langId = msocket::toInt(args[type == 2 ? 7 : 6]);
+    if (type == 1) return completeLogin(connection, 1, account, "", langId, "");
+
+    // A social login is only as good as the social network's word for it: the token must be
+    // live and belong to the claimed account.
+    std::string token = args.size() > 8 ? args[8] : "";
+    std::string peer = connection.session->peerAddress();
+    if (!social_ && config_.uncheckedSocialLogins) {
+        engine::log("login: social account %s from %s taken unchecked (--unchecked-social-logins)", account.c_str(),
+                    peer.c_str());
+        return completeLogin(connection, 2, account, name, langId, "");
+    }
+    if (!social_ || token.empty()) {
+        engine::log("login: social account %s from %s refused: %s", account.c_str(), peer.c_str(),
+                    social_ ? "no access token" : "no social network configured");
+        send(connection, failedResponse(code::LOGIN, "social login not confirmed"));
+        return;
+    }
+    std::shared_ptr<Session> session = connection.session;
+    social_->identify(token, [this, session, account, name, langId, token, peer](SocialIdentity identity) {
+        Connection* current = connectionOf(session);
+        if (!current) return;
+        if (!identity.ok || identity.id != account) {
+            engine::log("login: social account %s from %s refused: %s", account.c_str(), peer.c_str(),
+                        identity.ok ? "the token belongs to another account" : identity.error.c_str());
+            send(*current, failedResponse(code::LOGIN, "social login not confirmed"));
+            return;
+        }
+        // The network's name wins over the one the client claims.
+        std::string confirmedName = cleanText(identity.name, 64);
+        completeLogin(*current, 2, account, confirmedName.empty() ? name : confirmedName, langId, token);
+    });
+}
+
+GameService::Connection* GameService::connectionOf(const std::shared_ptr<Session>& session) {
+    if (shuttingDown_) return nullptr;
+    auto it = connections_.find(session.get());
+    return it == connections_.end() || it->second.session != session ? nullptr : &it->second;
+}
+
+void GameService::completeLogin(Connection& connection, int type, const std::string& account, const std::string& name,
+                                int langId, const std::string& socialToken) {
     std::uniform_int_distribution<int> avatar(1, 12);
     // A social account shows its network photo: its avatar text is the social id.
     std::string startAvatar = type == 2 ? account : std::to_string(avatar(random_));
-    PlayerRecord record = storage_.loginPlayer(static_cast<int>(type), account, name, config_.startingCoins, startAvatar);
+    PlayerRecord record = storage_.loginPlayer(type, account, name, config_.startingCoins, startAvatar);
     Player& player = players_[record.id];
     player.record = record;
     player.langId = langId > 0 ? langId : 2;
+    player.socialToken = socialToken;
     // Renewed at each login: an older secret no longer resumes anything.
     player.resumeSecret = newResumeSecret();
     attach(connection, player);
@@ -667,9 +711,7 @@ void GameService::handleFreeCharge(Connection& connection, Player& player, const
             std::vector<std::string> names;
             for (const std::string& name : msocket::split(decoded, ','))
                 if (std::string clean = cleanText(name, 100); !clean.empty()) names.push_back(clean);
-            int64_t coins = storage_.rewardInvitedFriends(id, names, today(), config_.inviteDailyCap, config_.inviteRewardCoins);
-            auto record = storage_.player(id);
-            return granted(coins, record ? record->coin : player.record.coin);
+            return rewardInvitations(connection, player, names);
         }
         case 1: {
             if (!config_.sandboxCharges) return send(connection, failedResponse(code::FREE_CHARGE, "not available"));
@@ -679,6 +721,43 @@ void GameService::handleFreeCharge(Connection& connection, Player& player, const
         default:
             send(connection, failedResponse(code::FREE_CHARGE, "no such reward"));
     }
+}
+
+// The invitation reward: only for invitations the social network confirms this player sent,
+// each invited account once (and within the daily cap). Each reported name takes one confirmed
+// invitation of a friend of that name.
+void GameService::rewardInvitations(Connection& connection, Player& player, const std::vector<std::string>& names) {
+    int64_t id = player.record.id;
+    if (!social_ || player.record.loginType != 2 || player.socialToken.empty()) {
+        engine::log("reward: player %lld asked for an invitation reward without a social login", static_cast<long long>(id));
+        return send(connection, failedResponse(code::FREE_CHARGE, "invitations need a social login"));
+    }
+    std::shared_ptr<Session> session = connection.session;
+    social_->sentInvitations(player.socialToken, [this, session, id, names](SocialInvitations sent) {
+        Connection* current = connectionOf(session);
+        if (!current) return;
+        if (!sent.ok) {
+            engine::log("reward: invitations of player %lld not confirmed: %s", static_cast<long long>(id), sent.error.c_str());
+            return send(*current, failedResponse(code::FREE_CHARGE, "invitations not confirmed"));
+        }
+        std::set<std::string> taken;
+        std::vector<std::string> accounts;
+        for (const std::string& name : names) {
+            for (const SocialInvitation& invitation : sent.sent) {
+                if (taken.count(invitation.toId) || cleanText(invitation.toName, 100) != name) continue;
+                taken.insert(invitation.toId);
+                accounts.push_back("account:" + invitation.toId);
+                break;
+            }
+        }
+        int64_t coins = storage_.rewardInvitedFriends(id, accounts, today(), config_.inviteDailyCap, config_.inviteRewardCoins);
+        auto record = storage_.player(id);
+        auto it = players_.find(id);
+        if (record && it != players_.end()) it->second.record.coin = record->coin;
+        engine::log("reward: player %lld kind 6, %zu of %zu names confirmed, %lld coins", static_cast<long long>(id),
+                    accounts.size(), names.size(), static_cast<long long>(coins));
+        send(*current, okResponse(code::FREE_CHARGE, num(coins)));
+    });
 }
 
 void GameService::handleIAPCharge(Connection& connection, Player& player) {

@@ -18,6 +18,7 @@
 #include "server/game/GameContext.h"
 #include "server/game/Mission.h"
 #include "server/game/Session.h"
+#include "server/social/SocialGraph.h"
 
 namespace server {
 
@@ -27,6 +28,9 @@ public:
                 uint32_t seed = std::random_device{}());
     ~GameService() override;
 
+    // The social network that confirms social logins and invitations; without one, social
+    // logins and the invitation reward are refused. Not owned; set before the first request.
+    void setSocialGraph(SocialGraph* social) { social_ = social; }
     // Every reply goes through `gate` with its connection and player (0 before a login); the gate
     // runs the send now or later, keeping a connection's order. The running server holds a reply
     // until the storage changes of its player are committed.
@@ -70,6 +74,7 @@ private:
         TimerService::TimerId forgetTimer = 0;
         int64_t invitedBy = 0;  // pending challenge invitation
         std::string resumeSecret;  // handed out with the last login; proves a ReconnectionRequest
+        std::string socialToken;   // the confirmed access token of a social login (memory only)
     };
     struct Connection {
         std::shared_ptr<Session> session;
@@ -84,6 +89,11 @@ private:
     void deliver(const std::shared_ptr<Session>& session, int64_t playerId, const std::string& text);
 
     void handleLogin(Connection& connection, const Fields& args);
+    void completeLogin(Connection& connection, int type, const std::string& account, const std::string& name,
+                       int langId, const std::string& socialToken);
+    void rewardInvitations(Connection& connection, Player& player, const std::vector<std::string>& names);
+    // The connection of a session that may have closed while the social network answered.
+    Connection* connectionOf(const std::shared_ptr<Session>& session);
     void handleReconnection(Connection& connection, const Fields& args);
     void handleLogout(Connection& connection, Player& player);
     void handleUserInfo(Connection& connection, const Fields& args);
@@ -130,6 +140,7 @@ private:
     std::map<int64_t, std::unique_ptr<Mission>> missions_;
     int64_t nextBotId_ = -1;
     bool shuttingDown_ = false;
+    SocialGraph* social_ = nullptr;
     ReplyGate gate_;
 };
 

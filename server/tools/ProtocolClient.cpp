@@ -189,10 +189,12 @@ std::string ProtocolClient::request(int code, const std::vector<std::string>& fi
     return text;
 }
 
-std::string ProtocolClient::login(const std::string& account, const std::string& name, int langId) {
+std::string ProtocolClient::login(const std::string& account, const std::string& name, int langId,
+                                  const std::string& accessToken) {
     std::vector<std::string> fields = {name.empty() ? "1" : "2", account, "96", "8", "demo client", "1"};
     if (!name.empty()) fields.push_back(name);
     fields.push_back(std::to_string(langId));
+    if (!name.empty() && !accessToken.empty()) fields.push_back(accessToken);
     return request(100001, fields);
 }
 

@@ -64,7 +64,9 @@ public:
     size_t smallestFrame() const { return smallestFrame_; }
 
     // Request texts, fields in the order the client writes them.
-    static std::string login(const std::string& account, const std::string& name, int langId);
+    // A social login (non-empty name) may carry the social network's access token last.
+    static std::string login(const std::string& account, const std::string& name, int langId,
+                             const std::string& accessToken = "");
     static std::string request(int code, const std::vector<std::string>& fields = {});
 
 private:

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -25,6 +26,14 @@ class ServerProcess {
 public:
     ServerProcess(std::string binary, std::vector<std::string> settings, std::string logFile)
         : binary_(std::move(binary)), settings_(std::move(settings)), logFile_(std::move(logFile)) {}
+    // The quorvanta-sandbox binary: one port ("--port 0", "listening http=PORT"), read as httpPort().
+    static std::unique_ptr<ServerProcess> sandbox(std::string binary, std::vector<std::string> settings,
+                                                  std::string logFile) {
+        auto process = std::make_unique<ServerProcess>(std::move(binary), std::move(settings), std::move(logFile));
+        process->portArgs_ = {"--port", "0"};
+        process->sandbox_ = true;
+        return process;
+    }
     ~ServerProcess() { stop(SIGKILL); }
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -38,7 +47,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addopen(&actions, 2, logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        std::vector<std::string> args = {binary_, "--game-port", "0", "--http-port", "0"};
+        std::vector<std::string> args = {binary_};
+        args.insert(args.end(), portArgs_.begin(), portArgs_.end());
         args.insert(args.end(), settings_.begin(), settings_.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -54,6 +64,12 @@ public:
         std::string line = readLine(out[0], 10000);
         close(out[0]);
         std::smatch ports;
+        if (sandbox_) {
+            if (!std::regex_search(line, ports, std::regex("^listening http=(\\d+)\n$")))
+                return fail("no listening line, got '" + line + "'; log: " + log());
+            httpPort_ = std::stoi(ports[1]);
+            return true;
+        }
         if (!std::regex_search(line, ports, std::regex("^listening game=(\\d+) http=(\\d+)\n$")))
             return fail("no listening line, got '" + line + "'; log: " + log());
         gamePort_ = std::stoi(ports[1]);
@@ -75,6 +91,7 @@ public:
     }
 
     int gamePort() const { return gamePort_; }
+    pid_t pid() const { return pid_; }
     int httpPort() const { return httpPort_; }
     std::string log() const {
         std::ifstream in(logFile_);
@@ -113,6 +130,8 @@ private:
     }
 
     std::string binary_;
+    std::vector<std::string> portArgs_ = {"--game-port", "0", "--http-port", "0"};
+    bool sandbox_ = false;
     std::vector<std::string> settings_;
     std::string logFile_;
     pid_t pid_ = 0;

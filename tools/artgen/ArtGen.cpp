@@ -156,8 +156,6 @@ int main(int argc, char** argv) {
     finding.push_back({"vs.png", button(80, 80, red, "VS")});
     writeSheet(res, "finding", finding);
     writeSheet(res, "coin_anim", coins);
-    writeSheet(res, "invite", {{"invite/select_moichoi.png", button(40, 40, green, "+")},
-                               {"invite/unselect.png", button(40, 40, grey)}});
     writeSheet(res, "guide", {{"guide_hand.png", disc(48, white)}, {"guide_arrow.png", button(64, 32, gold, ">")}});
     // The duel's frames of this sheet (answer cards, marks, banners, thinking dots): DuelArt.cpp.
     std::vector<Frame> home = {

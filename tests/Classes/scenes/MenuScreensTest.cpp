@@ -138,7 +138,9 @@ protected:
                                                                     {"QUORVANTA_QUESTION_LEAD_MS", "0"},
                                                                     {"QUORVANTA_RESULT_DISPLAY_MS", "0"},
                                                                     {"QUORVANTA_MIN_ANSWER_MS", "0"},
-                                                                    {"QUORVANTA_QUESTION_SECONDS", "2"}};
+                                                                    {"QUORVANTA_QUESTION_SECONDS", "2"},
+                                                                    // named rivals log in as social accounts
+                                                                    {"QUORVANTA_UNCHECKED_SOCIAL_LOGINS", "1"}};
         static int round = 0;
         for (const auto& [name, value] : quick)
             setenv(name, value, 1);

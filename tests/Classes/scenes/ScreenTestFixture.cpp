@@ -21,6 +21,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
+#include "engine/network/HttpClient.h"
 #include "engine/input/InputDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
@@ -33,6 +34,10 @@
 #include "scenes/NoWifiSignalDialog.h"
 #include "scenes/ScreenHooks.h"
 #include "scenes/SplashScene.h"
+#include "plugins/AvatarFBLoader.h"
+#include "plugins/FacebookHelper.h"
+#include "plugins/SocialHooks.h"
+#include "plugins/SocialPlugin.h"
 
 extern char** environ;
 
@@ -70,6 +75,48 @@ int waitExit(pid_t pid, int timeoutMs) {
 std::atomic<int> testCounter{0};
 std::atomic<bool> realTimeFrames{false};
 
+// Starts `args` with stdout on a pipe and stderr discarded; the first line it prints.
+std::string spawnReadingLine(std::vector<std::string> args, pid_t& pid, std::string& error) {
+    int out[2];
+    if (pipe(out) != 0) {
+        error = "pipe failed";
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid = 0;
+    const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        pid = 0;
+        error = "could not start " + args[0];
+        return {};
+    }
+    const std::string line = readLine(out[0], 20000);
+    close(out[0]);
+    return line;
+}
+
+void stopChild(int& pid) {
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    if (waitExit(pid, 10000) == -1) {
+        ::kill(pid, SIGKILL);
+        waitExit(pid, 2000);
+    }
+    pid = 0;
+}
+
 }  // namespace
 
 // ---- the server -------------------------------------------------------------------------------
@@ -77,36 +124,15 @@ std::atomic<bool> realTimeFrames{false};
 bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir,
                        const std::vector<std::string>& extraArguments) {
     fs::create_directories(dataDir);
-    int out[2];
-    if (pipe(out) != 0) {
-        error_ = "pipe failed";
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
                                      "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
                                      contentDir.empty() ? std::string(QV_BUILT_CONTENT_DIR) : contentDir.string()};
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, QV_SERVER_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        error_ = "could not start " + std::string(QV_SERVER_BINARY);
-        return false;
-    }
+    const std::string line = spawnReadingLine(args, pid, error_);
     pid_ = pid;
-    const std::string line = readLine(out[0], 20000);
-    close(out[0]);
+    if (pid_ <= 0)
+        return false;
     std::smatch ports;
     if (!std::regex_search(line, ports, std::regex("listening game=(\\d+) http=(\\d+)"))) {
         error_ = "the server printed \"" + line + "\" instead of its ports";
@@ -119,14 +145,26 @@ bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir,
 }
 
 void LiveServer::stop() {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    if (waitExit(pid_, 10000) == -1) {
-        ::kill(pid_, SIGKILL);
-        waitExit(pid_, 2000);
+    stopChild(pid_);
+}
+
+bool LiveSandbox::start(const fs::path& dataDir) {
+    pid_t pid = 0;
+    const std::string line =
+        spawnReadingLine({QV_SANDBOX_BINARY, "--port", "0", "--data-dir", dataDir.string()}, pid, error_);
+    pid_ = pid;
+    std::smatch port;
+    if (!std::regex_search(line, port, std::regex("listening http=(\\d+)"))) {
+        error_ = "the sandbox printed \"" + line + "\" instead of its port";
+        stop();
+        return false;
     }
-    pid_ = 0;
+    port_ = std::stoi(port[1]);
+    return true;
+}
+
+void LiveSandbox::stop() {
+    stopChild(pid_);
 }
 
 void LiveServer::kill() {
@@ -149,18 +187,28 @@ fs::path ScreenTest::scratch() {
     return path;
 }
 
+LiveSandbox& ScreenTest::sandbox() {
+    static LiveSandbox instance;
+    return instance;
+}
+
 void ScreenTest::SetUpTestSuite() {
     startSuite({});
 }
 
 void ScreenTest::startSuite(const std::vector<std::string>& serverArguments) {
     fs::remove_all(scratch());
-    if (!server().start(scratch() / "server", {}, serverArguments))
+    if (!sandbox().start(scratch() / "sandbox"))
+        FAIL() << sandbox().error();
+    std::vector<std::string> arguments = {"--sandbox-url", sandbox().url()};
+    arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
+    if (!server().start(scratch() / "server", {}, arguments))
         FAIL() << server().error();
 }
 
 void ScreenTest::TearDownTestSuite() {
     server().stop();
+    sandbox().stop();
     msocket::SocketController::shared()->closeSync();
     fs::remove_all(scratch());
 }
@@ -243,6 +291,8 @@ void ScreenTest::SetUp() {
     socket->setServerConfig(msocket::ServerConfig{"127.0.0.1", static_cast<unsigned short>(server().gamePort())});
 
     screenhooks::reset();
+    qozuser::FacebookHelper::shared()->reset();
+    AvatarFBLoader::getInstance()->initialize();
     deviceId_ = "screen-test-" + std::to_string(::getpid()) + "-" + std::to_string(number);
     screenhooks::current().uniqueId = [id = deviceId_] { return id; };
     SplashScene::setPresetLanguage(-1);
@@ -250,8 +300,22 @@ void ScreenTest::SetUp() {
     GameScreens::install();
 }
 
+void ScreenTest::useSocialNetwork(const std::string& email) {
+    plugin::SocialPluginSettings settings;
+    settings.graphUrl = sandbox().url();
+    settings.mode = plugin::SocialPluginSettings::LoginMode::FORM;
+    settings.formEmail = email;
+    settings.formPassword = "quorvanta";
+    plugin::SocialPlugin::shared()->configure(settings);
+    qozuser::installSocialHooks();
+}
+
 void ScreenTest::TearDown() {
     msocket::SocketController::shared()->closeSync();
+    plugin::SocialPlugin::shared()->shutdown();
+    qozuser::FacebookHelper::shared()->reset();
+    // Downloads a screen left queued (a list's pictures) must not hold up the next test's.
+    engine::HttpClient::destroyInstance();
     BusyDialog::hide();
     NoWifiSignalDialog::shared()->hide();
     // Let the last posted work and downloads finish on this test's director.

@@ -43,6 +43,22 @@ private:
     std::string error_;
 };
 
+// The quorvanta-sandbox binary (the social network), started and stopped by the suite.
+class LiveSandbox {
+public:
+    bool start(const std::filesystem::path& dataDir);
+    void stop();
+    int port() const { return port_; }
+    int pid() const { return pid_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    const std::string& error() const { return error_; }
+
+private:
+    int pid_ = 0;
+    int port_ = 0;
+    std::string error_;
+};
+
 class ScreenTest : public ::testing::Test {
 public:
     static constexpr float FRAME = 1.f / 30;
@@ -70,7 +86,12 @@ protected:
     void installLanguage(int languageId);
     std::string deviceId() const { return deviceId_; }
 
+    // Puts the real social network behind the screens: the plug-in at the suite's sandbox,
+    // signing in headless with `email` (password "quorvanta"), and the social hooks installed.
+    void useSocialNetwork(const std::string& email);
+
     static LiveServer& server();
+    static LiveSandbox& sandbox();
     static std::filesystem::path scratch();
     // On: each frame also lasts 1/30 s of real time, for tests that run with the server's own
     // clock (a duel's questions); off (the default): frames run as fast as they can.

@@ -70,6 +70,11 @@ protected:
         server.server().Get("/header", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("X-Test"), "text/plain");
         });
+        server.server().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Content-Type") + ":" + req.body, "text/plain");
+        });
+        server.server().Post("/post-moved",
+                             [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
         server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             gate.arrive();
             res.set_content("late", "text/plain");
@@ -149,6 +154,30 @@ TEST_F(HttpClientTest, OnlyWebAddressesAreFetched) {
     sendAndWait("file:///etc/hostname", outcome);
     EXPECT_FALSE(outcome.succeed);
     EXPECT_TRUE(outcome.body.empty());
+}
+
+TEST_F(HttpClientTest, PostSendsItsBodyAndARedirectIsFollowedWithAGet) {
+    struct Case {
+        const char* path;
+        std::string body;
+        std::string expected;
+    } cases[] = {
+        {"/echo", std::string("a=1&b=\0two", 10), std::string("application/x-www-form-urlencoded:a=1&b=\0two", 44)},
+        {"/echo", "", "application/x-www-form-urlencoded:"},
+        {"/post-moved", "x=1", "hello"},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome;
+        auto* request = makeRequest(server.url(c.path), "post", outcome);
+        request->setRequestType(HttpRequest::Type::POST);
+        request->setRequestData(c.body.data(), c.body.size());
+        request->setHeaders({"Content-Type: application/x-www-form-urlencoded"});
+        HttpClient::getInstance()->send(request);
+        request->release();
+        ASSERT_TRUE(pumpUntil([&] { return outcome.done; })) << c.path;
+        EXPECT_TRUE(outcome.succeed) << c.path << ": " << outcome.error;
+        EXPECT_EQ(outcome.body, c.expected) << c.path;
+    }
 }
 
 TEST_F(HttpClientTest, HeadersAreSent) {

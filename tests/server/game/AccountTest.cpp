@@ -49,12 +49,22 @@ TEST_F(AccountTest, FirstLoginCreatesThePlayerWithEveryField) {
     EXPECT_EQ(reply->adId3, "ad-unit-video");
     EXPECT_EQ(reply->gameId, 0);
 
-    // A social account keeps its name and shows its network photo.
+    // Without a social network to confirm it, a social login that only claims an id is refused
+    // (the confirmed path runs against the real sandbox in tests/integration).
     auto social = open();
     request(social, packed<msocket::LoginRequest>(std::string("fb-123"), std::string("Ann \"A\""), std::string("phone"), 1, 1));
     auto socialReply = social->reply<msocket::LoginResponse>(server::code::LOGIN);
-    EXPECT_EQ(socialReply->name, "Ann \"A\"");
-    EXPECT_EQ(socialReply->avatar, "fb-123");
+    EXPECT_FALSE(socialReply->success);
+
+    // Tests that need named players may take social logins at their word.
+    config.uncheckedSocialLogins = true;
+    game = std::make_unique<server::GameService>(config, storage, *bank, clock, 1);
+    auto unchecked = open();
+    request(unchecked, packed<msocket::LoginRequest>(std::string("fb-123"), std::string("Ann \"A\""), std::string("phone"), 1, 1));
+    auto uncheckedReply = unchecked->reply<msocket::LoginResponse>(server::code::LOGIN);
+    EXPECT_TRUE(uncheckedReply->success);
+    EXPECT_EQ(uncheckedReply->name, "Ann \"A\"");
+    EXPECT_EQ(uncheckedReply->avatar, "fb-123");
 }
 
 TEST_F(AccountTest, ALoginNamesTheUnfinishedGame) {
@@ -198,18 +208,18 @@ TEST_F(AccountTest, PracticeFeeAndInvitedFriends) {
     EXPECT_EQ(fee->grantedCoin, -200);
     EXPECT_EQ(coins(id), 4800);
 
+    // Invitation rewards need invitations the social network confirms; a device account's
+    // names earn nothing, and a damaged list is refused.
     request(s, invited({"Ann", "Bo"}));
-    EXPECT_EQ(s->reply<msocket::FreeChargeResponse>(FREE_CHARGE)->grantedCoin, 200);
-    request(s, invited({"Bo", "Cy"}));
-    EXPECT_EQ(s->reply<msocket::FreeChargeResponse>(FREE_CHARGE)->grantedCoin, 100);
+    EXPECT_FALSE(s->reply<msocket::FreeChargeResponse>(FREE_CHARGE)->success);
     request(s, "200001\x04" "6\x01" "not*base64");
     EXPECT_FALSE(s->reply<msocket::FreeChargeResponse>(FREE_CHARGE)->success);
-    EXPECT_EQ(coins(id), 5100);
+    EXPECT_EQ(coins(id), 4800);
 
-    storage.changeCoins(id, -5000, "test", 0);
+    storage.changeCoins(id, -4800, "test", 0);
     request(s, packed<msocket::FreeChargeRequest>(5, 0L));
     EXPECT_FALSE(s->reply<msocket::FreeChargeResponse>(FREE_CHARGE)->success);
-    EXPECT_EQ(coins(id), 100);
+    EXPECT_EQ(coins(id), 0);
     expectLedgerWhole(id);
 }
 

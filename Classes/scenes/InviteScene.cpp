@@ -1,0 +1,464 @@
+#include "scenes/InviteScene.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "GlobalNames.h"
+#include "base/widget/BusyDialog.h"
+#include "base/widget/InfoDialog.h"
+#include "base/widget/Theme.h"
+#include "base/widget/TintButton.h"
+#include "data/AssetHelper.h"
+#include "data/Downloader.h"
+#include "data/LocalizedString.h"
+#include "data/SoundHelper.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/base/EventCustom.h"
+#include "engine/base/EventDispatcher.h"
+#include "engine/base/EventListenerCustom.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/ImageView.h"
+#include "engine/ui/LayoutLoader.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Text.h"
+#include "msocket/SocketController.h"
+#include "msocket/requests/FreeChargeRequest.h"
+#include "msocket/responses/FreeChargeResponse.h"
+#include "plugins/AvatarFBLoader.h"
+#include "plugins/FacebookHelper.h"
+#include "scenes/ScreenRouter.h"
+
+using namespace engine;
+using qozuser::FacebookHelper;
+using qozuser::FacebookUserData;
+
+namespace {
+
+constexpr int CHECK_TAG = 0;
+constexpr int NAME_TAG = 2;
+constexpr char AVATAR[] = "avatarsp";
+constexpr char LOADING_ROW[] = "loading";
+constexpr float AVATAR_SIZE = 64.f;
+// A name longer than this is cut with an ellipsis so that it stays on its row.
+constexpr size_t NAME_CHARACTERS = 24;
+
+void turnForever(Node* node) {
+    if (node == nullptr)
+        return;
+    node->stopAllActions();
+    node->runAction(RepeatForever::create(RotateBy::create(InviteScene::TURN_SECONDS, 360.f)));
+}
+
+FacebookUserData* friendOf(Node* row) {
+    return row ? dynamic_cast<FacebookUserData*>(row->getUserObject()) : nullptr;
+}
+
+void showCheck(Node* row, bool selected) {
+    auto* check = row ? dynamic_cast<ui::ImageView*>(row->getChildByTag(CHECK_TAG)) : nullptr;
+    if (check == nullptr)
+        return;
+    const char* frame = selected ? InviteScene::SELECTED : InviteScene::UNSELECTED;
+    check->loadTexture(frame, ui::TextureResType::PLIST);
+    check->setName(frame);
+}
+
+// Puts a picture into the row's round avatar holder, fitted to its size.
+void showAvatar(Node* row, Texture2D* texture) {
+    Node* holder = row ? ui::Helper::find<Node>(row, AVATAR) : nullptr;
+    if (holder == nullptr || texture == nullptr)
+        return;
+    holder->removeAllChildren();
+    Node* shown = AssetHelper::shared()->showAvatarFacebook(texture, holder);
+    if (shown)
+        shown->setScale(AVATAR_SIZE / 96.f);
+}
+
+}  // namespace
+
+std::string InviteScene::shortName(const std::string& name, size_t maxCharacters) {
+    size_t characters = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        // A character starts at every byte that is not a UTF-8 continuation byte.
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters == maxCharacters)
+            return name.substr(0, i) + "\u2026";
+        ++characters;
+    }
+    return name;
+}
+
+std::string InviteScene::formatNumber(const std::string& format, long value) {
+    for (size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at + 2)) {
+        for (const char* conversion : {"%ld", "%d", "%i", "%s"}) {
+            if (format.compare(at, std::strlen(conversion), conversion) == 0)
+                return format.substr(0, at) + std::to_string(value) + format.substr(at + std::strlen(conversion));
+        }
+    }
+    return format;
+}
+
+Scene* InviteScene::createScene() {
+    auto* layer = new InviteScene();
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return BaseScene::wrapInScene(layer, screens::INVITE);
+}
+
+InviteScene::~InviteScene() {
+    if (_rowModel)
+        _rowModel->release();
+    if (_loadingRow)
+        _loadingRow->release();
+    for (auto& [path, row] : avatarRows)
+        AvatarFBLoader::getInstance()->unloadFromFile(path);
+}
+
+bool InviteScene::init() {
+    if (!BaseUIScene::init())
+        return false;
+    Node* root = ui::LayoutLoader::createNode(LAYOUT);
+    if (root == nullptr) {
+        log("InviteScene: layout %s missing", LAYOUT);
+        return true;
+    }
+    root->setContentSize(Director::shared().getVisibleSize());
+    ui::Helper::doLayout(root);
+    addChild(root);
+    _backButton = ui::Helper::find<ui::Button>(root, "backbtn");
+    _inviteButton = ui::Helper::find<ui::Button>(root, "invitebtn");
+    _inviteTabButton = ui::Helper::find<ui::Button>(root, "invitetabbtn");
+    _selectAllButton = ui::Helper::find<ui::Button>(root, "selectbtn");
+    _counterText = ui::Helper::find<ui::Text>(root, "Text_1");
+    _headerText = ui::Helper::find<ui::Text>(root, "headertitletxt");
+    _listView = ui::Helper::find<ui::ListView>(root, "ListView");
+    _loadingIcon = ui::Helper::find<Node>(root, "loadingiconsp");
+
+    if (Node* rows = ui::LayoutLoader::createNode(ROW_LAYOUT)) {
+        if ((_rowModel = ui::Helper::find<ui::Widget>(rows, "Panel_1")))
+            _rowModel->retain();
+    }
+    if (Node* loading = ui::LayoutLoader::createNode(LOADING_ROW_LAYOUT)) {
+        if ((_loadingRow = ui::Helper::find<ui::Widget>(loading, "Panel_1"))) {
+            _loadingRow->retain();
+            _loadingRow->setName(LOADING_ROW);
+            turnForever(ui::Helper::find<Node>(_loadingRow, "Sprite_1"));
+        }
+    }
+
+    for (ui::Button* button : {_backButton, _inviteButton, _inviteTabButton, _selectAllButton})
+        if (button)
+            TintButton::initExtra(button);
+    if (_counterText)
+        _counterText->setVisible(false);
+    if (_headerText)
+        _headerText->setString(LocalizedString("INVITE_LABEL_SELECT_ALL"));
+    if (_listView) {
+        _listView->setVisible(false);
+        _listView->setBounceEnabled(true);
+        _listView->addEventListener([this](Ref*, ui::ListView::EventType type) {
+            if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END)
+                return;
+            __toggleRow(_listView->getItem(_listView->getCurSelectedIndex()));
+        });
+        _listView->addScrollEventListener([this](Ref*, ui::ListView::ScrollEventType type) {
+            if (type == ui::ListView::ScrollEventType::SCROLL_TO_BOTTOM && _inviteTabButton &&
+                !_inviteTabButton->isTouchEnabled())
+                __addPage();
+        });
+    }
+    if (_loadingIcon) {
+        _loadingIcon->setVisible(false);
+        turnForever(_loadingIcon);
+    }
+    if (_backButton) {
+        _backButton->setTitleText(LocalizedString("COMMON_BUTTON_BACK_UPPER"));
+        _backButton->addClickEventListener([](Ref*) {
+            SoundHelper::shared()->play(global::SOUND_CLICK);
+            ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, BACK_SLIDE);
+        });
+    }
+    if (_inviteButton) {
+        _inviteButton->setTitleText(LocalizedString("INVITE_BUTTON_INVITE"));
+        _inviteButton->setTouchEnabled(false);
+        _inviteButton->addClickEventListener([this](Ref*) { __invite(); });
+    }
+    if (_inviteTabButton) {
+        _inviteTabButton->setTitleText(LocalizedString("INVITE_BUTTON_TAB_INVITE"));
+        _inviteTabButton->setVisible(true);
+        // The tab shows the friends' list, which is the only list for now: it takes no touch.
+        _inviteTabButton->setTouchEnabled(false);
+    }
+    if (_selectAllButton) {
+        _selectAllButton->loadTextureNormal(UNSELECTED, ui::TextureResType::PLIST);
+        _selectAllButton->setEnabled(false);
+        _selectAllButton->addClickEventListener([this](Ref*) { __selectAll(); });
+    }
+    return true;
+}
+
+void InviteScene::onEnter() {
+    BaseUIScene::onEnter();
+    EventDispatcher* events = Director::shared().getEventDispatcher();
+    auto add = [&](const char* name, std::function<void(EventCustom*)> callback) {
+        EventListenerCustom* listener = events->addCustomEventListener(name, std::move(callback));
+        listener->retain();
+        _listeners.push_back(listener);
+    };
+    add(global::EVENT_DOWNLOAD_SUCCEED, [this](EventCustom* event) {
+        if (auto* path = static_cast<const char*>(event->getUserData()))
+            __receiveDownloaded(path);
+    });
+    add(FacebookHelper::EVENT_SEND_INVITABLE_SUCCEED, [this](EventCustom*) { __invitationsSent(); });
+    add(FacebookHelper::EVENT_SEND_INVITABLE_FAIL, [](EventCustom*) { BusyDialog::hide(); });
+}
+
+void InviteScene::onEnterTransitionDidFinish() {
+    BaseUIScene::onEnterTransitionDidFinish();
+    FacebookHelper* helper = FacebookHelper::shared();
+    if (helper->isInvitableLoaded()) {
+        __fillList();
+        return;
+    }
+    if (_loadingIcon)
+        _loadingIcon->setVisible(true);
+    if (_listView)
+        _listView->setVisible(false);
+    if (!_listLoadedListener) {
+        _listLoadedListener = Director::shared().getEventDispatcher()->addCustomEventListener(
+            FacebookHelper::EVENT_GET_INVITABLE_FRIENDS_SUCCESS, [this](EventCustom*) {
+                Director::shared().getEventDispatcher()->removeEventListener(_listLoadedListener);
+                _listLoadedListener->release();
+                _listLoadedListener = nullptr;
+                __fillList();
+            });
+        _listLoadedListener->retain();
+    }
+    helper->loadInviteList();
+}
+
+void InviteScene::onExit() {
+    EventDispatcher* events = Director::shared().getEventDispatcher();
+    for (EventListenerCustom* listener : _listeners) {
+        events->removeEventListener(listener);
+        listener->release();
+    }
+    _listeners.clear();
+    if (_listLoadedListener) {
+        events->removeEventListener(_listLoadedListener);
+        _listLoadedListener->release();
+        _listLoadedListener = nullptr;
+    }
+    FacebookHelper::shared()->resetInviteList();
+    BaseUIScene::onExit();
+}
+
+void InviteScene::__fillList() {
+    if (_loadingIcon)
+        _loadingIcon->setVisible(false);
+    std::vector<FacebookUserData*>& friends = FacebookHelper::shared()->getInvitableList();
+    if (!friends.empty() && _listView) {
+        if (_selectAllButton) {
+            _selectAllButton->setEnabled(true);
+            _selectAllButton->loadTextureNormal(SELECTED, ui::TextureResType::PLIST);
+            _allSelected = true;
+        }
+        _listView->setVisible(true);
+        _listView->removeAllItems();
+        for (FacebookUserData* f : friends)
+            f->selected = true;
+        __addPage();
+        if (_inviteButton)
+            _inviteButton->setTouchEnabled(true);
+    }
+    __updateCounter();
+}
+
+int InviteScene::shownRows() const {
+    int rows = 0;
+    if (_listView)
+        for (ui::Widget* item : _listView->getItems())
+            rows += friendOf(item) ? 1 : 0;
+    return rows;
+}
+
+int InviteScene::selectedRows() const {
+    int selected = 0;
+    if (_listView)
+        for (ui::Widget* item : _listView->getItems())
+            if (FacebookUserData* f = friendOf(item); f && f->selected)
+                ++selected;
+    return selected;
+}
+
+void InviteScene::__addPage() {
+    if (_listView == nullptr || _rowModel == nullptr)
+        return;
+    std::vector<FacebookUserData*>& friends = FacebookHelper::shared()->getInvitableList();
+    const int shown = shownRows();
+    const int n = static_cast<int>(friends.size());
+    // The friends not shown yet are shuffled among themselves; the rows already shown keep
+    // their friends.
+    for (int i = shown + 1; i < n; ++i) {
+        int j = shown + std::rand() % (i - shown + 1);
+        std::swap(friends[i], friends[j]);
+    }
+    const int end = std::min(shown + PAGE, n);
+    log("Need insert more item from start: %d to %d", shown, end);
+    if (_loadingRow && _loadingRow->getParent())
+        _listView->removeItem(_listView->getIndex(_loadingRow));
+    for (int i = shown; i < end; ++i) {
+        FacebookUserData* f = friends[i];
+        ui::Widget* row = _rowModel->clone();
+        row->setName("friend_" + std::to_string(_nextRowNumber++));
+        row->setUserObject(f);
+        f->row = row;
+        if (auto* name = dynamic_cast<ui::Text*>(row->getChildByTag(NAME_TAG)))
+            name->setString(shortName(f->name, NAME_CHARACTERS));
+        showCheck(row, f->selected);
+        _listView->pushBackCustomItem(row);
+        AvatarFBLoader* loader = AvatarFBLoader::getInstance();
+        std::string path = AvatarFBLoader::relativePathFor(f->inviteId);
+        // The friend's photo when it is here, the stand-in until it comes.
+        showAvatar(row, loader->loadTexture(f->inviteId));
+        if (!loader->isPhotoExist(f->inviteId) && !f->pictureUrl.empty()) {
+            avatarRows[path] = row;
+            qozuser::Downloader::shared()->downloadUnorder(f->pictureUrl, path, qozuser::IMAGE, nullptr);
+        }
+    }
+    __placeLoadingRow();
+}
+
+void InviteScene::__placeLoadingRow() {
+    if (_loadingRow == nullptr || _listView == nullptr)
+        return;
+    if (_loadingRow->getParent())
+        _listView->removeItem(_listView->getIndex(_loadingRow));
+    if (shownRows() < static_cast<int>(FacebookHelper::shared()->getInvitableList().size()))
+        _listView->pushBackCustomItem(_loadingRow);
+}
+
+void InviteScene::__receiveDownloaded(const std::string& path) {
+    auto it = avatarRows.find(path);
+    if (it == avatarRows.end())
+        return;
+    showAvatar(it->second, AvatarFBLoader::getInstance()->loadTextureFromFile(path));
+}
+
+void InviteScene::__updateCounter() {
+    if (_counterText == nullptr)
+        return;
+    const size_t n = FacebookHelper::shared()->getInvitableList().size();
+    _counterText->setVisible(n > 0);
+    if (n > 0)
+        _counterText->setString(std::to_string(selectedRows()) + "/" + std::to_string(n));
+}
+
+void InviteScene::__updateInviteButton() {
+    if (_inviteButton)
+        _inviteButton->setTouchEnabled(selectedRows() > 0);
+}
+
+void InviteScene::__toggleRow(ui::Widget* row) {
+    FacebookUserData* f = friendOf(row);
+    if (f == nullptr || row->getName() == LOADING_ROW)
+        return;
+    SoundHelper::shared()->play(global::SOUND_CLICK);
+    f->selected = !f->selected;
+    showCheck(row, f->selected);
+    __updateCounter();
+    __updateInviteButton();
+}
+
+void InviteScene::__selectAll() {
+    if (_selectAllButton == nullptr || _listView == nullptr)
+        return;
+    const bool select = !_allSelected;
+    for (ui::Widget* item : _listView->getItems()) {
+        if (FacebookUserData* f = friendOf(item)) {
+            f->selected = select;
+            showCheck(item, select);
+        }
+    }
+    const char* frame = select ? SELECTED : UNSELECTED;
+    _selectAllButton->loadTextureNormal(frame, ui::TextureResType::PLIST);
+    _allSelected = select;
+    __updateCounter();
+    if (_inviteButton)
+        _inviteButton->setTouchEnabled(select);
+}
+
+void InviteScene::__invite() {
+    SoundHelper::shared()->play(global::SOUND_CLICK);
+    std::vector<FacebookUserData*> chosen;
+    for (FacebookUserData* f : FacebookHelper::shared()->getInvitableList())
+        if (f->selected)
+            chosen.push_back(f);
+    if (chosen.empty())
+        return;
+    BusyDialog::show(LocalizedString("DIALOG_GEAR_PROCCESSING_TITLE"));
+    FacebookHelper::shared()->sendInviteToFriend(chosen, nullptr);
+}
+
+void InviteScene::__invitationsSent() {
+    BusyDialog::hide();
+    std::vector<FacebookUserData*>& friends = FacebookHelper::shared()->getInvitableList();
+    std::vector<FacebookUserData*> invited;
+    for (FacebookUserData* f : friends) {
+        if (!f->selected)
+            continue;
+        if (f->row && _listView) {
+            long index = _listView->getIndex(static_cast<ui::Widget*>(f->row));
+            if (index >= 0)
+                _listView->removeItem(index);
+        }
+        for (auto it = avatarRows.begin(); it != avatarRows.end();)
+            it = it->second == f->row ? avatarRows.erase(it) : std::next(it);
+        f->row = nullptr;
+        f->retain();
+        invited.push_back(f);
+    }
+    std::vector<std::string> names;
+    for (FacebookUserData* f : invited) {
+        names.push_back(f->name);
+        friends.erase(std::remove(friends.begin(), friends.end(), f), friends.end());
+        f->release();  // the list's reference
+        f->release();  // ours
+    }
+    if (shownRows() < static_cast<int>(friends.size()) && shownRows() < PAGE)
+        __addPage();
+    __placeLoadingRow();
+    __updateCounter();
+    __updateInviteButton();
+    if (friends.empty()) {
+        if (_listView)
+            _listView->setVisible(false);
+        if (_selectAllButton)
+            _selectAllButton->setEnabled(false);
+    }
+    msocket::SocketController::shared()->send(msocket::FreeChargeRequest::createInvitableType(names));
+}
+
+void InviteScene::_receiveMsgResponse(Ref* object) {
+    BaseUIScene::_receiveMsgResponse(object);
+    auto* charge = dynamic_cast<msocket::FreeChargeResponse*>(object);
+    // A batch the server did not pay for (already rewarded, capped) shows nothing.
+    if (charge == nullptr || !charge->success || charge->grantedCoin <= 0)
+        return;
+    const long coins = charge->grantedCoin;
+    postToMainThread([this, coins] {
+        InfoDialog* dialog = InfoDialog::create(false);
+        if (dialog == nullptr)
+            return;
+        dialog->setContent(formatNumber(LocalizedString("DIALOG_CONTENT_FREE_CHARGE_INVITABLE_TYPE"), coins));
+        dialog->show(getDialogLayer());
+    });
+}

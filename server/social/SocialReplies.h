@@ -1,0 +1,16 @@
+// Reading the social network's JSON replies. Pure, so that odd replies can be tested and fuzzed
+// without a service.
+#pragma once
+
+#include <string>
+
+#include "server/social/SocialGraph.h"
+
+namespace server {
+
+// {"id":"...","name":"..."}; an error object or a reply without an id is not ok.
+SocialIdentity parseIdentity(int httpStatus, const std::string& body);
+// {"data":[{"id":"...","to":{"id":"...","name":"..."}}, ...]}.
+SocialInvitations parseInvitations(int httpStatus, const std::string& body);
+
+}  // namespace server

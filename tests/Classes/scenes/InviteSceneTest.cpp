@@ -1,0 +1,173 @@
+// The invitation screen with the real social network and the real server: the first page all
+// selected, choosing friends, the invitation and its reward once, 5,000 friends a page at a
+// time, no friends at all, and the friends whose names and pictures a client must survive.
+#include <httplib.h>
+#include <rapidjson/document.h>
+
+#include <set>
+
+#include "ScreenTestFixture.h"
+
+#include "base/widget/InfoDialog.h"
+#include "data/UserData.h"
+#include "engine/image/Image.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Text.h"
+#include "plugins/FacebookHelper.h"
+#include "plugins/SocialPlugin.h"
+#include "scenes/InviteScene.h"
+#include "scenes/ScreenRouter.h"
+#include "scenes/SplashScene.h"
+
+using namespace screentest;
+namespace fs = std::filesystem;
+
+class InviteTest : public ScreenTest {
+protected:
+    // Signs in as `email` through the splash screen, then opens the invitation screen.
+    void openInvitations(const std::string& email) {
+        useSocialNetwork(email);
+        installLanguage(2);
+        storeAccount(2, 0);
+        startSplash(SplashScene::LOAD_RESOURCE);
+        ASSERT_TRUE(driver.tap("Panel_1/Button_1")) << driver.failure();
+        ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
+        ScreenRouter::shared().go(screens::INVITE, ScreenTransition::SLIDE_FROM_RIGHT, 0.3f);
+        ASSERT_TRUE(driver.waitScreen("Invite")) << driver.failure();
+        ASSERT_TRUE(driver.waitUntil("the friends' list", [] {
+            return qozuser::FacebookHelper::shared()->isInvitableLoaded();
+        })) << driver.failure();
+        advance(0.5f);
+    }
+    InviteScene* screen() {
+        engine::Scene* scene = engine::Director::shared().getRunningScene();
+        for (engine::Node* child : scene ? scene->getChildren() : std::vector<engine::Node*>{})
+            if (auto* invite = dynamic_cast<InviteScene*>(child))
+                return invite;
+        return nullptr;
+    }
+    template <typename T>
+    T* node(const std::string& name) {
+        return engine::ui::Helper::find<T>(engine::Director::shared().getRunningScene(), name);
+    }
+    std::string counter() {
+        auto* text = node<engine::ui::Text>("Text_1");
+        return text && text->isVisible() ? text->getString() : "(hidden)";
+    }
+    bool inviteTouchable() {
+        auto* button = node<engine::ui::Button>("invitebtn");
+        return button && button->isTouchEnabled();
+    }
+    // The invitations the network recorded for the account whose session the plug-in holds.
+    int sentInvitations() {
+        httplib::Client http("127.0.0.1", sandbox().port());
+        auto reply =
+            http.Get(("/me/apprequests?access_token=" + plugin::SocialPlugin::shared()->getAccessToken()).c_str());
+        if (!reply || reply->status != 200)
+            return -1;
+        rapidjson::Document json;
+        json.Parse(reply->body.c_str());
+        return static_cast<int>(json["data"].Size());
+    }
+};
+
+TEST_F(InviteTest, ChosenFriendsAreInvitedAndPaidForOnce) {
+    openInvitations("linh@sandbox.test");
+    const int friends = 14;
+    EXPECT_EQ(screen()->shownRows(), friends);
+    EXPECT_EQ(counter(), "14/14") << "the first fill selects every row";
+    EXPECT_TRUE(inviteTouchable());
+    screenshot("invite-all-selected");
+
+    // Unselect everything, then pick two.
+    ASSERT_TRUE(driver.tap("selectbtn")) << driver.failure();
+    EXPECT_EQ(counter(), "0/14");
+    EXPECT_FALSE(inviteTouchable());
+    ASSERT_TRUE(driver.tap("friend_0")) << driver.failure();
+    EXPECT_TRUE(inviteTouchable());
+    ASSERT_TRUE(driver.tap("friend_1")) << driver.failure();
+    EXPECT_EQ(counter(), "2/14");
+    screenshot("invite-two-selected");
+
+    const int before = sentInvitations();
+    ASSERT_TRUE(driver.tap("invitebtn")) << driver.failure();
+    ASSERT_TRUE(driver.waitShown("confirmbtn")) << driver.failure();
+    EXPECT_EQ(counter(), "0/12") << "the invited friends leave the list";
+    EXPECT_EQ(screen()->shownRows(), 12);
+    EXPECT_EQ(sentInvitations(), before + 2);
+    auto* reward = node<engine::ui::Text>("contenttxt");
+    ASSERT_NE(reward, nullptr);
+    EXPECT_NE(reward->getString().find("200"), std::string::npos)
+        << reward->getString() << " (two friends at 100 coins)";
+    advance(1.f);
+    screenshot("invite-reward");
+    ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
+}
+
+TEST_F(InviteTest, FiveThousandFriendsComeFiftyRowsAtATime) {
+    openInvitations("crowd@sandbox.test");
+    EXPECT_EQ(qozuser::FacebookHelper::shared()->getInvitableList().size(), 5000u);
+    EXPECT_EQ(screen()->shownRows(), InviteScene::PAGE);
+    EXPECT_EQ(counter(), "50/5000");
+    auto* list = node<engine::ui::ListView>("ListView");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(node<engine::Node>("loading"), nullptr) << "more friends wait below";
+    // The tab does not take touches on the friends' list, so reaching the bottom adds a page.
+    list->scrollBy(list->getMaxScrollOffset() + 10);
+    advance(0.2f);
+    EXPECT_EQ(screen()->shownRows(), 2 * InviteScene::PAGE);
+    // Every friend shown once: the new page took friends the first did not show.
+    std::set<std::string> shown;
+    for (engine::ui::Widget* row : list->getItems())
+        if (auto* f = dynamic_cast<qozuser::FacebookUserData*>(row->getUserObject()))
+            shown.insert(f->inviteId);
+    EXPECT_EQ(shown.size(), 2u * InviteScene::PAGE);
+    screenshot("invite-crowd");
+}
+
+TEST_F(InviteTest, NoFriendsLeaveEverythingOff) {
+    openInvitations("lonely@sandbox.test");
+    auto* list = node<engine::ui::ListView>("ListView");
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(counter(), "(hidden)");
+    EXPECT_FALSE(inviteTouchable());
+    auto* selectAll = node<engine::ui::Button>("selectbtn");
+    ASSERT_NE(selectAll, nullptr);
+    EXPECT_FALSE(selectAll->isEnabled());
+}
+
+TEST_F(InviteTest, OddNamesAndPicturesStayInsideTheCacheFolder) {
+    openInvitations("edge@sandbox.test");
+    EXPECT_EQ(screen()->shownRows(), 7);
+    // Every picture request has ended: good, redirected, refused, not a picture.
+    ASSERT_TRUE(driver.waitUntil("the pictures", [&] {
+        return countLogged("Save image to file success") + countLogged("Can not Save image") +
+                   countLogged("Download failed") >=
+               7;
+    })) << driver.failure();
+    advance(0.5f);
+    screenshot("invite-edge");
+    for (const fs::path& outside : {writable.parent_path() / "escaped.png", writable / "escaped.png"})
+        EXPECT_FALSE(fs::exists(outside)) << outside;
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(writable / "facebook-images")) {
+        engine::Image image;
+        EXPECT_TRUE(image.initWithImageFile(entry.path().string())) << entry.path() << " is not a picture";
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 3) << "the plain pictures and the same-host redirect arrive";
+    EXPECT_LE(pictures, 4) << "the file redirect, the other host and the page give no picture";
+    // The names as the network gave them, emoji and all.
+    bool emoji = false, longName = false;
+    for (qozuser::FacebookUserData* f : qozuser::FacebookHelper::shared()->getInvitableList()) {
+        emoji = emoji || f->name.find("🎉") != std::string::npos;
+        longName = longName || f->name.size() == 200;
+    }
+    EXPECT_TRUE(emoji);
+    EXPECT_TRUE(longName);
+}
