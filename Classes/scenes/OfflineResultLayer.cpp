@@ -10,8 +10,6 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/base/EventDispatcher.h"
-#include "engine/base/EventListenerCustom.h"
 #include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
@@ -39,9 +37,7 @@ constexpr float BUTTON_FADE = 0.5f;
 
 }  // namespace
 
-OfflineResultLayer::~OfflineResultLayer() {
-    __removeShareListeners();
-}
+OfflineResultLayer::~OfflineResultLayer() = default;
 
 bool OfflineResultLayer::buildFrom(const char* layout) {
     if (!Layer::init())
@@ -108,7 +104,7 @@ void OfflineResultLayer::onEnter() {
 }
 
 void OfflineResultLayer::onExit() {
-    __removeShareListeners();
+    _share.stop();
     Layer::onExit();
 }
 
@@ -152,17 +148,9 @@ void OfflineResultLayer::share(const std::string& caption, std::vector<Node*> bu
         _shareBanner->setVisible(true);
     if (_appName != nullptr)
         _appName->setVisible(true);
-    __removeShareListeners();
-    EventDispatcher* dispatcher = Director::shared().getEventDispatcher();
-    _shareDone = EventListenerCustom::create(global::EVENT_CAPTURE_DONE, [this](EventCustom*) { __shareEnded(false); });
-    _shareError =
-        EventListenerCustom::create(global::EVENT_CAPTURE_ERROR, [this](EventCustom*) { __shareEnded(true); });
-    for (EventListenerCustom* listener : {_shareDone, _shareError}) {
-        listener->retain();
-        dispatcher->addEventListenerWithFixedPriority(listener, 1);
-    }
-    if (screenhooks::current().shareScreenshot)
-        screenhooks::current().shareScreenshot(caption);
+    _share.start(
+        caption, [this](bool failed) { __shareEnded(failed); },
+        [this](std::function<void()> work) { runOnMainThread(std::move(work)); });
 }
 
 void OfflineResultLayer::__shareEnded(bool failed) {
@@ -174,8 +162,6 @@ void OfflineResultLayer::__shareEnded(bool failed) {
         _shareBanner->setVisible(false);
     if (_appName != nullptr)
         _appName->setVisible(false);
-    // The listeners go after this dispatch, not inside it.
-    runOnMainThread([this] { __removeShareListeners(); });
     if (failed && _scene != nullptr) {
         if (InfoDialog* dialog = InfoDialog::create(false)) {
             dialog->setContent(LocalizedString("DIALOG_SHARING_PLAY_RESULT_ERROR"));
@@ -189,15 +175,4 @@ void OfflineResultLayer::runOnMainThread(std::function<void()> work) {
     std::shared_ptr<void> held(this, [](void* layer) { static_cast<OfflineResultLayer*>(layer)->release(); });
     Director::shared().getScheduler()->performFunctionInMainThread(
         [held = std::move(held), work = std::move(work)] { work(); });
-}
-
-void OfflineResultLayer::__removeShareListeners() {
-    EventDispatcher* dispatcher = Director::shared().getEventDispatcher();
-    for (EventListenerCustom** listener : {&_shareDone, &_shareError}) {
-        if (*listener == nullptr)
-            continue;
-        dispatcher->removeEventListener(*listener);
-        (*listener)->release();
-        *listener = nullptr;
-    }
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/scene/Layer.h"
+#include "scenes/ScreenshotShare.h"
 
 namespace engine {
-class EventListenerCustom;
 namespace ui {
 class Button;
 class Text;
@@ -63,9 +63,7 @@ protected:
 
 private:
     void __shareEnded(bool failed);
-    void __removeShareListeners();
 
     std::vector<engine::Node*> _sharedButtons;
-    engine::EventListenerCustom* _shareDone = nullptr;
-    engine::EventListenerCustom* _shareError = nullptr;
+    ScreenshotShare _share;
 };

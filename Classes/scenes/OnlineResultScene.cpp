@@ -120,7 +120,6 @@ const char* OnlineResultScene::bannerFrame(Outcome outcome, int languageId) {
 }
 
 OnlineResultScene::~OnlineResultScene() {
-    __removeShareListeners();
     if (_responseListener != nullptr)
         _responseListener->release();
 }
@@ -347,7 +346,7 @@ void OnlineResultScene::onEnterTransitionDidFinish() {
 
 void OnlineResultScene::onExit() {
     Director::shared().getEventDispatcher()->removeEventListener(_responseListener);
-    __removeShareListeners();
+    _share.stop();
     Layer::onExit();
 }
 
@@ -498,39 +497,18 @@ void OnlineResultScene::__clickedShare() {
     char text[512];
     std::snprintf(text, sizeof text, LocalizedString("FACEBOOK_SHARE_CHALLENGE_RESULT_WIN").c_str(),
                   user->me->name.c_str(), user->opponent->name.c_str());
-    __removeShareListeners();
-    EventDispatcher* dispatcher = Director::shared().getEventDispatcher();
-    _shareDone = EventListenerCustom::create(global::EVENT_CAPTURE_DONE, [this](EventCustom*) { __shareEnded(false); });
-    _shareError =
-        EventListenerCustom::create(global::EVENT_CAPTURE_ERROR, [this](EventCustom*) { __shareEnded(true); });
-    for (EventListenerCustom* listener : {_shareDone, _shareError}) {
-        listener->retain();
-        dispatcher->addEventListenerWithFixedPriority(listener, 1);
-    }
-    if (screenhooks::current().shareScreenshot)
-        screenhooks::current().shareScreenshot(text);
+    _share.start(
+        text, [this](bool failed) { __shareEnded(failed); },
+        [this](std::function<void()> work) { __post(std::move(work), nullptr); });
 }
 
 void OnlineResultScene::__shareEnded(bool failed) {
     __showSharing(false);
-    // The listeners go after this dispatch, not inside it.
-    __post([this] { __removeShareListeners(); }, nullptr);
     if (failed) {
         if (InfoDialog* dialog = InfoDialog::create(false)) {
             dialog->setContent(LocalizedString("DIALOG_SHARING_PLAY_RESULT_ERROR"));
             dialog->show(_dialogLayer);
         }
-    }
-}
-
-void OnlineResultScene::__removeShareListeners() {
-    EventDispatcher* dispatcher = Director::shared().getEventDispatcher();
-    for (EventListenerCustom** listener : {&_shareDone, &_shareError}) {
-        if (*listener == nullptr)
-            continue;
-        dispatcher->removeEventListener(*listener);
-        (*listener)->release();
-        *listener = nullptr;
     }
 }
 

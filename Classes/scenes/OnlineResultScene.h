@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/scene/Layer.h"
+#include "scenes/ScreenshotShare.h"
 
 namespace engine {
 class EventListenerCustom;
@@ -80,7 +81,6 @@ private:
     void __showStatus(const std::string& text);
     void __showSharing(bool sharing);
     void __shareEnded(bool failed);
-    void __removeShareListeners();
     bool __stopped() const;
     void __post(std::function<void()> work, engine::Ref* keep);
 
@@ -112,8 +112,7 @@ private:
     engine::Node* _dialogLayer = nullptr;
     engine::Node* _winnerLight = nullptr;
     engine::EventListenerCustom* _responseListener = nullptr;
-    engine::EventListenerCustom* _shareDone = nullptr;  // the screenshot sharing's outcome
-    engine::EventListenerCustom* _shareError = nullptr;
+    ScreenshotShare _share;
     Outcome _outcome = Outcome::DRAW;
     bool _leaving = false;
     std::mt19937 _random{std::random_device{}()};
