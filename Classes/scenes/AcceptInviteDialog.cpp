@@ -13,13 +13,7 @@
 using namespace engine;
 
 AcceptInviteDialog* AcceptInviteDialog::create() {
-    auto* dialog = new AcceptInviteDialog();
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new AcceptInviteDialog());
 }
 
 void AcceptInviteDialog::setData(long userId, std::string name) {
@@ -35,12 +29,9 @@ void AcceptInviteDialog::setData(long userId, std::string name) {
 }
 
 void AcceptInviteDialog::_initElement() {
-    Node* background = takeFromLayout(LAYOUT, "toplo");
+    Node* background = takeBackground(LAYOUT, "dialo", PanelAt::BELOW);
     if (background == nullptr)
         return;
-    addChild(background);
-    _background = background;
-    _panel = ui::Helper::find<Node>(background, "dialo");
     if (auto* title = ui::Helper::find<ui::Text>(background, "titletxt"))
         title->setString(LocalizedString("INVITE_DIALOG_TITLE"));
     _content = ui::Helper::find<ui::Text>(background, "contenttxt");

@@ -38,13 +38,7 @@ int builtInAvatar(const std::string& avatar) {
 }  // namespace
 
 AvatarDialog* AvatarDialog::create() {
-    auto* dialog = new AvatarDialog();
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new AvatarDialog());
 }
 
 AvatarDialog::~AvatarDialog() {
@@ -58,12 +52,9 @@ void AvatarDialog::_initElement() {
     });
     responseListener->retain();
 
-    Node* background = takeFromLayout(LAYOUT, "toplo");
+    Node* background = takeBackground(LAYOUT, "Panel_1", PanelAt::CHILD);
     if (background == nullptr)
         return;
-    addChild(background);
-    _background = background;
-    _panel = ui::Helper::child<Node>(background, "Panel_1");
     if (auto* title = ui::Helper::find<ui::Text>(background, "titletxt"))
         title->setString(LocalizedString("AVATAR_LABEL_TITLE_DIALOG"));
 

@@ -16,13 +16,7 @@
 using namespace engine;
 
 ChatDialog* ChatDialog::create() {
-    auto* dialog = new ChatDialog();
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new ChatDialog());
 }
 
 ChatDialog::~ChatDialog() {
@@ -31,13 +25,9 @@ ChatDialog::~ChatDialog() {
 }
 
 void ChatDialog::_initElement() {
-    Node* top = takeFromLayout(LAYOUT, "toplo");
-    if (top == nullptr)
+    if (takeBackground(LAYOUT, "Panel_1", PanelAt::BELOW) == nullptr)
         return;
-    addChild(top);
-    _background = top;
-    Node* panel = ui::Helper::find<Node>(top, "Panel_1");
-    _panel = panel;
+    Node* panel = _panel;
     if (panel == nullptr)
         return;
     const auto& codes = qozuser::UserData::shared()->emoticonNames;

@@ -9,12 +9,9 @@
 using namespace engine;
 
 void ConnectionDialog::_initElement() {
-    Node* background = takeFromLayout(_texts.layout, "toplo");
+    Node* background = takeBackground(_texts.layout, "dialo", PanelAt::BELOW);
     if (background == nullptr)
         return;
-    addChild(background);
-    _background = background;
-    _panel = ui::Helper::find<Node>(background, "dialo");
     if (auto* title = ui::Helper::find<ui::Text>(background, "titletxt"))
         title->setString(LocalizedString(_texts.titleKey));
     if (auto* content = ui::Helper::find<ui::Text>(background, "contenttxt"))

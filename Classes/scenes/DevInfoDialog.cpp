@@ -12,23 +12,11 @@
 using namespace engine;
 
 DevInfoDialog* DevInfoDialog::create() {
-    auto* dialog = new DevInfoDialog();
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new DevInfoDialog());
 }
 
 void DevInfoDialog::_initElement() {
-    Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr)
-        return;
-    _background = background;
-    _panel = ui::Helper::child<Node>(background, "Panel_1");
-    addChild(background);
-    if (_panel == nullptr)
+    if (takeBackground(LAYOUT, "Panel_1", PanelAt::CHILD) == nullptr || _panel == nullptr)
         return;
 
     auto setText = [this](const char* name, const std::string& text) {

@@ -9,24 +9,16 @@
 using namespace engine;
 
 GiveUpConfirmDialog* GiveUpConfirmDialog::create() {
-    auto* dialog = new GiveUpConfirmDialog();
-    if (!dialog->init() || dialog->_panel == nullptr) {
-        delete dialog;
-        return nullptr;
-    }
-    if (dialog->_title != nullptr)
+    auto* dialog = initialized(new GiveUpConfirmDialog(), true);
+    if (dialog != nullptr && dialog->_title != nullptr)
         dialog->_title->setString(LocalizedString("INFOMATION_LABEL_TITLE_DIALOG"));
-    dialog->autorelease();
     return dialog;
 }
 
 void GiveUpConfirmDialog::_initElement() {
-    Node* background = takeFromLayout(LAYOUT, "toplo");
+    Node* background = takeBackground(LAYOUT, "dialo", PanelAt::BELOW);
     if (background == nullptr)
         return;
-    addChild(background);
-    _background = background;
-    _panel = ui::Helper::find<Node>(background, "dialo");
     _contentText = ui::Helper::find<ui::Text>(background, "contenttxt");
     _yesButton = ui::Helper::find<ui::Button>(background, "yesbtn");
     _noButton = ui::Helper::find<ui::Button>(background, "nobtn");

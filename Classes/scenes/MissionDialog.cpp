@@ -13,22 +13,12 @@
 using namespace engine;
 
 MissionDialog* MissionDialog::create() {
-    auto* dialog = new MissionDialog();
-    if (!dialog->init() || dialog->_panel == nullptr) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new MissionDialog(), true);
 }
 
 void MissionDialog::_initElement() {
-    Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr)
+    if (takeBackground(LAYOUT, "dialo", PanelAt::BELOW) == nullptr)
         return;
-    addChild(background);
-    _background = background;
-    _panel = ui::Helper::find<Node>(background, "dialo");
     const MissionInfo* mission = qozuser::UserData::shared()->mission;
     using offlinetext::fill;
     fill(_panel, "titletxt", "HOME_DIALOG_MISSION_TITLE");

@@ -13,13 +13,7 @@
 using namespace engine;
 
 NetworkWarnDialog* NetworkWarnDialog::create() {
-    auto* dialog = new NetworkWarnDialog();
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new NetworkWarnDialog());
 }
 
 NetworkWarnDialog::NetworkWarnDialog()

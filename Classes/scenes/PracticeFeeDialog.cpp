@@ -11,22 +11,12 @@
 using namespace engine;
 
 PracticeFeeDialog* PracticeFeeDialog::create() {
-    auto* dialog = new PracticeFeeDialog();
-    if (!dialog->init() || dialog->_panel == nullptr) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new PracticeFeeDialog(), true);
 }
 
 void PracticeFeeDialog::_initElement() {
-    Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr)
+    if (takeBackground(LAYOUT, "dialo", PanelAt::BELOW) == nullptr)
         return;
-    addChild(background);
-    _background = background;
-    _panel = ui::Helper::find<Node>(background, "dialo");
     offlinetext::fill(_panel, "titletxt", "DIALOG_PRATICEFEE_TITLE");
     offlinetext::fill(_panel, "premissiontxt", "DIALOG_PRATICEFEE_PRE");
     offlinetext::fill(_panel, "suffmissiontxt", "DIALOG_PRATICEFEE_SUFF");

@@ -62,13 +62,7 @@ bool writableFileExists(const std::string& name) {
 }  // namespace
 
 ProfileDialog* ProfileDialog::create() {
-    auto* dialog = new ProfileDialog();
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new ProfileDialog());
 }
 
 ProfileDialog::~ProfileDialog() {
@@ -92,12 +86,9 @@ void ProfileDialog::_initElement() {
     });
     responseListener->retain();
 
-    Node* background = takeFromLayout(LAYOUT, "toplo");
+    Node* background = takeBackground(LAYOUT, "Panel_1", PanelAt::CHILD);
     if (background == nullptr)
         return;
-    addChild(background);
-    _background = background;
-    _panel = ui::Helper::child<Node>(background, "Panel_1");
     statisticList = ui::Helper::find<ui::ListView>(background, "listview");
     _statusText = ui::Helper::seekNodeByName(background, "statustxt");
 

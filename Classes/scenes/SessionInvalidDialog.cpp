@@ -11,13 +11,7 @@
 using namespace engine;
 
 SessionInvalidDialog* SessionInvalidDialog::create() {
-    auto* dialog = new SessionInvalidDialog();
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new SessionInvalidDialog());
 }
 
 SessionInvalidDialog::SessionInvalidDialog()

@@ -28,22 +28,13 @@ using namespace engine;
 using qozuser::UserData;
 
 SettingDialog* SettingDialog::create() {
-    auto* dialog = new SettingDialog();
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new SettingDialog());
 }
 
 void SettingDialog::_initElement() {
-    Node* background = takeFromLayout(LAYOUT, "toplo");
+    Node* background = takeBackground(LAYOUT, "Panel_1", PanelAt::CHILD);
     if (background == nullptr)
         return;
-    _background = background;
-    _panel = ui::Helper::child<Node>(background, "Panel_1");
-    addChild(background);
     if (_panel == nullptr)
         return;
 

@@ -18,23 +18,11 @@ constexpr float WEB_VIEW_TRIM_HEIGHT = 70.f;
 }  // namespace
 
 WebviewDialog* WebviewDialog::create() {
-    auto* dialog = new WebviewDialog();
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return initialized(new WebviewDialog());
 }
 
 void WebviewDialog::_initElement() {
-    Node* background = takeFromLayout(LAYOUT, "toplo");
-    if (background == nullptr)
-        return;
-    _background = background;
-    _panel = ui::Helper::child<Node>(background, "dialoglo");
-    addChild(background);
-    if (_panel == nullptr)
+    if (takeBackground(LAYOUT, "dialoglo", PanelAt::CHILD) == nullptr || _panel == nullptr)
         return;
     _status = ui::Helper::find<ui::Text>(_panel, "statustxt");
     _address = ui::Helper::find<ui::Text>(_panel, "urltxt");

@@ -46,6 +46,16 @@ Node* BaseDialog::takeFromLayout(const std::string& layoutFile, const std::strin
     return child;
 }
 
+Node* BaseDialog::takeBackground(const std::string& layoutFile, const std::string& panelName, PanelAt at) {
+    Node* background = takeFromLayout(layoutFile, "toplo");
+    if (background == nullptr) return nullptr;
+    addChild(background);
+    _background = background;
+    _panel = at == PanelAt::CHILD ? ui::Helper::child<Node>(background, panelName)
+                                  : ui::Helper::find<Node>(background, panelName);
+    return background;
+}
+
 void BaseDialog::setHiddenCallback(const std::function<void()>& callback) { _hiddenCallback = callback; }
 
 void BaseDialog::show(Node* parent) {

@@ -40,6 +40,26 @@ public:
     static constexpr float HIDE_BACKGROUND_FADE = 0.4f;
 
 protected:
+    // Where a dialog's panel stands in its background: a direct child, or anywhere below it.
+    enum class PanelAt { CHILD, BELOW };
+
+    // The usual factory step: initialises a dialog just made with `new` and hands it back
+    // autoreleased; deletes it and gives null when init fails or, with `needsPanel`, when the
+    // element builder set no panel.
+    template <class Dialog>
+    static Dialog* initialized(Dialog* dialog, bool needsPanel = false) {
+        if (!dialog->init() || (needsPanel && dialog->getPanel() == nullptr)) {
+            delete dialog;
+            return nullptr;
+        }
+        dialog->autorelease();
+        return dialog;
+    }
+
+    // The usual first step of an element builder: takes the background "toplo" out of
+    // `layoutFile` into this dialog and finds the panel `panelName` in it. Gives the
+    // background, or null (nothing set) when the layout or its background is missing.
+    engine::Node* takeBackground(const std::string& layoutFile, const std::string& panelName, PanelAt at);
     // Loads a layout sized to the visible area and laid out, and moves its child `childName`
     // out of it (null, with a log line, when either is missing). The usual first step of
     // an element builder.

@@ -11,21 +11,15 @@ using namespace engine;
 InfoDialog* InfoDialog::create(bool longContent) {
     auto* dialog = new InfoDialog();
     dialog->_longContent = longContent;
-    if (!dialog->init()) {
-        delete dialog;
-        return nullptr;
-    }
-    if (dialog->_title != nullptr) dialog->_title->setString(LocalizedString("INFOMATION_LABEL_TITLE_DIALOG"));
-    dialog->autorelease();
+    dialog = initialized(dialog);
+    if (dialog != nullptr && dialog->_title != nullptr)
+        dialog->_title->setString(LocalizedString("INFOMATION_LABEL_TITLE_DIALOG"));
     return dialog;
 }
 
 void InfoDialog::_initElement() {
-    Node* background = takeFromLayout(_longContent ? LONG_LAYOUT : LAYOUT, "toplo");
+    Node* background = takeBackground(_longContent ? LONG_LAYOUT : LAYOUT, "dialo", PanelAt::BELOW);
     if (background == nullptr) return;
-    addChild(background);
-    _background = background;
-    _panel = ui::Helper::find<Node>(background, "dialo");
     _contentText = ui::Helper::find<ui::Text>(background, "contenttxt");
     _confirmButton = ui::Helper::find<ui::Button>(background, "confirmbtn");
     if (_confirmButton != nullptr) {
