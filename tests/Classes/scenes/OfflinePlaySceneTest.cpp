@@ -4,9 +4,11 @@
 // the game goes to the background, giving up, and practice refused without a question database.
 // Screenshots of every screen and dialog in English and Vietnamese go to the build's screens/.
 #include <string>
+#include <vector>
 
 #include "OfflineTestSupport.h"
 #include "GlobalNames.h"
+#include "base/widget/InfoDialog.h"
 #include "controllers/IController.h"
 #include "controllers/PracticeController.h"
 #include "data/DataBaseHelper.h"
@@ -23,6 +25,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Helper.h"
 #include "engine/ui/LoadingBar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
@@ -30,6 +33,7 @@
 #include "msocket/SocketController.h"
 #include "msocket/requests/FreeChargeRequest.h"
 #include "scenes/BaseScene.h"
+#include "scenes/ScreenHooks.h"
 #include "scenes/OfflinePlayScene.h"
 #include "scenes/PracticeFeeDialog.h"
 #include "scenes/ResultDialog.h"
@@ -274,6 +278,54 @@ TEST_F(OfflinePlayTest, TheHighScoreRuleAcrossRestarts) {
         engine::UserDefault::shared().reload();
         EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey(global::PREF_HIGHSCORE.key), c.storedAfter);
     }
+}
+
+// The share offer of a won practice result: the buttons step aside for the banner while the
+// screen is captured and come back when the capture ends; a failed capture says so once, and a
+// capture event after the end changes nothing.
+TEST_F(OfflinePlayTest, TheResultSharesTheScreenAndGivesTheButtonsBack) {
+    installLanguage(2);
+    storeAccount(2, 1);
+    engine::UserDefault::shared().setIntegerForKey(global::PREF_HIGHSCORE.key, 0);
+    engine::UserDefault::shared().flush();
+    engine::Director::shared().runWithScene(Scene::createScene(PracticeController::create(), "Practice"));
+    advance(0.1f);
+    qozuser::UserData::shared()->offlineScore = 4;
+    ResultDialog* dialog = ResultDialog::create();
+    ASSERT_NE(dialog, nullptr);
+    dialog->show(play());
+    advance(4.5f);
+    ASSERT_TRUE(dialog->getShareButton()->isVisible());
+    std::vector<std::string> captions;
+    screenhooks::current().shareScreenshot = [&captions](const std::string& text) { captions.push_back(text); };
+    auto* banner = engine::ui::Helper::seekNodeByName(dialog, "shareinfolo");
+    ASSERT_NE(banner, nullptr);
+    const auto errorDialogs = [] {
+        int count = 0;
+        for (engine::Node* child : play()->getDialogLayer()->getChildren())
+            count += dynamic_cast<InfoDialog*>(child) != nullptr;
+        return count;
+    };
+
+    ASSERT_TRUE(driver.tap("sharebtn")) << driver.failure();
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_FALSE(captions.front().empty());
+    EXPECT_FALSE(dialog->getBackButton()->isVisible());
+    EXPECT_FALSE(dialog->getShareButton()->isVisible());
+    EXPECT_TRUE(banner->isVisible());
+
+    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_CAPTURE_ERROR);
+    advance(0.1f);
+    EXPECT_TRUE(dialog->getBackButton()->isVisible());
+    EXPECT_TRUE(dialog->getShareButton()->isVisible());
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(errorDialogs(), 1);
+
+    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_CAPTURE_ERROR);
+    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_CAPTURE_DONE);
+    advance(0.1f);
+    EXPECT_EQ(errorDialogs(), 1);
+    EXPECT_EQ(captions.size(), 1u);
 }
 
 }  // namespace
