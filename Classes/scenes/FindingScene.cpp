@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "GlobalNames.h"
+#include "base/ScreenLayout.h"
 #include "base/action/AutoRotateBezierTo.h"
 #include "base/widget/TintButton.h"
 #include "controllers/OnlineController.h"
@@ -29,7 +30,6 @@
 #include "engine/scene/Transition.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
 #include "msocket/SocketController.h"
@@ -132,22 +132,9 @@ FindingScene::~FindingScene() {
 
 bool FindingScene::__build() {
     Layer::init();
-    engine::Node* root = engine::ui::LayoutLoader::createNode(LAYOUT);
-    if (!root) {
-        engine::log("FindingScene: layout \"%s\" missing", LAYOUT);
+    engine::Node* panel = takeLayoutPanel(this, LAYOUT, "Panel_1", "FindingScene");
+    if (!panel)
         return false;
-    }
-    const engine::Size visible = engine::Director::shared().getVisibleSize();
-    root->setContentSize(visible);
-    engine::ui::Helper::doLayout(root);
-    auto* panel = engine::ui::Helper::child<engine::Node>(root, "Panel_1");
-    if (!panel) {
-        return false;
-    }
-    panel->retain();
-    panel->removeFromParent();
-    addChild(panel);
-    panel->release();
 
     using engine::ui::Helper;
     _backButton = Helper::child<engine::ui::Button>(panel, "Button_1");

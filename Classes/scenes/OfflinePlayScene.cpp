@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "GlobalNames.h"
+#include "base/ScreenLayout.h"
 #include "base/widget/TintButton.h"
 #include "controllers/IController.h"
 #include "controllers/MissionController.h"
@@ -24,7 +25,6 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/LoadingBar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
@@ -122,21 +122,10 @@ OfflinePlayScene::~OfflinePlayScene() {
 }
 
 bool OfflinePlayScene::__loadLayout() {
-    Node* root = ui::LayoutLoader::createNode(LAYOUT);
-    if (root == nullptr) {
-        engine::log("OfflinePlayScene: layout \"%s\" missing", LAYOUT);
-        return false;
-    }
-    const Size visible = Director::shared().getVisibleSize();
-    root->setContentSize(visible);
-    ui::Helper::doLayout(root);
-    Node* panel = ui::Helper::child<Node>(root, "Panel_4");
+    Node* panel = takeLayoutPanel(this, LAYOUT, "Panel_4", "OfflinePlayScene");
     if (panel == nullptr)
         return false;
-    panel->retain();
-    panel->removeFromParent();
-    addChild(panel);
-    panel->release();
+    const Size visible = Director::shared().getVisibleSize();
 
     for (const char* name : {"Button_1", "Button_1_0", "Button_1_1", "Button_1_2"}) {
         auto* button = below<ui::Button>(panel, name);

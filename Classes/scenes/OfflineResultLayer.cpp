@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "GlobalNames.h"
+#include "base/ScreenLayout.h"
 #include "base/widget/InfoDialog.h"
 #include "base/widget/TintButton.h"
 #include "data/LocalizedString.h"
@@ -15,7 +16,6 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/Text.h"
 #include "scenes/OfflinePlayScene.h"
 #include "scenes/ScreenHooks.h"
@@ -42,18 +42,9 @@ OfflineResultLayer::~OfflineResultLayer() = default;
 bool OfflineResultLayer::buildFrom(const char* layout) {
     if (!Layer::init())
         return false;
-    Node* root = ui::LayoutLoader::createNode(layout);
-    if (root == nullptr)
-        return false;
-    root->setContentSize(Director::shared().getVisibleSize());
-    ui::Helper::doLayout(root);
-    _background = ui::Helper::child<Node>(root, "toplo");
+    _background = takeLayoutPanel(this, layout, "toplo");
     if (_background == nullptr)
         return false;
-    _background->retain();
-    _background->removeFromParent();
-    addChild(_background);
-    _background->release();
     _clock = ui::Helper::find<Node>(_background, "clocksp");
     if (_clock != nullptr) {
         if (auto* stamp = ui::Helper::find<ui::Text>(_clock, "Text_1"))

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "GlobalNames.h"
+#include "base/ScreenLayout.h"
 #include "base/action/LoadingTo.h"
 #include "base/action/ScoreAction.h"
 #include "base/widget/TintButton.h"
@@ -30,7 +31,6 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Layout.h"
-#include "engine/ui/LayoutLoader.h"
 #include "engine/ui/LoadingBar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
@@ -122,22 +122,10 @@ OnlinePlayScene::~OnlinePlayScene() {
 bool OnlinePlayScene::__loadLayout() {
     _leftPlayer = new PlayerWrapper();
     _rightPlayer = new PlayerWrapper();
-    engine::Node* root = engine::ui::LayoutLoader::createNode(LAYOUT);
-    if (!root) {
-        engine::log("OnlinePlayScene: layout \"%s\" missing", LAYOUT);
+    engine::Node* panel = takeLayoutPanel(this, LAYOUT, "Panel_1", "OnlinePlayScene");
+    if (!panel)
         return false;
-    }
     const engine::Size visible = engine::Director::shared().getVisibleSize();
-    root->setContentSize(visible);
-    engine::ui::Helper::doLayout(root);
-    auto* panel = engine::ui::Helper::child<engine::Node>(root, "Panel_1");
-    if (!panel) {
-        return false;
-    }
-    panel->retain();
-    panel->removeFromParent();
-    addChild(panel);
-    panel->release();
 
     using engine::ui::Helper;
     _titleText = Helper::child<engine::ui::Text>(panel, "Text_6");
