@@ -1,8 +1,6 @@
 #include "scenes/MissionDialog.h"
 
 #include "base/widget/TextFormat.h"
-#include "base/widget/TintButton.h"
-#include "data/LocalizedString.h"
 #include "data/MissionInfo.h"
 #include "data/UserData.h"
 #include "engine/ui/Button.h"
@@ -37,19 +35,7 @@ void MissionDialog::_initElement() {
     offlinetext::centreLine(_panel, {"pretimetxt", "contenttimetxt"}, middle, LINE_GAP);
     offlinetext::centreLine(_panel, {"bettitletxt", "betvaluetxt", "betcoinsp"}, middle, LINE_GAP);
     offlinetext::centreLine(_panel, {"rewardtitletxt", "rewardvaluetxt", "rewardcoinsp"}, middle, LINE_GAP);
-    _acceptButton = ui::Helper::find<ui::Button>(_panel, "acceptbtn");
-    if (_acceptButton != nullptr) {
-        TintButton::initExtra(_acceptButton);
-        _acceptButton->setTitleText(LocalizedString("DIALOG_BUTTON_ACCEPT"));
-        _acceptButton->addClickEventListener([this](Ref*) {
-            retain();
-            _acceptButton->setTouchEnabled(false);
-            if (_goCallback)
-                _goCallback();
-            _hide(false);
-            release();
-        });
-    }
+    _acceptButton = offlinetext::acceptButton(this, _panel, &_goCallback);
 }
 
 void MissionDialog::setGoButtonCallback(std::function<void()> callback) {

@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "base/widget/BaseDialog.h"
+#include "base/widget/TintButton.h"
 #include "data/LocalizedString.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
 
@@ -49,6 +52,23 @@ void centreLine(engine::Node* root, std::initializer_list<const char*> names, fl
         node->setPositionX(left + widthOf(node) * node->getAnchorPoint().x);
         left += widthOf(node) + gap;
     }
+}
+
+engine::ui::Button* acceptButton(BaseDialog* dialog, engine::Node* panel, const std::function<void()>* go) {
+    auto* button = engine::ui::Helper::find<engine::ui::Button>(panel, "acceptbtn");
+    if (button == nullptr)
+        return nullptr;
+    TintButton::initExtra(button);
+    button->setTitleText(LocalizedString("DIALOG_BUTTON_ACCEPT"));
+    button->addClickEventListener([dialog, button, go](engine::Ref*) {
+        dialog->retain();
+        button->setTouchEnabled(false);
+        if (*go)
+            (*go)();
+        dialog->_hide(false);
+        dialog->release();
+    });
+    return button;
 }
 
 }  // namespace offlinetext

@@ -1,13 +1,19 @@
 // Small steps the offline dialogs share: filling a named text with a localized key or a value,
-// and lining texts and icons up as one centred line.
+// lining texts and icons up as one centred line, and the accept button of an offer.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
+class BaseDialog;
+
 namespace engine {
 class Node;
+namespace ui {
+class Button;
 }
+}  // namespace engine
 
 namespace offlinetext {
 
@@ -19,5 +25,8 @@ void set(engine::Node* root, const char* name, const std::string& text);
 void placeRightOf(engine::Node* node, const engine::Node* text, float gap);
 // Lays the named nodes out left to right, `gap` apart, as a group centred on x = `middle`.
 void centreLine(engine::Node* root, std::initializer_list<const char*> names, float middle, float gap);
+// The offer's accept button "acceptbtn" below `panel`, themed and titled: a tap takes no second
+// tap, runs `*go` (when set) and closes `dialog`. Null when the layout has none.
+engine::ui::Button* acceptButton(BaseDialog* dialog, engine::Node* panel, const std::function<void()>* go);
 
 }  // namespace offlinetext

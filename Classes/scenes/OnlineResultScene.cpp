@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "GlobalNames.h"
+#include "base/MainThreadHold.h"
 #include "base/widget/BWButton.h"
 #include "base/widget/BaseDialog.h"
 #include "base/widget/InfoDialog.h"
@@ -522,22 +523,7 @@ void OnlineResultScene::__openChat() {
 }
 
 void OnlineResultScene::__post(std::function<void()> work, Ref* keep) {
-    // Holds, not bare retains: work dropped unrun (the director reset at exit) still lets go.
-    retain();
-    std::shared_ptr<void> held(this, [](void* screen) {
-        auto* self = static_cast<OnlineResultScene*>(screen);
-        if (Director::shared().isMainThread())
-            self->release();
-        else
-            Director::shared().getScheduler()->performFunctionInMainThread([self] { self->release(); });
-    });
-    std::shared_ptr<Ref> kept;
-    if (keep != nullptr) {
-        keep->retain();
-        kept.reset(keep, [](Ref* ref) { ref->release(); });
-    }
-    Director::shared().getScheduler()->performFunctionInMainThread(
-        [held = std::move(held), kept = std::move(kept), work = std::move(work)] { work(); });
+    postToMainThreadHolding(std::move(work), this, keep);
 }
 
 void OnlineResultScene::__showStatus(const std::string& text) {

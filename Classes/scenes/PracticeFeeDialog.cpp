@@ -1,8 +1,6 @@
 #include "scenes/PracticeFeeDialog.h"
 
 #include "base/widget/TextFormat.h"
-#include "base/widget/TintButton.h"
-#include "data/LocalizedString.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/Text.h"
@@ -22,19 +20,7 @@ void PracticeFeeDialog::_initElement() {
     offlinetext::fill(_panel, "suffmissiontxt", "DIALOG_PRATICEFEE_SUFF");
     _feeText = ui::Helper::find<ui::Text>(_panel, "targetmissiontxt");
     _coinIcon = ui::Helper::find<Node>(_panel, "ic_coin1");
-    _acceptButton = ui::Helper::find<ui::Button>(_panel, "acceptbtn");
-    if (_acceptButton != nullptr) {
-        TintButton::initExtra(_acceptButton);
-        _acceptButton->setTitleText(LocalizedString("DIALOG_BUTTON_ACCEPT"));
-        _acceptButton->addClickEventListener([this](Ref*) {
-            retain();
-            _acceptButton->setTouchEnabled(false);
-            if (_goCallback)
-                _goCallback();
-            _hide(false);
-            release();
-        });
-    }
+    _acceptButton = offlinetext::acceptButton(this, _panel, &_goCallback);
 }
 
 void PracticeFeeDialog::setGoButtonCallback(std::function<void()> callback) {
