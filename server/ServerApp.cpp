@@ -109,6 +109,7 @@ void ServerApp::stop() {
     gameWork_.reset();
     gameLoop_->stop();
     gameThread_.join();
+    if (tcp_) tcp_->detachFromGame();
     // The rules and the game loop's pending work hold connections: they go while the event loops
     // that own the sockets still exist.
     timers_->cancelAll();

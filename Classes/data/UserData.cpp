@@ -77,9 +77,11 @@ void UserData::initialize() {
         });
         // Kept beyond the autorelease pool's drain; released by the destructor.
         responseListener->retain();
+    }
+    // Again after the engine dropped every listener (a reset of the director).
+    if (!responseListener->isRegistered())
         engine::Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(
             responseListener, RESPONSE_LISTENER_PRIORITY);
-    }
     platformCode = 1;
     // The host bridge describes every device with this same constant.
     mobileInfo = "android";

@@ -108,7 +108,6 @@ void SocketController::initialize() {
         addPrototype<IAPChargeResponse>(handlerMap);
     }
     if (!networkListener) {
-        auto* dispatcher = engine::Director::shared().getEventDispatcher();
         networkListener = engine::EventListenerCustom::create(global::EVENT_NETWORK, [this](engine::EventCustom* event) {
             const auto* text = static_cast<const char*>(event->getUserData());
             if (!text) {
@@ -134,9 +133,13 @@ void SocketController::initialize() {
         // Kept until shutdown, beyond the autorelease pool's next drain.
         networkListener->retain();
         appStatusListener->retain();
-        dispatcher->addEventListenerWithFixedPriority(networkListener, NETWORK_LISTENER_PRIORITY);
-        dispatcher->addEventListenerWithFixedPriority(appStatusListener, APP_STATUS_LISTENER_PRIORITY);
     }
+    // Again after the engine dropped every listener (a reset of the director).
+    auto* dispatcher = engine::Director::shared().getEventDispatcher();
+    if (!networkListener->isRegistered())
+        dispatcher->addEventListenerWithFixedPriority(networkListener, NETWORK_LISTENER_PRIORITY);
+    if (!appStatusListener->isRegistered())
+        dispatcher->addEventListenerWithFixedPriority(appStatusListener, APP_STATUS_LISTENER_PRIORITY);
 }
 
 void SocketController::setServerConfig(const ServerConfig& config) {

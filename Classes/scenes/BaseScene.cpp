@@ -134,14 +134,24 @@ void BaseScene::_showNetworkDialog() {
 }
 
 void BaseScene::postToMainThread(std::function<void()> work, Ref* keep) {
-    retain();
-    if (keep != nullptr)
+    // Holds, not bare retains: work dropped unrun (the director reset at exit) still lets go.
+    std::shared_ptr<Ref> kept;
+    if (keep != nullptr) {
         keep->retain();
-    Director::shared().getScheduler()->performFunctionInMainThread([this, keep, work = std::move(work)] {
-        work();
-        if (keep != nullptr)
-            keep->release();
-        release();
+        kept.reset(keep, [](Ref* ref) { ref->release(); });
+    }
+    Director::shared().getScheduler()->performFunctionInMainThread(
+        [held = hold(), kept = std::move(kept), work = std::move(work)] { work(); });
+}
+
+std::shared_ptr<void> BaseScene::hold() {
+    retain();
+    return std::shared_ptr<void>(this, [](void* held) {
+        auto* screen = static_cast<BaseScene*>(held);
+        if (Director::shared().isMainThread())
+            screen->release();
+        else
+            Director::shared().getScheduler()->performFunctionInMainThread([screen] { screen->release(); });
     });
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "engine/scene/Layer.h"
 
@@ -55,6 +56,11 @@ public:
     // Runs work on the main thread with this screen (and `keep`, e.g. a response) kept alive
     // until it has run.
     void postToMainThread(std::function<void()> work, engine::Ref* keep = nullptr);
+
+    // A hold on this screen for a callback that may run much later or be dropped unrun (a
+    // download cancelled at shutdown). Capture it in the callback: the last copy gives the hold
+    // back, on the main thread, whether the callback ran or not.
+    std::shared_ptr<void> hold();
 
     // The lifecycle calls for every BaseScene child of the running scene (the application's
     // background and foreground steps).

@@ -1,5 +1,6 @@
 #include "scenes/HomeScene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -61,9 +62,13 @@ float randomUnit() {
     return std::uniform_real_distribution<float>(0.f, 1.f)(generator);
 }
 
-bool isSocialAccount() { return UserData::shared()->me->loginType == PlayerData::LOGIN_SOCIAL; }
+bool isSocialAccount() {
+    return UserData::shared()->me->loginType == PlayerData::LOGIN_SOCIAL;
+}
 
-std::string plus(long coins) { return "+" + textformat::coins(coins); }
+std::string plus(long coins) {
+    return "+" + textformat::coins(coins);
+}
 
 }  // namespace
 
@@ -85,13 +90,17 @@ Scene* HomeScene::createScene() {
 }
 
 HomeScene::~HomeScene() {
-    for (ui::Button* button : _menuButtons) button->release();
-    if (_videoOverlay != nullptr) _videoOverlay->release();
-    if (_infoDialog != nullptr) _infoDialog->release();
+    for (ui::Button* button : _menuButtons)
+        button->release();
+    if (_videoOverlay != nullptr)
+        _videoOverlay->release();
+    if (_infoDialog != nullptr)
+        _infoDialog->release();
 }
 
 bool HomeScene::init() {
-    if (!BaseUIScene::init()) return false;
+    if (!BaseUIScene::init())
+        return false;
     const std::string base = ContentConfig::shared().getBaseUrl();
     news_link = base + "/tesvo/html/news.php";
     ads_link = base + "/tesvo/html/ads.php";
@@ -104,7 +113,8 @@ bool HomeScene::init() {
     root->setContentSize(Director::shared().getVisibleSize());
     ui::Helper::doLayout(root);
     _panel = ui::Helper::child<Node>(root, "Panel_1");
-    if (_panel == nullptr) return true;
+    if (_panel == nullptr)
+        return true;
     _panel->retain();
     _panel->removeFromParentAndCleanup(false);
     addChild(_panel);
@@ -113,7 +123,8 @@ bool HomeScene::init() {
 
     _backKeyListener = EventListenerKeyboard::create();
     _backKeyListener->onKeyReleased = [this](EventKeyboard::KeyCode code, Event*) {
-        if (code == EventKeyboard::KeyCode::KEY_BACK) __onBackKey();
+        if (code == EventKeyboard::KeyCode::KEY_BACK)
+            __onBackKey();
     };
     Director::shared().getEventDispatcher()->addEventListenerWithSceneGraphPriority(_backKeyListener, this);
 
@@ -133,7 +144,8 @@ void HomeScene::__findNodes(Node* panel) {
     _share = button("share");
     _video = button("video");
     for (ui::Button* menu : {_challenge, _practice, _mission, _ranking, _invite, _share, _video}) {
-        if (menu == nullptr) continue;
+        if (menu == nullptr)
+            continue;
         TintButton::initExtra(menu);
         menu->retain();
         _menuButtons.push_back(menu);
@@ -143,25 +155,30 @@ void HomeScene::__findNodes(Node* panel) {
     _shareCoin = ui::Helper::find<Node>(panel, "Sprite_18");
     _videoAmount = ui::Helper::find<ui::Text>(panel, "Text_9");
     _highscore = ui::Helper::find<ui::Text>(panel, "highscoretxt");
-    if (_highscore != nullptr) _highscore->setVisible(false);
+    if (_highscore != nullptr)
+        _highscore->setVisible(false);
     _missionTarget = ui::Helper::find<ui::Text>(panel, "Text_12");
     _missionTitle = ui::Helper::find<ui::Text>(panel, "coin_txt");
     _missionCoin = ui::Helper::find<Node>(panel, "coinsp");
     _missionTime = ui::Helper::find<ui::Text>(panel, "timer_txt");
     _warning = ui::Helper::find<ui::Widget>(panel, "warnlo");
     _warningText = ui::Helper::find<ui::Text>(panel, "warntxt");
-    if (_warning != nullptr) _warning->setVisible(false);
+    if (_warning != nullptr)
+        _warning->setVisible(false);
     _name = ui::Helper::find<ui::Text>(panel, "Text_4");
     _level = ui::Helper::find<ui::Text>(panel, "Text_11");
     _coins = ui::Helper::find<ui::Text>(panel, "Text_3");
     _profile = button("Button_1");
-    if (_profile != nullptr) TintButton::initExtra(_profile);
+    if (_profile != nullptr)
+        TintButton::initExtra(_profile);
     _socialBadge = ui::Helper::find<Node>(panel, "Sprite_16");
     _coinShop = button("Button_2");
     _coinIcon = ui::Helper::find<Node>(panel, "Sprite_1");
-    if (_coinIcon != nullptr) _coinIcon->setScale(ICON_SCALE);
+    if (_coinIcon != nullptr)
+        _coinIcon->setScale(ICON_SCALE);
     _expIcon = ui::Helper::find<Node>(panel, "exp_2");
-    if (_expIcon != nullptr) _expIcon->setScale(ICON_SCALE);
+    if (_expIcon != nullptr)
+        _expIcon->setScale(ICON_SCALE);
     _coverFrame = ui::Helper::find<Node>(panel, "Image_5");
 }
 
@@ -169,10 +186,12 @@ void HomeScene::__setCaptions() {
     struct Caption {
         const char* node;
         const char* key;
-    } captions[] = {{"Text_1", "HOME_BUTTON_CHALLENGE"}, {"Text_2", "HOME_BUTTON_PRATICE"}, {"Text_5", "HOME_BUTTON_RANKING"},
-                    {"Text_6", "HOME_BUTTON_INVITE"},    {"Text_8", "HOME_BUTTON_VIDEO"},   {"Text_7", "HOME_BUTTON_SHARE"}};
+    } captions[] = {{"Text_1", "HOME_BUTTON_CHALLENGE"}, {"Text_2", "HOME_BUTTON_PRATICE"},
+                    {"Text_5", "HOME_BUTTON_RANKING"},   {"Text_6", "HOME_BUTTON_INVITE"},
+                    {"Text_8", "HOME_BUTTON_VIDEO"},     {"Text_7", "HOME_BUTTON_SHARE"}};
     for (const Caption& caption : captions)
-        if (auto* text = ui::Helper::find<ui::Text>(_panel, caption.node)) text->setString(LocalizedString(caption.key));
+        if (auto* text = ui::Helper::find<ui::Text>(_panel, caption.node))
+            text->setString(LocalizedString(caption.key));
 }
 
 void HomeScene::__fillMission() {
@@ -180,12 +199,14 @@ void HomeScene::__fillMission() {
     if (_missionTarget != nullptr)
         _missionTarget->setString((mission->target < 10 ? "0" : "") + std::to_string(mission->target));
     if (_missionTitle != nullptr) {
-        _missionTitle->setString(LocalizedString("HOME_BUTTON_MISSION_TITLE") + " " + std::to_string(mission->rewardCoin));
+        _missionTitle->setString(LocalizedString("HOME_BUTTON_MISSION_TITLE") + " " +
+                                 std::to_string(mission->rewardCoin));
         if (_missionCoin != nullptr)
             _missionCoin->setPositionX(_missionTitle->getPositionX() +
                                        _missionTitle->getContentSize().width * _missionTitle->getScaleX() * 0.5f + 5);
     }
-    if (_missionTime != nullptr) _missionTime->setString(textformat::missionTime(mission->timeLimit));
+    if (_missionTime != nullptr)
+        _missionTime->setString(textformat::missionTime(mission->timeLimit));
 }
 
 void HomeScene::__wireButtons() {
@@ -204,42 +225,52 @@ void HomeScene::onEnter() {
     UserData* user = UserData::shared();
     screenhooks::current().logScreen("Home");
     user->gameId = -1;
-    if (_level != nullptr) _level->setString(textformat::level(user->level));
-    if (_coins != nullptr) _coins->setString(textformat::coins(user->me->coin));
+    if (_level != nullptr)
+        _level->setString(textformat::level(user->level));
+    if (_coins != nullptr)
+        _coins->setString(textformat::coins(user->me->coin));
     __showShareOffer();
-    if (_videoAmount != nullptr) _videoAmount->setString(plus(user->rewardVideoCoin));
-    if (_name != nullptr && !user->me->name.empty()) _name->setString(user->me->name);
+    if (_videoAmount != nullptr)
+        _videoAmount->setString(plus(user->rewardVideoCoin));
+    if (_name != nullptr && !user->me->name.empty())
+        _name->setString(user->me->name);
     showProfilePicture();
     if (isSocialAccount()) {
         const std::string cover = UserDefault::shared().getStringForKey(global::PREF_FB_COVER_FILE.key, "");
         if (!cover.empty() && FileUtils::shared().isFileExist(FileUtils::shared().getWritablePath() + cover)) {
             showCoverImageIfNeed();
         } else {
-            NotificationCenter::shared().addObserver(this, [this](Ref* sender) { receiveCover(sender); }, global::FB_COVER);
+            NotificationCenter::shared().addObserver(
+                this, [this](Ref* sender) { receiveCover(sender); }, global::FB_COVER);
         }
     }
     if (UserDefault::shared().getBoolForKey(global::PREF_HELP_USER.key, global::PREF_HELP_USER.defaultValue)) {
-        if (Node* tutorial = ScreenRouter::shared().createLayer(layers::HOME_TUTORIAL, this)) addChild(tutorial, 100);
+        if (Node* tutorial = ScreenRouter::shared().createLayer(layers::HOME_TUTORIAL, this))
+            addChild(tutorial, 100);
     }
-    const int highscore = UserDefault::shared().getIntegerForKey(global::PREF_HIGHSCORE.key, global::PREF_HIGHSCORE.defaultValue);
+    const int highscore =
+        UserDefault::shared().getIntegerForKey(global::PREF_HIGHSCORE.key, global::PREF_HIGHSCORE.defaultValue);
     if (highscore > 0 && _highscore != nullptr) {
         _highscore->setString(std::to_string(highscore));
         _highscore->setVisible(true);
     }
-    NotificationCenter::shared().addObserver(this, [this](Ref* sender) { __receiveAvatarChangeEvent(sender); },
-                                             global::CHANGE_AVATAR_EVENT);
+    NotificationCenter::shared().addObserver(
+        this, [this](Ref* sender) { __receiveAvatarChangeEvent(sender); }, global::CHANGE_AVATAR_EVENT);
 }
 
 void HomeScene::__showShareOffer() {
     UserData* user = UserData::shared();
     auto show = [this](const char* key, const std::string& amount) {
-        if (_shareCaption != nullptr) _shareCaption->setString(LocalizedString(key));
+        if (_shareCaption != nullptr)
+            _shareCaption->setString(LocalizedString(key));
         const bool offered = !amount.empty();
         if (_shareAmount != nullptr) {
             _shareAmount->setVisible(offered);
-            if (offered) _shareAmount->setString(amount);
+            if (offered)
+                _shareAmount->setString(amount);
         }
-        if (_shareCoin != nullptr) _shareCoin->setVisible(offered);
+        if (_shareCoin != nullptr)
+            _shareCoin->setVisible(offered);
     };
     if (isSocialAccount() && user->rewardLikeOffered >= 1) {
         show("HOME_BUTTON_LIKE", plus(user->rewardLikeCoin));
@@ -256,10 +287,14 @@ void HomeScene::onEnterTransitionDidFinish() {
     __animateCoinIcon();
     __animateExpIcon();
     NotificationCenter& center = NotificationCenter::shared();
-    center.addObserver(this, [this](Ref* s) { __receiveAdmobInterstitialDidOpen(s); }, global::INTERSTITIAL_OPEN);
-    center.addObserver(this, [this](Ref* s) { __receiveAdmobInterstitialDidClosed(s); }, global::INTERSTITIAL_CLOSED);
-    center.addObserver(this, [this](Ref* s) { __receiveAdmobInterstitialDidFailLoad(s); }, global::INTERSTITIAL_FAIL_LOADED);
-    center.addObserver(this, [this](Ref* s) { __receiveAdmobInterstitialDidLoaded(s); }, global::INTERSTITIAL_LOADED);
+    center.addObserver(
+        this, [this](Ref* s) { __receiveAdmobInterstitialDidOpen(s); }, global::INTERSTITIAL_OPEN);
+    center.addObserver(
+        this, [this](Ref* s) { __receiveAdmobInterstitialDidClosed(s); }, global::INTERSTITIAL_CLOSED);
+    center.addObserver(
+        this, [this](Ref* s) { __receiveAdmobInterstitialDidFailLoad(s); }, global::INTERSTITIAL_FAIL_LOADED);
+    center.addObserver(
+        this, [this](Ref* s) { __receiveAdmobInterstitialDidLoaded(s); }, global::INTERSTITIAL_LOADED);
     screenhooks::current().showBanner(true);
 }
 
@@ -274,27 +309,33 @@ void HomeScene::onExit() {
 // ---- avatar and cover -------------------------------------------------------------------------
 
 void HomeScene::showProfilePicture() {
-    if (_profile == nullptr) return;
+    if (_profile == nullptr)
+        return;
     PlayerData* me = UserData::shared()->me;
     const bool social = me->loginType == PlayerData::LOGIN_SOCIAL;
-    if (_socialBadge != nullptr) _socialBadge->setVisible(social);
+    if (_socialBadge != nullptr)
+        _socialBadge->setVisible(social);
     if (_avatar != nullptr) {
         _avatar->removeFromParent();
         _avatar = nullptr;
     }
     if (!social) {
         _avatar = AssetHelper::shared()->showAvatar(me, _profile);
-        if (_avatar != nullptr) _avatar->setScale(_avatar->getScale() * AVATAR_SCALE_DEVICE);
+        if (_avatar != nullptr)
+            _avatar->setScale(_avatar->getScale() * AVATAR_SCALE_DEVICE);
         return;
     }
     FileUtils& files = FileUtils::shared();
     if (!me->profilePhotoFile.empty() && files.isFileExist(files.getWritablePath() + me->profilePhotoFile)) {
         _avatar = AssetHelper::shared()->showAvatar(me, _profile);
-        if (_avatar != nullptr) _avatar->setScale(AVATAR_SCALE_SOCIAL);
-        if (_socialBadge != nullptr) _socialBadge->setLocalZOrder(100);
+        if (_avatar != nullptr)
+            _avatar->setScale(AVATAR_SCALE_SOCIAL);
+        if (_socialBadge != nullptr)
+            _socialBadge->setLocalZOrder(100);
         return;
     }
-    NotificationCenter::shared().addObserver(this, [this](Ref* sender) { receiveProfile(sender); }, global::FB_PROFILE);
+    NotificationCenter::shared().addObserver(
+        this, [this](Ref* sender) { receiveProfile(sender); }, global::FB_PROFILE);
 }
 
 void HomeScene::receiveProfile(Ref*) {
@@ -305,20 +346,25 @@ void HomeScene::receiveProfile(Ref*) {
 }
 
 void HomeScene::showCoverImageIfNeed() {
-    if (_coverFrame == nullptr) return;
+    if (_coverFrame == nullptr)
+        return;
     const std::string name = UserDefault::shared().getStringForKey(global::PREF_FB_COVER_FILE.key, "");
-    if (name.empty()) return;
+    if (name.empty())
+        return;
     Sprite* cover = Sprite::create(FileUtils::shared().getWritablePath() + name);
-    if (cover == nullptr) return;
+    if (cover == nullptr)
+        return;
     const Size frame = _coverFrame->getContentSize();
     const Size picture = cover->getContentSize();
-    if (picture.width <= 0 || picture.height <= 0) return;
+    if (picture.width <= 0 || picture.height <= 0)
+        return;
     cover->setAnchorPoint(Vec2(0.5f, 0));
     cover->setPosition(Vec2(frame.width / 2, 0));
     const float scale = 1.f / std::min(picture.width / frame.width, picture.height / frame.height);
     cover->setScale(scale);
     const float overflow = scale * picture.height - frame.height;
-    if (overflow > 0) cover->setPositionY(-overflow / 2);
+    if (overflow > 0)
+        cover->setPositionY(-overflow / 2);
     _coverFrame->addChild(cover);
 }
 
@@ -337,7 +383,8 @@ void HomeScene::showWebView(const std::string& url, const std::string& title) {
     arguments.text = url;
     arguments.title = title;
     // On the screen itself, not on the dialog layer.
-    if (BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::WEBVIEW, arguments)) dialog->show(this);
+    if (BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::WEBVIEW, arguments))
+        dialog->show(this);
 }
 
 // ---- buttons ----------------------------------------------------------------------------------
@@ -348,11 +395,13 @@ void HomeScene::__onButton(const std::string& name) {
     MissionInfo* mission = user->mission;
     const std::string noCoins = LocalizedString("HOME_WARNING_NO_ENOUGH_COIN");
     if (name == "challenge") {
-        if (coins < CHALLENGE_MIN_COINS) return __showWarning(__warningPlace(_challenge, false), WARNING_RISE, noCoins);
+        if (coins < CHALLENGE_MIN_COINS)
+            return __showWarning(__warningPlace(_challenge, false), WARNING_RISE, noCoins);
         return __openScreen(screens::FINDING);
     }
     if (name == "practice") {
-        if (coins <= user->practiceFee) return __showWarning(__warningPlace(_practice, true), WARNING_RISE, noCoins);
+        if (coins <= user->practiceFee)
+            return __showWarning(__warningPlace(_practice, true), WARNING_RISE, noCoins);
         SoundHelper::shared()->play(global::SOUND_CLICK);
         DialogArguments arguments;
         arguments.owner = this;
@@ -361,13 +410,16 @@ void HomeScene::__onButton(const std::string& name) {
             _practiceFeePending = true;
             msocket::SocketController::shared()->send(msocket::FreeChargeRequest::create(CHARGE_PRACTICE_FEE, 0));
         };
-        if (BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::PRACTICE_FEE, arguments)) dialog->show(dialogLayer);
+        if (BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::PRACTICE_FEE, arguments))
+            dialog->show(dialogLayer);
         return;
     }
     if (name == "account") {
         if (!mission->available)
-            return __showWarning(__warningPlace(_mission, false), WARNING_RISE, LocalizedString("HOME_WARNING_NEXT_MISSION"));
-        if (coins < mission->feeCoin) return __showWarning(__warningPlace(_mission, false), WARNING_RISE, noCoins);
+            return __showWarning(__warningPlace(_mission, false), WARNING_RISE,
+                                 LocalizedString("HOME_WARNING_NEXT_MISSION"));
+        if (coins < mission->feeCoin)
+            return __showWarning(__warningPlace(_mission, false), WARNING_RISE, noCoins);
         SoundHelper::shared()->play(global::SOUND_CLICK);
         DialogArguments arguments;
         arguments.owner = this;
@@ -375,45 +427,58 @@ void HomeScene::__onButton(const std::string& name) {
         arguments.onConfirm = [missionId] {
             msocket::SocketController::shared()->send(msocket::NewMissionRequest::create(missionId));
         };
-        if (BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::MISSION, arguments)) dialog->show(dialogLayer);
+        if (BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::MISSION, arguments))
+            dialog->show(dialogLayer);
         return;
     }
-    if (name == "ranking") return __openScreen(screens::RANKING);
+    if (name == "ranking")
+        return __openScreen(screens::RANKING);
     if (name == "invite") {
         if (!isSocialAccount()) {
             const float rise = _invite != nullptr ? _invite->getContentSize().height / 2 : WARNING_RISE;
-            return __showWarning(__warningPlace(_invite, true), rise, LocalizedString("HOME_WARNING_LOGIN_FACEBOOK_FIRST"));
+            return __showWarning(__warningPlace(_invite, true), rise,
+                                 LocalizedString("HOME_WARNING_LOGIN_FACEBOOK_FIRST"));
         }
         return __openScreen(screens::INVITE);
     }
     if (name == "share") {
-        if (isSocialAccount() && user->rewardLikeOffered >= 1) return __startLikeFlow();
-        if (!isSocialAccount()) return showWebView(ads_link, LocalizedString("WEBVIEW_TITLE_MOREGAMES"));
+        if (isSocialAccount() && user->rewardLikeOffered >= 1)
+            return __startLikeFlow();
+        if (!isSocialAccount())
+            return showWebView(ads_link, LocalizedString("WEBVIEW_TITLE_MOREGAMES"));
         if (user->rewardShareOffered < 1) {
             // The same page, without the click sound.
             DialogArguments arguments;
             arguments.owner = this;
             arguments.text = ads_link;
             arguments.title = LocalizedString("WEBVIEW_TITLE_MOREGAMES");
-            if (BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::WEBVIEW, arguments)) dialog->show(this);
+            if (BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::WEBVIEW, arguments))
+                dialog->show(this);
             return;
         }
         return __startShareFlow();
     }
     if (name == "video") {
         if (user->rewardVideoOffered < 1)
-            return __showWarning(__warningPlace(_video, true), WARNING_RISE, LocalizedString("HOME_WARNING_NO_MORE_ADS"));
+            return __showWarning(__warningPlace(_video, true), WARNING_RISE,
+                                 LocalizedString("HOME_WARNING_NO_MORE_ADS"));
         SoundHelper::shared()->play(global::SOUND_CLICK);
         __showVideoLoading(true);
         screenhooks::current().showInterstitial();
         return;
     }
-    if (name == "Button_2") return __openScreen(screens::CHARGING);
-    if (name == "Button_1") return __openDialog(dialogs::PROFILE);
-    if (name == "btn_setting") return __openDialog(dialogs::SETTING);
-    if (name == "btn_help") return __openDialog(dialogs::GUIDE);
-    if (name == "btn_info") return __openDialog(dialogs::DEV_INFO);
-    if (name == "btn_mail") return showWebView(news_link, LocalizedString("WEBVIEW_TITLE_NEWS"));
+    if (name == "Button_2")
+        return __openScreen(screens::CHARGING);
+    if (name == "Button_1")
+        return __openDialog(dialogs::PROFILE);
+    if (name == "btn_setting")
+        return __openDialog(dialogs::SETTING);
+    if (name == "btn_help")
+        return __openDialog(dialogs::GUIDE);
+    if (name == "btn_info")
+        return __openDialog(dialogs::DEV_INFO);
+    if (name == "btn_mail")
+        return showWebView(news_link, LocalizedString("WEBVIEW_TITLE_NEWS"));
 }
 
 void HomeScene::__openScreen(const char* screen) {
@@ -425,7 +490,8 @@ void HomeScene::__openDialog(const char* dialog) {
     SoundHelper::shared()->play(global::SOUND_CLICK);
     DialogArguments arguments;
     arguments.owner = this;
-    if (BaseDialog* shown = ScreenRouter::shared().createDialog(dialog, arguments)) shown->show(dialogLayer);
+    if (BaseDialog* shown = ScreenRouter::shared().createDialog(dialog, arguments))
+        shown->show(dialogLayer);
 }
 
 void HomeScene::__startLikeFlow() {
@@ -440,8 +506,9 @@ void HomeScene::__startLikeFlow() {
 void HomeScene::__startShareFlow() {
     SoundHelper::shared()->play(global::SOUND_CLICK);
     BusyDialog::show(LocalizedString("DIALOG_GEAR_PROCCESSING_TITLE"));
-    retain();
-    screenhooks::current().share([this](bool ok) {
+    // The share may answer much later, or never (a plug-in shut down first): the hold keeps the
+    // screen alive for the answer and lets go either way.
+    screenhooks::current().share([this, keep = hold()](bool ok) {
         if (ok) {
             _pendingReward = REWARD_SHARE;
             UserDefault& store = UserDefault::shared();
@@ -450,7 +517,6 @@ void HomeScene::__startShareFlow() {
         } else {
             postToMainThread([] { BusyDialog::hide(); });
         }
-        release();
     });
 }
 
@@ -464,16 +530,24 @@ Vec2 HomeScene::__warningPlace(Node* button, bool toTheLeft) const {
 
 void HomeScene::__showWarning(Vec2 position, float rise, std::string text) {
     SoundHelper::shared()->play(global::SOUND_HIT);
-    if (_warning == nullptr) return;
+    if (_warning == nullptr)
+        return;
     if (ParticleSystemQuad* sparkle = ParticleSystemQuad::create(WARNING_EFFECT)) {
         sparkle->setAutoRemoveOnFinish(true);
         sparkle->setPosition(position);
         _warning->getParent()->addChild(sparkle, _warning->getLocalZOrder());
     }
-    if (_warningText != nullptr) _warningText->setString(text);
+    if (_warningText != nullptr)
+        _warningText->setString(text);
     _warning->stopAllActions();
     _warning->setVisible(true);
     _warning->setOpacity(0);
+    // Beside the button, but never out of the screen: a bubble beside a full-width button
+    // would otherwise hang over the edge.
+    const float half = _warning->getContentSize().width * _warning->getScaleX() / 2;
+    const float room = _warning->getParent()->getContentSize().width;
+    if (room > 2 * half)
+        position.x = std::clamp(position.x, half, room - half);
     _warning->setPosition(position);
     const float up = rise + _warning->getContentSize().height / 2;
     _warning->runAction(Sequence::create(
@@ -488,7 +562,8 @@ void HomeScene::__showVideoLoading(bool show) {
         if (_videoOverlay == nullptr) {
             Node* root = ui::LayoutLoader::createNode(VIDEO_LOADING_LAYOUT);
             Node* overlay = root != nullptr ? ui::Helper::child<Node>(root, "toplo") : nullptr;
-            if (overlay == nullptr) return;
+            if (overlay == nullptr)
+                return;
             overlay->retain();
             overlay->removeFromParentAndCleanup(false);
             overlay->setContentSize(Director::shared().getVisibleSize());
@@ -496,24 +571,30 @@ void HomeScene::__showVideoLoading(bool show) {
             overlay->setAnchorPoint(Vec2(0, 0));
             overlay->setPosition(Vec2(0, 0));
             _videoOverlay = overlay;
+            if (auto* text = ui::Helper::find<ui::Text>(overlay, "loadingtxt"))
+                text->setString(LocalizedString("HOME_VIDEO_LOADING"));
         }
-        if (_videoOverlay->getParent() == nullptr) addChild(_videoOverlay, DIALOG_LAYER_Z_ORDER - 1);
+        if (_videoOverlay->getParent() == nullptr)
+            addChild(_videoOverlay, DIALOG_LAYER_Z_ORDER - 1);
         _videoOverlay->stopAllActions();
         _videoOverlay->setOpacity(0);
         _videoOverlay->runAction(FadeIn::create(VIDEO_OVERLAY_FADE));
         for (const char* name : {"videoiconsp", "loadingtxt"}) {
             Node* child = ui::Helper::seekNodeByName(_videoOverlay, name);
-            if (child == nullptr) continue;
+            if (child == nullptr)
+                continue;
             child->stopAllActions();
             child->setVisible(false);
             child->runAction(Sequence::create(DelayTime::create(VIDEO_OVERLAY_FADE), Show::create()));
         }
         return;
     }
-    if (_videoOverlay == nullptr) return;
+    if (_videoOverlay == nullptr)
+        return;
     _videoOverlay->stopAllActions();
     for (const char* name : {"videoiconsp", "loadingtxt"})
-        if (Node* child = ui::Helper::seekNodeByName(_videoOverlay, name)) child->stopAllActions();
+        if (Node* child = ui::Helper::seekNodeByName(_videoOverlay, name))
+            child->stopAllActions();
     _videoOverlay->removeFromParent();
 }
 
@@ -535,11 +616,13 @@ void HomeScene::__receiveAdmobInterstitialDidClosed(Ref*) {
 void HomeScene::__showInfoDialog(const std::string& text) {
     if (_infoDialog == nullptr) {
         _infoDialog = InfoDialog::create(false);
-        if (_infoDialog == nullptr) return;
+        if (_infoDialog == nullptr)
+            return;
         _infoDialog->retain();
     }
     _infoDialog->setContent(text);
-    if (_infoDialog->getParent() == nullptr) _infoDialog->show(dialogLayer);
+    if (_infoDialog->getParent() == nullptr)
+        _infoDialog->show(dialogLayer);
 }
 
 // ---- responses --------------------------------------------------------------------------------
@@ -547,7 +630,8 @@ void HomeScene::__showInfoDialog(const std::string& text) {
 void HomeScene::_receiveMsgResponse(Ref* object) {
     BaseUIScene::_receiveMsgResponse(object);
     auto* response = dynamic_cast<msocket::IResponse*>(object);
-    if (response == nullptr) return;
+    if (response == nullptr)
+        return;
     switch (response->msgId) {
         case msocket::FreeChargeResponse::CODE:
             postToMainThread([this, response] { __receiveFreeCharge(response); }, response);
@@ -555,15 +639,18 @@ void HomeScene::_receiveMsgResponse(Ref* object) {
         case msocket::NewMissionResponse::CODE:
             if (response->success) {
                 UserData::shared()->gameId = int(static_cast<msocket::NewMissionResponse*>(response)->gameId);
-                postToMainThread([] { ScreenRouter::shared().go(screens::MISSION, ScreenTransition::FADE, MISSION_FADE_SECONDS); });
+                postToMainThread(
+                    [] { ScreenRouter::shared().go(screens::MISSION, ScreenTransition::FADE, MISSION_FADE_SECONDS); });
             }
             break;
         case msocket::UserInfoResponse::CODE:
             postToMainThread(
                 [this, response] {
                     auto* info = static_cast<msocket::UserInfoResponse*>(response);
-                    if (_coins != nullptr) _coins->setString(textformat::coins(info->coin));
-                    if (_level != nullptr) _level->setString(textformat::level(info->level));
+                    if (_coins != nullptr)
+                        _coins->setString(textformat::coins(info->coin));
+                    if (_level != nullptr)
+                        _level->setString(textformat::level(info->level));
                 },
                 response);
             break;
@@ -601,17 +688,22 @@ void HomeScene::__receiveFreeCharge(Ref* object) {
             store.setIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 2);
             store.flush();
             user->rewardLikeOffered -= 1;
-            if (_shareCaption != nullptr) _shareCaption->setString(LocalizedString("HOME_BUTTON_SHARE"));
-            if (_shareAmount != nullptr) _shareAmount->setString(plus(user->rewardShareCoin));
+            if (_shareCaption != nullptr)
+                _shareCaption->setString(LocalizedString("HOME_BUTTON_SHARE"));
+            if (_shareAmount != nullptr)
+                _shareAmount->setString(plus(user->rewardShareCoin));
             __showInfoDialog(message("HOME_DIALOG_INFO_LIKE"));
             break;
         }
         case REWARD_SHARE:
             user->rewardShareOffered -= 1;
             if (user->rewardShareOffered < 1) {
-                if (_shareAmount != nullptr) _shareAmount->setVisible(false);
-                if (_shareCoin != nullptr) _shareCoin->setVisible(false);
-                if (_shareCaption != nullptr) _shareCaption->setString(LocalizedString("HOME_BUTTON_MOREGAME"));
+                if (_shareAmount != nullptr)
+                    _shareAmount->setVisible(false);
+                if (_shareCoin != nullptr)
+                    _shareCoin->setVisible(false);
+                if (_shareCaption != nullptr)
+                    _shareCaption->setString(LocalizedString("HOME_BUTTON_MOREGAME"));
             }
             __showInfoDialog(message("HOME_DIALOG_INFO_SHARE"));
             break;
@@ -627,12 +719,19 @@ void HomeScene::__receiveFreeCharge(Ref* object) {
 void HomeScene::__claimRewardsAfterReconnection() {
     UserData* user = UserData::shared();
     msocket::SocketController* socket = msocket::SocketController::shared();
-    auto busy = [this] { postToMainThread([] { BusyDialog::show(LocalizedString("DIALOG_GEAR_PROCCESSING_TITLE")); }); };
+    auto busy = [this] {
+        postToMainThread([] { BusyDialog::show(LocalizedString("DIALOG_GEAR_PROCCESSING_TITLE")); });
+    };
     if (UserDefault::shared().getIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 0) == 1) {
-        if (_pendingReward == REWARD_LIKE) socket->send(msocket::FreeChargeRequest::create(CHARGE_LIKE, user->rewardLikeCoin));
-        if (_pendingReward == REWARD_SHARE)
+        // The flag outlives the run that set it; without a reward of this screen waiting, nothing
+        // is claimed and no busy dialog is wanted.
+        if (_pendingReward == REWARD_LIKE) {
+            socket->send(msocket::FreeChargeRequest::create(CHARGE_LIKE, user->rewardLikeCoin));
+            busy();
+        } else if (_pendingReward == REWARD_SHARE) {
             socket->send(msocket::FreeChargeRequest::create(CHARGE_SHARE, user->rewardShareCoin));
-        busy();
+            busy();
+        }
     }
     if (_videoWatched.exchange(false)) {
         socket->send(msocket::FreeChargeRequest::create(CHARGE_VIDEO, user->rewardVideoCoin));
@@ -641,7 +740,9 @@ void HomeScene::__claimRewardsAfterReconnection() {
     }
 }
 
-void HomeScene::_receiveSocketDisconnected(Ref* sender) { BaseUIScene::_receiveSocketDisconnected(sender); }
+void HomeScene::_receiveSocketDisconnected(Ref* sender) {
+    BaseUIScene::_receiveSocketDisconnected(sender);
+}
 
 // ---- the back key and the icons ---------------------------------------------------------------
 
@@ -654,20 +755,31 @@ void HomeScene::__onBackKey() {
     scheduleOnce([this](float dt) { __exitAppConditionExpire(dt); }, EXIT_WINDOW_SECONDS, "exit window");
 }
 
-void HomeScene::__exitAppConditionExpire(float) { _exitArmed = false; }
-
-void HomeScene::__animateIcon(Node* icon, const char* prefix, const char* key) {
-    if (icon == nullptr) return;
-    Animation* frames = AssetHelper::shared()->getFrameAnimation(prefix, ICON_FRAMES, ICON_FRAME_SECONDS);
-    // Without its frames (the sheet is not loaded) the icon stays still rather than spinning in place.
-    if (frames == nullptr || frames->getFrames().empty()) return;
-    const std::string again = key;
-    icon->runAction(Sequence::create(DelayTime::create(4 * randomUnit()), Animate::create(frames), CallFunc::create([this, again] {
-        if (again == "coin") __animateCoinIcon();
-        else __animateExpIcon();
-    })));
+void HomeScene::__exitAppConditionExpire(float) {
+    _exitArmed = false;
 }
 
-void HomeScene::__animateExpIcon() { __animateIcon(_expIcon, "exp_", "exp"); }
+void HomeScene::__animateIcon(Node* icon, const char* prefix, const char* key) {
+    if (icon == nullptr)
+        return;
+    Animation* frames = AssetHelper::shared()->getFrameAnimation(prefix, ICON_FRAMES, ICON_FRAME_SECONDS);
+    // Without its frames (the sheet is not loaded) the icon stays still rather than spinning in place.
+    if (frames == nullptr || frames->getFrames().empty())
+        return;
+    const std::string again = key;
+    icon->runAction(
+        Sequence::create(DelayTime::create(4 * randomUnit()), Animate::create(frames), CallFunc::create([this, again] {
+                             if (again == "coin")
+                                 __animateCoinIcon();
+                             else
+                                 __animateExpIcon();
+                         })));
+}
 
-void HomeScene::__animateCoinIcon() { __animateIcon(_coinIcon, "ic_coin_", "coin"); }
+void HomeScene::__animateExpIcon() {
+    __animateIcon(_expIcon, "exp_", "exp");
+}
+
+void HomeScene::__animateCoinIcon() {
+    __animateIcon(_coinIcon, "ic_coin_", "coin");
+}

@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 
+#include "GlobalNames.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/scene/Director.h"
+#include "plugins/Admob.h"
+#include "plugins/GAHelper.h"
+#include "plugins/NativeCall.h"
 
 namespace screenhooks {
 
@@ -12,14 +17,32 @@ namespace {
 
 Hooks defaults() {
     Hooks hooks;
-    hooks.hasNetwork = [] { return true; };
+    // The host's services where one is installed (nativecall, Admob and GAHelper fall back to
+    // "connected", no identifier and nothing shown without one).
+    hooks.hasNetwork = [] { return nativecall::isConnected(); };
     hooks.uniqueId = [] {
-        const char* id = std::getenv("QUORVANTA_DEVICE_ID");
-        return std::string(id != nullptr && *id != '\0' ? id : "desktop-player");
+        // The host's identifier (the desktop's kept UUID, or --device-id), else the environment.
+        std::string id = nativecall::getUniqueId();
+        if (!id.empty())
+            return id;
+        const char* variable = std::getenv("QUORVANTA_DEVICE_ID");
+        return std::string(variable != nullptr && *variable != '\0' ? variable : "desktop-player");
     };
-    hooks.logScreen = [](const std::string& screen) { engine::log("Analytics: screen %s", screen.c_str()); };
-    hooks.showBanner = [](bool shown) { engine::log("Advertising: banner %s", shown ? "shown" : "hidden"); };
-    hooks.showInterstitial = [] { engine::log("Advertising: no interstitial available"); };
+    hooks.logScreen = [](const std::string& screen) {
+        engine::log("Analytics: screen %s", screen.c_str());
+        GAHelper::shared()->logScreen(screen);
+    };
+    hooks.showBanner = [](bool shown) {
+        engine::log("Advertising: banner %s", shown ? "shown" : "hidden");
+        plugin::Admob::getInstance()->showBanner(shown);
+    };
+    hooks.showInterstitial = [] {
+        if (plugin::Admob::getInstance()->showInterstitial())
+            return;
+        // No host took the request: report the failed load, so that a waiting screen lets go.
+        engine::log("Advertising: no interstitial available");
+        engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_FAIL_LOADED);
+    };
     hooks.openUrl = [](const std::string& url) { engine::log("Open address: %s", url.c_str()); };
     hooks.socialLogin = [](std::function<void(bool)> done) {
         engine::log("##FB login not available");
@@ -28,7 +51,8 @@ Hooks defaults() {
     };
     hooks.share = [](std::function<void(bool)> done) {
         engine::log("##FB share not available");
-        if (done) done(false);
+        if (done)
+            done(false);
     };
     hooks.socialAccessToken = [] { return std::string(); };
     hooks.sharePicture = [](const std::string& caption) {
@@ -37,6 +61,7 @@ Hooks defaults() {
     };
     hooks.initializeAdvertising = [](const std::string& a, const std::string& b, const std::string& c) {
         engine::log("Advertising: units %s, %s, %s", a.c_str(), b.c_str(), c.c_str());
+        plugin::Admob::getInstance()->initialize(a, b, c);
     };
     hooks.endApplication = [] { engine::Director::shared().end(); };
     return hooks;

@@ -10,14 +10,15 @@
 namespace screenhooks {
 
 struct Hooks {
-    // The host reports a network connection (default: true).
+    // The host reports a network connection (default: the host's answer; true without a host).
     std::function<bool()> hasNetwork;
-    // The device's unique identifier for a device login (default: the environment variable
-    // QUORVANTA_DEVICE_ID, else "desktop-player").
+    // The device's unique identifier for a device login (default: the host's identifier, else
+    // the environment variable QUORVANTA_DEVICE_ID, else "desktop-player").
     std::function<std::string()> uniqueId;
-    // The analytics component logs a screen view (default: a log line).
+    // The analytics component logs a screen view (default: a log line and the host's analytics).
     std::function<void(const std::string& screen)> logScreen;
-    // The advertising banner and interstitial (default: log lines; no interstitial events).
+    // The advertising banner and interstitial (default: the host's advertising; an interstitial
+    // no host takes posts "interstitial_fail_loaded").
     std::function<void(bool shown)> showBanner;
     std::function<void()> showInterstitial;
     // Opens an address in the platform's browser or application (default: a log line).
@@ -34,7 +35,8 @@ struct Hooks {
     // first). The capture runs after the current frame's work; its outcome is the custom event
     // "event_capture_done" or "event_capture_error" (default: a log line and the error event).
     std::function<void(const std::string& caption)> sharePicture;
-    // The advertising facade gets the login reply's three unit ids (default: a log line).
+    // The advertising facade gets the login reply's three unit ids (default: a log line and the
+    // host's advertising).
     std::function<void(const std::string&, const std::string&, const std::string&)> initializeAdvertising;
     // Ends the application (default: Director::end()).
     std::function<void()> endApplication;

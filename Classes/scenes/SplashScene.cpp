@@ -157,11 +157,9 @@ void SplashScene::onExit() {
 // ---- the start-up chain -----------------------------------------------------------------------
 
 void SplashScene::initResource() {
-    retain();
-    LanguagePack::shared()->download([this](bool ok) {
+    LanguagePack::shared()->download([this, held = hold()](bool ok) {
         if (!ok)
             showNetworkErrorDialog(LocalizedString("DIALOG_INIT_RESOUCE_FAIL"));
-        release();
     });
     __listenTo(LanguagePack::EVENT_DOWNLOAD_LANG_PACK_DONE, [this] {
         LanguagePack* pack = LanguagePack::shared();
@@ -222,15 +220,11 @@ void SplashScene::loadResource() {
     UserData::shared()->setup();
     // Held until the database is in: the loads complete on the main thread and on the
     // database's worker.
-    retain();
-    AssetHelper::shared()->load([this] {
+    AssetHelper::shared()->load([this, held = hold()] {
         db::DataBaseHelper* database = db::DataBaseHelper::shared();
         // A second load (a retry, another language) replaces the questions instead of adding to them.
         database->unloadSync();
-        database->load([this] {
-            enterLoginState();
-            postToMainThread([this] { release(); });
-        });
+        database->load([this, held] { enterLoginState(); });
     });
 }
 
@@ -246,15 +240,13 @@ void SplashScene::enterLoginState() {
         if (me->loginType == PlayerData::LOGIN_DEVICE) {
             __requestLoginMsg();
         } else if (me->loginType == PlayerData::LOGIN_SOCIAL) {
-            retain();
-            screenhooks::current().socialLogin([this](bool ok) {
+            screenhooks::current().socialLogin([this, held = hold()](bool ok) {
                 if (ok) {
                     UserData::shared()->setup();
                     __requestLoginMsg();
                 } else {
                     __showLogin();
                 }
-                release();
             });
         }
     });
@@ -272,11 +264,7 @@ void SplashScene::__changeLanguage() {
         downloadDatabase();
         return;
     }
-    retain();
-    database->load([this] {
-        enterLoginState();
-        postToMainThread([this] { release(); });
-    });
+    database->load([this, held = hold()] { enterLoginState(); });
 }
 
 void SplashScene::showLoading() {
@@ -390,6 +378,7 @@ void SplashScene::__showLogin() {
 }
 
 void SplashScene::__onPlayNowTapped() {
+    log("SplashScene: play now");
     __leaveLoginButtonsFor(_playNowButton, [this] {
         UserDefault& store = UserDefault::shared();
         store.setIntegerForKey(global::PREF_LAST_LOGIN.key, PlayerData::LOGIN_DEVICE);
@@ -400,12 +389,8 @@ void SplashScene::__onPlayNowTapped() {
 }
 
 void SplashScene::__onSocialTapped() {
-    retain();
-    __leaveLoginButtonsFor(_socialButton, [this] {
-        screenhooks::current().socialLogin([this](bool ok) {
-            __loginFBCallback(ok);
-            release();
-        });
+    __leaveLoginButtonsFor(_socialButton, [this, held = hold()] {
+        screenhooks::current().socialLogin([this, held](bool ok) { __loginFBCallback(ok); });
     });
 }
 
@@ -473,7 +458,25 @@ void SplashScene::__requestLoginMsg() {
         log("User is a device account");
         msocket::SocketController::shared()->send(msocket::LoginRequest::create(
             screenhooks::current().uniqueId(), "", user->mobileInfo, user->platformCode, user->langId));
+    } else {
+        return;
     }
+    // A connection that is taken and then dropped reports nothing by itself; the reply's
+    // absence does.
+    const int request = ++_loginRequests;
+    postToMainThread([this, request] {
+        scheduleOnce([this, request](float) { __loginReplyOverdue(request); }, LOGIN_REPLY_SECONDS,
+                     "login reply " + std::to_string(request));
+    });
+}
+
+void SplashScene::__loginReplyOverdue(int request) {
+    if (_leaving || _loginReplies >= request)
+        return;
+    log("SplashScene: no login reply after %.0f s", LOGIN_REPLY_SECONDS);
+    _loginFailed = true;
+    hideLoading();
+    _showNetworkDialog();
 }
 
 // ---- responses and connection events ----------------------------------------------------------
@@ -487,6 +490,7 @@ void SplashScene::_receiveMsgResponse(Ref* object) {
     UserData* user = UserData::shared();
     switch (response->msgId) {
         case msocket::LoginResponse::CODE: {
+            _loginReplies = _loginRequests.load();
             auto* login = static_cast<msocket::LoginResponse*>(response);
             if (!login->success) {
                 _loginFailed = true;

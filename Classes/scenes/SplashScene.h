@@ -6,6 +6,8 @@
 // and opens the home screen, or rejoins the unfinished game the server names.
 #pragma once
 
+#include <atomic>
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -41,6 +43,9 @@ public:
     static constexpr float BUTTONS_MOVE = 0.3f;
     static constexpr float LOGIN_TAP_MOVE = 0.3f;
     static constexpr float NEXT_SCREEN_SECONDS = 0.3f;
+    // A login request without a reply by then (a server that took the connection and closed it,
+    // or never answers) shows the network warning, whose button asks again.
+    static constexpr float LOGIN_REPLY_SECONDS = 10.f;
 
     // A new scene named "Splash" holding a new start screen in `mode`.
     static engine::Scene* createScene(int mode);
@@ -84,6 +89,7 @@ public:
 private:
     void __showLogin();
     void __requestLoginMsg();
+    void __loginReplyOverdue(int request);
     void __loginFBCallback(bool ok);
     void __onPlayNowTapped();
     void __onSocialTapped();
@@ -111,9 +117,11 @@ private:
     bool _autoLogin = false;
     std::mutex _loginMutex;
 
-    bool _loginRequested = false;  // the play-now or social button started a login
-    bool _loginFailed = false;     // the last login reply failed; a reconnect asks again
-    bool _leaving = false;         // the next screen has been asked for
+    bool _loginRequested = false;        // the play-now or social button started a login
+    bool _loginFailed = false;           // the last login reply failed; a reconnect asks again
+    std::atomic<int> _loginRequests{0};  // login requests sent by this screen
+    std::atomic<int> _loginReplies{0};   // the number of requests answered when the last reply came
+    bool _leaving = false;               // the next screen has been asked for
     float _playNowY = 0, _socialY = 0;
     std::map<std::string, engine::EventListenerCustom*> _installerListeners;
 };

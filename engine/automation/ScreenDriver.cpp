@@ -66,8 +66,25 @@ private:
 
 class TapStep : public DriverStep {
 public:
-    explicit TapStep(std::string path) : path_(std::move(path)) {}
+    // `onScreen`: tap only while that screen runs; `unlessScreen`: done without a tap once that
+    // screen runs. Either may be empty.
+    // `unlessTouchable`: done without a tap once that node takes touches.
+    TapStep(std::string path, std::string onScreen = {}, std::string unlessScreen = {},
+            std::string unlessTouchable = {})
+        : path_(std::move(path)),
+          onScreen_(std::move(onScreen)),
+          unlessScreen_(std::move(unlessScreen)),
+          unlessTouchable_(std::move(unlessTouchable)) {}
     Status update() override {
+        const std::string current = screen::currentName();
+        if (!unlessScreen_.empty() && current == unlessScreen_)
+            return Status::DONE;
+        if (!unlessTouchable_.empty() && screen::isTouchable(screen::find(unlessTouchable_)))
+            return Status::DONE;
+        if (!onScreen_.empty() && current != onScreen_) {
+            why_ = current.empty() ? "a transition or no screen" : "screen " + quoted(current) + " shown";
+            return Status::RUNNING;
+        }
         Node* node = screen::find(path_);
         if (node == nullptr) {
             why_ = "not found";
@@ -81,11 +98,23 @@ public:
         }
         return Status::DONE;
     }
-    std::string describe() const override { return "tap on " + quoted(path_); }
+    std::string describe() const override {
+        std::string what = "tap on " + quoted(path_);
+        if (!onScreen_.empty())
+            what += " of screen " + quoted(onScreen_);
+        if (!unlessTouchable_.empty())
+            what += " or " + quoted(unlessTouchable_);
+        if (!unlessScreen_.empty())
+            what += " or screen " + quoted(unlessScreen_);
+        return what;
+    }
     std::string waitingFor() const override { return why_; }
 
 private:
     std::string path_;
+    std::string onScreen_;
+    std::string unlessScreen_;
+    std::string unlessTouchable_;
     std::string why_;
 };
 
@@ -202,6 +231,25 @@ DriverScript& DriverScript::waitScreen(const std::string& name, float timeout) {
 
 DriverScript& DriverScript::tap(const std::string& path, float timeout) {
     auto step = std::make_unique<TapStep>(path);
+    step->timeout = timeout;
+    return add(std::move(step));
+}
+
+DriverScript& DriverScript::tapOnScreen(const std::string& screen, const std::string& path, float timeout) {
+    auto step = std::make_unique<TapStep>(path, screen);
+    step->timeout = timeout;
+    return add(std::move(step));
+}
+
+DriverScript& DriverScript::tapUnlessScreen(const std::string& path, const std::string& screen, float timeout) {
+    auto step = std::make_unique<TapStep>(path, std::string(), screen);
+    step->timeout = timeout;
+    return add(std::move(step));
+}
+
+DriverScript& DriverScript::tapUnlessShown(const std::string& path, const std::string& other, const std::string& screen,
+                                           float timeout) {
+    auto step = std::make_unique<TapStep>(path, std::string(), screen, other);
     step->timeout = timeout;
     return add(std::move(step));
 }

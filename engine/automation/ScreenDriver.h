@@ -76,6 +76,15 @@ public:
     DriverScript& waitScreen(const std::string& name, float timeout = 0);
     // Waits until the node is shown and takes touches, then taps its centre.
     DriverScript& tap(const std::string& path, float timeout = 0);
+    // The same, only while the named screen is the running one.
+    DriverScript& tapOnScreen(const std::string& screen, const std::string& path, float timeout = 0);
+    // Taps the node once it takes touches, or goes on without a tap when the named screen comes
+    // first (a button a screen shows only sometimes: the login buttons of a first start).
+    DriverScript& tapUnlessScreen(const std::string& path, const std::string& screen, float timeout = 0);
+    // Taps the node once it takes touches, or goes on without a tap when `other` takes touches
+    // or the named screen comes first (a dialog that shows only on a first start).
+    DriverScript& tapUnlessShown(const std::string& path, const std::string& other, const std::string& screen,
+                                 float timeout = 0);
     // Waits until the node is on display.
     DriverScript& waitShown(const std::string& path, float timeout = 0);
     // Waits until the node is missing or not on display.

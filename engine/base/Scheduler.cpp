@@ -89,8 +89,12 @@ void Scheduler::unscheduleAll() {
         timers_.clear();
     }
     pausedTargets_.clear();
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    queue_.clear();
+    // Dropped outside the lock: what the functions hold may queue work as it is let go.
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        dropped.swap(queue_);
+    }
 }
 
 bool Scheduler::isScheduled(const std::string& key, void* target) const {

@@ -124,6 +124,8 @@ void HttpClient::shutdown() {
         if (worker.joinable())
             worker.join();
     workers_.clear();
+    dropped.insert(dropped.end(), cancelled_.begin(), cancelled_.end());
+    cancelled_.clear();
     for (HttpRequest* request : dropped)
         request->release();
 }
@@ -144,9 +146,12 @@ void HttpClient::workerLoop(bool immediateOnly) {
         auto* response = new HttpResponse(request);
         perform(request, response);
         if (stopping_) {
-            // Cancelled: nobody waits for the completion any more.
+            // Cancelled: nobody waits for the completion any more. The request goes back to the
+            // thread that shuts the client down, so that what its callback holds (a screen kept
+            // alive for the reply) is let go there, not on this worker.
             response->release();
-            request->release();
+            std::lock_guard<std::mutex> lock(mutex_);
+            cancelled_.push_back(request);
             continue;
         }
         auto heldRequest = holdRef(request);

@@ -59,6 +59,8 @@ private:
     std::condition_variable wake_;
     std::deque<HttpRequest*> queue_;
     std::deque<HttpRequest*> immediateQueue_;
+    // Requests whose transfer was cut short by the shutdown, released by shutdown() itself.
+    std::vector<HttpRequest*> cancelled_;
     std::vector<std::thread> workers_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> connectTimeout_{DEFAULT_CONNECT_TIMEOUT};

@@ -1,8 +1,5 @@
 #include "Autoplay.h"
 
-#include <cstdio>
-
-#include "ScreenDriver.h"
 #include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -26,6 +23,11 @@ AutoplayStep AutoplayStep::tapUnlessScreen(std::string path, std::string screen,
     return {Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds};
 }
 
+AutoplayStep AutoplayStep::tapUnlessShown(std::string path, std::string other, std::string screen,
+                                          float timeoutSeconds) {
+    return {Kind::TAP_UNLESS_SHOWN, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
+}
+
 AutoplayStep AutoplayStep::waitUntil(std::string what, std::function<bool()> condition, float timeoutSeconds) {
     AutoplayStep step{Kind::WAIT_UNTIL, "", std::move(what), timeoutSeconds};
     step.condition = std::move(condition);
@@ -39,26 +41,40 @@ AutoplayStep AutoplayStep::run(std::string screen, std::string what, std::functi
     return step;
 }
 
-std::string AutoplayStep::describe() const {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g s", static_cast<double>(timeoutSeconds));
-    switch (kind) {
-        case Kind::AWAIT_SCREEN:
-            return "screen " + screen + " did not come within " + seconds;
-        case Kind::TAP:
-            return path + " on screen " + screen + " was not tappable within " + seconds;
-        case Kind::TAP_UNLESS_SCREEN:
-            return "neither " + path + " was tappable nor screen " + screen + " came within " + seconds;
-        case Kind::WAIT_UNTIL:
-            return path + " did not happen within " + seconds;
-        case Kind::RUN:
-            return path + " on screen " + screen + " could not be done within " + seconds;
-    }
-    return "";
-}
-
 Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)> finished)
-    : plan_(std::move(plan)), output_(std::move(output)), finished_(std::move(finished)) {}
+    : output_(std::move(output)), finished_(std::move(finished)) {
+    for (const AutoplayStep& step : plan) {
+        switch (step.kind) {
+            case AutoplayStep::Kind::AWAIT_SCREEN:
+                script_.waitScreen(step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP:
+                script_.tapOnScreen(step.screen, step.path, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP_UNLESS_SCREEN:
+                script_.tapUnlessScreen(step.path, step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::TAP_UNLESS_SHOWN:
+                script_.tapUnlessShown(step.path, step.other, step.screen, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::WAIT_UNTIL:
+                script_.waitUntil(step.path, step.condition, step.timeoutSeconds);
+                break;
+            case AutoplayStep::Kind::RUN: {
+                // Tried once a frame while its screen is the running one, until it reports done.
+                auto action = step.action;
+                const std::string screen = step.screen;
+                script_.waitUntil(step.path + " on screen " + screen,
+                                  [action, screen] {
+                                      return engine::automation::screen::currentName() == screen && action &&
+                                             action();
+                                  },
+                                  step.timeoutSeconds);
+                break;
+            }
+        }
+    }
+}
 
 Autoplay::~Autoplay() {
     stopWatching();
@@ -70,7 +86,7 @@ void Autoplay::start() {
     director.getScheduler()->schedule([this](float dt) { update(dt); }, this, 0.f, false, UPDATE_KEY);
     scheduled_ = true;
     if (engine::Director::shared().getRunningScene() != nullptr && !director.isInTransition()) {
-        onScreenEntered(runningScreenName());
+        onScreenEntered(engine::automation::screen::currentName());
     }
 }
 
@@ -94,61 +110,15 @@ void Autoplay::update(float dt) {
     if (result_ != Result::RUNNING) {
         return;
     }
-    // Several steps may be met in one frame (a tap, then the screen that was already there).
-    while (step_ < plan_.size()) {
-        const AutoplayStep& step = plan_[step_];
-        engine::Director& director = engine::Director::shared();
-        const bool settled = !director.isInTransition();
-        const std::string screen = settled ? runningScreenName() : std::string();
-        bool met = false;
-        switch (step.kind) {
-            case AutoplayStep::Kind::AWAIT_SCREEN:
-                met = screen == step.screen;
-                break;
-            case AutoplayStep::Kind::TAP:
-                if (screen == step.screen) {
-                    engine::Node* node = findNodeByPath(director.getRunningScene(), step.path);
-                    if (isTappable(node)) {
-                        tapNode(node);
-                        met = true;
-                    }
-                }
-                break;
-            case AutoplayStep::Kind::WAIT_UNTIL:
-                met = step.condition && step.condition();
-                break;
-            case AutoplayStep::Kind::RUN:
-                met = screen == step.screen && step.action && step.action();
-                break;
-            case AutoplayStep::Kind::TAP_UNLESS_SCREEN:
-                if (screen == step.screen) {
-                    met = true;
-                } else if (settled) {
-                    engine::Node* node = findNodeByPath(director.getRunningScene(), step.path);
-                    if (isTappable(node)) {
-                        tapNode(node);
-                        met = true;
-                    }
-                }
-                break;
-        }
-        if (!met) {
-            waited_ += dt;
-            if (waited_ > step.timeoutSeconds) {
-                finish(Result::FAILED, step.describe());
-            }
-            return;
-        }
-        ++step_;
-        waited_ = 0.f;
-        dt = 0.f;
-        if (step.kind != AutoplayStep::Kind::AWAIT_SCREEN && step.kind != AutoplayStep::Kind::WAIT_UNTIL) {
-            // A tap's effect shows in later frames.
+    switch (script_.update(dt)) {
+        case engine::automation::DriverScript::Status::DONE:
+            finish(Result::DONE, "");
             break;
-        }
-    }
-    if (step_ >= plan_.size()) {
-        finish(Result::DONE, "");
+        case engine::automation::DriverScript::Status::FAILED:
+            finish(Result::FAILED, script_.failure());
+            break;
+        case engine::automation::DriverScript::Status::RUNNING:
+            break;
     }
 }
 

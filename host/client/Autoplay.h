@@ -1,8 +1,10 @@
 // The autoplay: plays a plan through the screens by itself, as a person would. A plan is a
 // list of steps (wait for a screen, tap a node once it is on screen and takes touches, tap a
-// node unless a screen comes first), run one after the other in the main loop, each with its
-// own time-out. It prints "screen: NAME" for every screen change (the running scene's node
-// name), and at the end "autoplay: done" or "autoplay: failed: REASON".
+// node unless a screen comes first), run one after the other in the main loop by the engine's
+// screen driver (the one the screen tests use), each with its own time-out. It prints
+// "screen: NAME" for every screen change (the running scene's node name), and at the end
+// "autoplay: done" or "autoplay: failed: REASON" (the driver's: what it waited for, on which
+// screen, and what stood in the way).
 //
 // Plans live in one registry (autoplayPlans()); a new plan is a new entry there.
 #pragma once
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/automation/ScreenDriver.h"
+
 namespace client {
 
 struct AutoplayStep {
@@ -19,6 +23,7 @@ struct AutoplayStep {
         AWAIT_SCREEN,       // `screen` is the running scene
         TAP,                // `path` is tappable on `screen`: tap it
         TAP_UNLESS_SCREEN,  // tap `path` when it is tappable, or go on when `screen` comes first
+        TAP_UNLESS_SHOWN,   // the same, and go on without a tap when `other` is tappable first
         WAIT_UNTIL,         // `condition` holds (`path` says what it waits for)
         RUN,                // on `screen`, `action` is done once it returns true (`path`: what it does)
     };
@@ -26,16 +31,16 @@ struct AutoplayStep {
     std::string screen;
     std::string path;
     float timeoutSeconds = 30.f;
+    std::string other;
     std::function<bool()> condition;  // WAIT_UNTIL
     std::function<bool()> action;     // RUN: tried each frame until it returns true
 
     static AutoplayStep awaitScreen(std::string screen, float timeoutSeconds);
     static AutoplayStep tap(std::string screen, std::string path, float timeoutSeconds);
     static AutoplayStep tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds);
+    static AutoplayStep tapUnlessShown(std::string path, std::string other, std::string screen, float timeoutSeconds);
     static AutoplayStep waitUntil(std::string what, std::function<bool()> condition, float timeoutSeconds);
     static AutoplayStep run(std::string screen, std::string what, std::function<bool()> action, float timeoutSeconds);
-    // What the step waits for, for the failure line.
-    std::string describe() const;
 };
 
 using AutoplayPlan = std::vector<AutoplayStep>;
@@ -66,11 +71,9 @@ private:
     void finish(Result result, const std::string& reason);
     void stopWatching();
 
-    AutoplayPlan plan_;
+    engine::automation::DriverScript script_;
     Output output_;
     std::function<void(Result)> finished_;
-    size_t step_ = 0;
-    float waited_ = 0.f;
     Result result_ = Result::RUNNING;
     int observer_ = 0;
     bool scheduled_ = false;

@@ -11,11 +11,13 @@ constexpr float START_SECONDS = 15.f;
 constexpr float LOGIN_SECONDS = 60.f;
 constexpr float HOME_SECONDS = 30.f;
 
-// Start, install the content, log in with a device account (the play-now button, or nothing
-// when a stored account logs in by itself), reach the home screen, stop.
+// Start, install the content (choosing English when the language choice shows on a first start
+// without --language), log in with a device account (the play-now button, or nothing when a
+// stored account logs in by itself), reach the home screen, stop.
 AutoplayPlan loginPlan() {
     return {
         AutoplayStep::awaitScreen("Splash", START_SECONDS),
+        AutoplayStep::tapUnlessShown("lang_2", "Panel_1/Button_2", "Home", LOGIN_SECONDS),
         AutoplayStep::tapUnlessScreen("Panel_1/Button_2", "Home", LOGIN_SECONDS),
         AutoplayStep::awaitScreen("Home", HOME_SECONDS),
     };

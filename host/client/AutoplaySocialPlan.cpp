@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "ScreenDriver.h"
 #include "data/UserData.h"
+#include "engine/automation/ScreenDriver.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "plugins/FacebookHelper.h"
@@ -15,6 +15,8 @@
 namespace client {
 namespace {
 
+namespace screen = engine::automation::screen;
+
 constexpr float START_SECONDS = 15.f;
 constexpr float LOGIN_SECONDS = 60.f;
 constexpr float STEP_SECONDS = 30.f;
@@ -23,10 +25,8 @@ constexpr float STEP_SECONDS = 30.f;
 // button opens, as the button would.
 std::function<bool()> tapOrOpen(const char* button, const char* screen) {
     return [button, screen] {
-        engine::Node* node = findNodeByPath(engine::Director::shared().getRunningScene(), button);
-        if (isTappable(node)) {
-            tapNode(node);
-            return true;
+        if (engine::Node* node = screen::find(button); screen::isTouchable(node)) {
+            return screen::tapCentre(node);
         }
         return ScreenRouter::shared().go(screen, ScreenTransition::SLIDE_FROM_RIGHT, 0.3f);
     };
@@ -42,12 +42,10 @@ AutoplayPlan socialPlan() {
         // A first start without a chosen language asks for one: English.
         AutoplayStep::run("Splash", "choosing a language or reaching the login buttons",
                           [] {
-                              engine::Node* scene = engine::Director::shared().getRunningScene();
-                              if (engine::Node* language = findNodeByPath(scene, "lang_2"); isTappable(language)) {
-                                  tapNode(language);
-                                  return true;
+                              if (engine::Node* language = screen::find("lang_2"); screen::isTouchable(language)) {
+                                  return screen::tapCentre(language);
                               }
-                              return isTappable(findNodeByPath(scene, "Panel_1/Button_1")) ||
+                              return screen::isTouchable(screen::find("Panel_1/Button_1")) ||
                                      qozuser::UserData::shared()->loggedIn;
                           },
                           LOGIN_SECONDS),
@@ -72,9 +70,8 @@ AutoplayPlan socialPlan() {
         AutoplayStep::awaitScreen("Home", STEP_SECONDS),
         AutoplayStep::run("Home", "sharing the game",
                           [shared] {
-                              engine::Node* node = findNodeByPath(engine::Director::shared().getRunningScene(), "share");
-                              if (isTappable(node)) {
-                                  tapNode(node);
+                              if (engine::Node* node = screen::find("share"); screen::isTouchable(node)) {
+                                  screen::tapCentre(node);
                                   *shared = 2;  // the home screen's share flow takes it from here
                                   return true;
                               }

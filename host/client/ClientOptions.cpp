@@ -101,7 +101,8 @@ bool setQuitAfter(ClientOptions& o, const std::string& value, const std::vector<
     return true;
 }
 
-bool setAutoplay(ClientOptions& o, const std::string& value, const std::vector<std::string>& plans, std::string& error) {
+bool setAutoplay(ClientOptions& o, const std::string& value, const std::vector<std::string>& plans,
+                 std::string& error) {
     if (std::find(plans.begin(), plans.end(), value) == plans.end()) {
         error = "unknown plan (known:";
         for (const std::string& plan : plans) {
@@ -258,7 +259,8 @@ ClientOptionsResult loadClientOptions(const std::vector<std::string>& arguments,
     for (const Setting& setting : settings()) {
         const std::string name = variableName(setting.key);
         auto it = environment.find(name);
-        if (it != environment.end() && !applyClientSetting(result.options, setting.key, it->second, knownPlans, result.error)) {
+        if (it != environment.end() &&
+            !applyClientSetting(result.options, setting.key, it->second, knownPlans, result.error)) {
             result.error = name + ": " + result.error;
             return result;
         }

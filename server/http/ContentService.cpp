@@ -1,17 +1,23 @@
 #include "server/http/ContentService.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "server/storage/Storage.h"
@@ -21,15 +27,18 @@ namespace {
 
 // A decimal id of at most 9 digits, read as a number so that "007" and "7" name the same file.
 std::optional<long> numericId(const std::string& digits) {
-    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    if (digits.empty() || digits.size() > 9)
+        return std::nullopt;
     for (char c : digits)
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
     return std::stol(digits);
 }
 
 std::optional<std::string> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::ostringstream data;
     data << in.rdbuf();
     return data.str();
@@ -40,9 +49,12 @@ std::string contentType(const std::string& file) {
         std::string s(suffix);
         return file.size() >= s.size() && file.compare(file.size() - s.size(), s.size(), s) == 0;
     };
-    if (ends(".png")) return "image/png";
-    if (ends(".php")) return "text/html; charset=utf-8";
-    if (ends(".plist") || ends(".pack") || ends(".db")) return "application/xml";
+    if (ends(".png"))
+        return "image/png";
+    if (ends(".php"))
+        return "text/html; charset=utf-8";
+    if (ends(".plist") || ends(".pack") || ends(".db"))
+        return "application/xml";
     return "text/plain; charset=utf-8";
 }
 
@@ -53,7 +65,8 @@ int endpointOf(int fd, bool peer, std::string& ip) {
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
     auto* where = reinterpret_cast<sockaddr*>(&address);
-    if ((peer ? getpeername(fd, where, &length) : getsockname(fd, where, &length)) != 0) return 0;
+    if ((peer ? getpeername(fd, where, &length) : getsockname(fd, where, &length)) != 0)
+        return 0;
     char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET) {
         auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
@@ -65,12 +78,28 @@ int endpointOf(int fd, bool peer, std::string& ip) {
     return ntohs(v6->sin6_port);
 }
 
+// What a connection has received and not yet handed to the HTTP library: the header gate reads
+// a request's headers into it, and the library's reads take from it first.
+struct Received {
+    std::string bytes;
+    size_t used = 0;
+
+    size_t left() const { return bytes.size() - used; }
+    // Whether the unread bytes hold a whole header block.
+    bool headersComplete() const { return bytes.find("\r\n\r\n", used) != std::string::npos; }
+    void compact() {
+        bytes.erase(0, used);
+        used = 0;
+    }
+};
+
 // One accepted connection as the HTTP library reads and writes it. Every wait is bounded by the
 // read or write timeout and, while a request's headers are coming in, by their deadline, so a
 // client that trickles bytes cannot hold a worker for longer than that.
 class DeadlineStream : public httplib::Stream {
 public:
-    DeadlineStream(int fd, std::chrono::milliseconds timeout) : fd_(fd), timeout_(timeout) {}
+    DeadlineStream(int fd, std::chrono::milliseconds timeout, Received& received)
+        : fd_(fd), timeout_(timeout), received_(received) {}
 
     void setDeadline(Clock::time_point deadline) { deadline_ = deadline; }
     void clearDeadline() { deadline_ = Clock::time_point::max(); }
@@ -80,30 +109,44 @@ public:
         Clock::time_point end = std::min(deadline_, Clock::now() + limit);
         while (true) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0) return false;
+            if (left <= 0)
+                return false;
             pollfd p{fd_, events, 0};
             int ready = ::poll(&p, 1, static_cast<int>(left));
-            if (ready > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
-            if (ready < 0 && errno != EINTR) return false;
+            if (ready > 0)
+                return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+            if (ready < 0 && errno != EINTR)
+                return false;
         }
     }
 
-    bool is_readable() const override { return wait(POLLIN, timeout_); }
+    bool is_readable() const override { return received_.left() > 0 || wait(POLLIN, timeout_); }
     bool is_writable() const override { return wait(POLLOUT, timeout_); }
     ssize_t read(char* ptr, size_t size) override {
-        if (!wait(POLLIN, timeout_)) return -1;
+        if (received_.left() > 0) {
+            size_t n = std::min(size, received_.left());
+            std::memcpy(ptr, received_.bytes.data() + received_.used, n);
+            received_.used += n;
+            return static_cast<ssize_t>(n);
+        }
+        if (!wait(POLLIN, timeout_))
+            return -1;
         ssize_t got;
-        do got = ::recv(fd_, ptr, size, 0);
+        do
+            got = ::recv(fd_, ptr, size, 0);
         while (got < 0 && errno == EINTR);
         return got;
     }
     ssize_t write(const char* ptr, size_t size) override {
         size_t done = 0;
         while (done < size) {
-            if (!wait(POLLOUT, timeout_)) return -1;
+            if (!wait(POLLOUT, timeout_))
+                return -1;
             ssize_t sent = ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR) continue;
-            if (sent <= 0) return -1;
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent <= 0)
+                return -1;
             done += static_cast<size_t>(sent);
         }
         return static_cast<ssize_t>(done);
@@ -115,19 +158,44 @@ public:
 private:
     int fd_;
     std::chrono::milliseconds timeout_;
+    Received& received_;
     Clock::time_point deadline_ = Clock::time_point::max();
+};
+
+// A client connection between requests: waiting in the header gate, or served by a worker.
+struct ClientConnection {
+    int fd = -1;
+    std::string peer;
+    Received received;
+    size_t requestsLeft = 0;       // keep-alive requests it may still make
+    Clock::time_point deadline{};  // its next request's headers must be in by then
 };
 
 }  // namespace
 
-// The HTTP library with its per-connection loop replaced: connections are counted per address
-// (one over the cap is closed at once) and every request runs under the deadlines of
-// DeadlineStream. The library's own request parsing, routing and writing are used unchanged.
+// The HTTP library with its per-connection loop replaced. Connections are counted per address
+// (one over the cap is closed at once). A connection waits for each request's headers in the
+// header gate, one thread that polls every waiting connection until its header block is complete
+// or its deadline passes; only then does a worker of the pool take it, run the library's request
+// parsing, routing and writing unchanged on a DeadlineStream, and hand it back to the gate for
+// its next request. So clients that trickle their headers, from however many addresses, never
+// hold the workers that serve the others.
 class GuardedHttpServer : public httplib::Server {
 public:
-    explicit GuardedHttpServer(ContentLimits limits) : limits_(limits) {
-        const int threads = limits.threads;
-        new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // Headers longer than this are not a request of this service's clients.
+    static constexpr size_t MAX_HEADER_BYTES = 16 * 1024;
+
+    explicit GuardedHttpServer(ContentLimits limits) : limits_(limits), workers_(static_cast<size_t>(limits.threads)) {
+        // The library's own pool only hands each accepted socket to the gate.
+        new_task_queue = [] { return new httplib::ThreadPool(2); };
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw std::runtime_error("http: cannot create the gate's pipe");
+        gate_ = std::thread([this] { runGate(); });
+    }
+    ~GuardedHttpServer() override {
+        stopAll();
+        ::close(wake_[0]);
+        ::close(wake_[1]);
     }
 
     // The library listens with a backlog of 5: a burst of connections (an attacker's, or many
@@ -135,49 +203,167 @@ public:
     // Listening again on the bound socket raises it.
     void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
 
-    // Ends every connection's wait at once, so that stopping does not wait out slow clients.
+    // Ends every connection's wait at once, so that stopping does not wait out slow clients;
+    // the gate and the workers are joined. Safe to call twice.
     void stopAll() {
         stop();
-        std::lock_guard lock(mutex_);
-        for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+            stopping_ = true;
+            for (int fd : open_)
+                ::shutdown(fd, SHUT_RDWR);
+        }
+        wakeGate();
+        if (gate_.joinable())
+            gate_.join();
+        workers_.shutdown();
     }
 
 private:
     bool process_and_close_socket(socket_t fd) override {
-        std::string peer;
-        endpointOf(fd, true, peer);
-        if (!enter(fd, peer)) {
-            engine::log("http: refused a connection from %s: %d connections from that address are open", peer.c_str(),
-                        limits_.connectionsPerAddress);
+        auto connection = std::make_unique<ClientConnection>();
+        connection->fd = fd;
+        endpointOf(fd, true, connection->peer);
+        if (!enter(fd, connection->peer)) {
+            engine::log("http: refused a connection from %s: %d connections from that address are open",
+                        connection->peer.c_str(), limits_.connectionsPerAddress);
             ::shutdown(fd, SHUT_RDWR);
             ::close(fd);
             return false;
         }
-        DeadlineStream stream(fd, std::chrono::seconds(limits_.timeoutSeconds));
-        bool ok = true;
-        for (size_t left = keep_alive_max_count_; left > 0 && is_running(); --left) {
-            stream.setDeadline(Clock::now() + std::chrono::seconds(limits_.headerSeconds));
-            // An idle keep-alive connection waits for its next request at most this long.
-            if (!stream.wait(POLLIN, std::chrono::seconds(keep_alive_timeout_sec_))) break;
-            bool closed = false;
-            ok = process_request(stream, left == 1, closed, [&](httplib::Request& request) {
-                // The headers are in: the body and the reply have the read and write timeouts only.
-                stream.clearDeadline();
-                request.remote_addr = peer;
-            });
-            if (!ok || closed) break;
+        connection->requestsLeft = keep_alive_max_count_;
+        toGate(std::move(connection));
+        return true;
+    }
+
+    // The connection waits in the gate for its next request's headers.
+    void toGate(std::unique_ptr<ClientConnection> connection) {
+        connection->received.compact();
+        connection->deadline = Clock::now() + std::chrono::seconds(limits_.headerSeconds);
+        {
+            std::lock_guard lock(mutex_);
+            if (!stopping_) {
+                arriving_.push_back(std::move(connection));
+                connection.reset();
+            }
         }
-        leave(fd, peer);
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
-        return ok;
+        if (connection)
+            finish(std::move(connection));
+        else
+            wakeGate();
+    }
+
+    void wakeGate() {
+        char byte = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake_[1], &byte, 1);
+    }
+
+    void runGate() {
+        std::vector<std::unique_ptr<ClientConnection>> waiting;
+        std::vector<pollfd> fds;
+        char buffer[4096];
+        while (true) {
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_)
+                    break;
+                for (auto& c : arriving_)
+                    waiting.push_back(std::move(c));
+                arriving_.clear();
+            }
+            // Those with their headers in go to a worker; those past their deadline are closed.
+            Clock::time_point now = Clock::now(), next = Clock::time_point::max();
+            for (auto& c : waiting) {
+                if (c->received.headersComplete())
+                    serve(std::move(c));
+                else if (now >= c->deadline)
+                    finish(std::move(c));
+                else
+                    next = std::min(next, c->deadline);
+            }
+            std::erase(waiting, nullptr);
+
+            fds.assign(1, pollfd{wake_[0], POLLIN, 0});
+            for (auto& c : waiting)
+                fds.push_back(pollfd{c->fd, POLLIN, 0});
+            int timeout = -1;
+            if (next != Clock::time_point::max())
+                timeout =
+                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1);
+            if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+                engine::log("http: header gate poll failed: %s", std::strerror(errno));
+                break;
+            }
+            if (fds[0].revents)
+                while (::read(wake_[0], buffer, sizeof(buffer)) > 0) {
+                }
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!fds[i].revents)
+                    continue;
+                ClientConnection& c = *waiting[i - 1];
+                ssize_t got = ::recv(c.fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                    continue;
+                if (got <= 0) {
+                    finish(std::move(waiting[i - 1]));
+                    continue;
+                }
+                c.received.bytes.append(buffer, static_cast<size_t>(got));
+                if (!c.received.headersComplete() && c.received.left() > MAX_HEADER_BYTES) {
+                    engine::log("http: closed a connection from %s: its headers passed %zu bytes", c.peer.c_str(),
+                                MAX_HEADER_BYTES);
+                    finish(std::move(waiting[i - 1]));
+                }
+            }
+            std::erase(waiting, nullptr);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& c : arriving_)
+                waiting.push_back(std::move(c));
+            arriving_.clear();
+        }
+        for (auto& c : waiting)
+            if (c)
+                finish(std::move(c));
+    }
+
+    // A worker runs one request of a connection whose headers are in.
+    void serve(std::unique_ptr<ClientConnection> connection) {
+        std::shared_ptr<ClientConnection> shared(std::move(connection));
+        workers_.enqueue([this, shared] {
+            ClientConnection& c = *shared;
+            DeadlineStream stream(c.fd, std::chrono::seconds(limits_.timeoutSeconds), c.received);
+            stream.setDeadline(c.deadline);
+            bool closed = false;
+            bool ok =
+                is_running() && process_request(stream, c.requestsLeft <= 1, closed, [&](httplib::Request& request) {
+                    // The headers are in: the body and the reply have the read and write timeouts only.
+                    stream.clearDeadline();
+                    request.remote_addr = c.peer;
+                });
+            auto next = std::make_unique<ClientConnection>(std::move(c));
+            if (ok && !closed && --next->requestsLeft > 0 && is_running())
+                toGate(std::move(next));
+            else
+                finish(std::move(next));
+        });
+    }
+
+    void finish(std::unique_ptr<ClientConnection> connection) {
+        leave(connection->fd, connection->peer);
+        ::shutdown(connection->fd, SHUT_RDWR);
+        ::close(connection->fd);
     }
 
     bool enter(int fd, const std::string& peer) {
         std::lock_guard lock(mutex_);
         int& count = perAddress_[peer];
         if (count >= limits_.connectionsPerAddress) {
-            if (count == 0) perAddress_.erase(peer);
+            if (count == 0)
+                perAddress_.erase(peer);
             return false;
         }
         ++count;
@@ -187,20 +373,30 @@ private:
     void leave(int fd, const std::string& peer) {
         std::lock_guard lock(mutex_);
         open_.erase(fd);
-        if (--perAddress_[peer] <= 0) perAddress_.erase(peer);
+        if (--perAddress_[peer] <= 0)
+            perAddress_.erase(peer);
     }
 
     ContentLimits limits_;
+    httplib::ThreadPool workers_;
+    std::thread gate_;
+    int wake_[2] = {-1, -1};
     std::mutex mutex_;
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<ClientConnection>> arriving_;
     std::map<std::string, int> perAddress_;
     std::set<int> open_;
 };
 
 std::optional<std::string> contentFileForPath(const std::string& path) {
-    if (path == "/tesvo/language/get") return std::string("lang.pack");
-    if (path == "/tesvo/html/news.php") return std::string("html/news.php");
-    if (path == "/tesvo/html/ads.php") return std::string("html/ads.php");
-    if (path == "/plumo/app.php") return std::string("plumo/app.php");
+    if (path == "/tesvo/language/get")
+        return std::string("lang.pack");
+    if (path == "/tesvo/html/news.php")
+        return std::string("html/news.php");
+    if (path == "/tesvo/html/ads.php")
+        return std::string("html/ads.php");
+    if (path == "/plumo/app.php")
+        return std::string("plumo/app.php");
     struct Pattern {
         const char* prefix;
         const char* suffix;
@@ -216,12 +412,16 @@ std::optional<std::string> contentFileForPath(const std::string& path) {
     };
     for (const Pattern& p : patterns) {
         std::string prefix = p.prefix, suffix = p.suffix;
-        if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
-        if (!suffix.empty() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (!suffix.empty() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
         std::string digits = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
-        if (digits.size() < p.minDigits) return std::nullopt;
+        if (digits.size() < p.minDigits)
+            return std::nullopt;
         std::optional<long> id = numericId(digits);
-        if (!id) return std::nullopt;
+        if (!id)
+            return std::nullopt;
         return std::string(p.folder) + std::to_string(*id) + p.extension;
     }
     return std::nullopt;
@@ -230,7 +430,9 @@ std::optional<std::string> contentFileForPath(const std::string& path) {
 ContentService::ContentService(std::string contentDir, Storage& storage, ContentLimits limits)
     : contentDir_(std::move(contentDir)), storage_(storage), limits_(limits) {}
 
-ContentService::~ContentService() { stop(); }
+ContentService::~ContentService() {
+    stop();
+}
 
 int ContentService::start(const std::string& address, int port) {
     http_ = std::make_unique<GuardedHttpServer>(limits_);
@@ -264,7 +466,8 @@ int ContentService::start(const std::string& address, int port) {
     http_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
         std::optional<std::string> file = contentFileForPath(request.path);
         std::optional<std::string> data;
-        if (file) data = readFile(contentDir_ + "/" + *file);
+        if (file)
+            data = readFile(contentDir_ + "/" + *file);
         if (!data) {
             response.status = 404;
             response.set_content("not found\n", "text/plain");
@@ -274,9 +477,10 @@ int ContentService::start(const std::string& address, int port) {
             // The language list names the flags by "{BASE}"; the client fetches them from where it found us.
             // A Host header with anything but host-name characters is not copied into the XML.
             std::string host = request.get_header_value("Host");
-            bool plain = !host.empty() && host.size() < 256 &&
-                         host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]") ==
-                             std::string::npos;
+            bool plain =
+                !host.empty() && host.size() < 256 &&
+                host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]") ==
+                    std::string::npos;
             std::string base = "http://" + (plain ? host : boundHost_);
             std::string out;
             size_t pos = 0;
@@ -288,7 +492,8 @@ int ContentService::start(const std::string& address, int port) {
         response.set_content(*data, contentType(*file).c_str());
     });
 
-    int bound = port == 0 ? http_->bind_to_any_port(address.c_str()) : (http_->bind_to_port(address.c_str(), port) ? port : -1);
+    int bound =
+        port == 0 ? http_->bind_to_any_port(address.c_str()) : (http_->bind_to_port(address.c_str(), port) ? port : -1);
     if (bound <= 0) {
         engine::log("http: cannot listen on %s:%d", address.c_str(), port);
         http_.reset();
@@ -305,8 +510,10 @@ int ContentService::start(const std::string& address, int port) {
 }
 
 void ContentService::stop() {
-    if (http_) http_->stopAll();
-    if (thread_.joinable()) thread_.join();
+    if (http_)
+        http_->stopAll();
+    if (thread_.joinable())
+        thread_.join();
     http_.reset();
 }
 

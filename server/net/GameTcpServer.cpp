@@ -74,8 +74,15 @@ int GameTcpServer::start(const std::string& address, int port, int threads) {
     return bound;
 }
 
+void GameTcpServer::detachFromGame() {
+    std::lock_guard lock(gameMutex_);
+    gameDetached_ = true;
+}
+
 void GameTcpServer::toGame(std::vector<NetworkLoop::GameEvent> events) {
     // One hand-over per pass of a network loop, whatever number of connections it read.
+    std::lock_guard lock(gameMutex_);
+    if (gameDetached_) return;
     asio::post(gameLoop_, [this, events = std::move(events)] {
         for (const NetworkLoop::GameEvent& event : events) {
             if (event.closed) {
@@ -146,7 +153,10 @@ void GameTcpServer::accept() {
             std::lock_guard lock(mutex_);
             open_.insert(connection);
         }
-        asio::post(gameLoop_, [this, connection] { service_.onOpen(connection); });
+        {
+            std::lock_guard lock(gameMutex_);
+            if (!gameDetached_) asio::post(gameLoop_, [this, connection] { service_.onOpen(connection); });
+        }
         connection->start();
         accept();
     });

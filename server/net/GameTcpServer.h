@@ -40,6 +40,9 @@ public:
     void stopAccepting();
     // Closes every connection after its queued writes, waiting at most `timeout`; then aborts the rest.
     void closeAll(std::chrono::milliseconds timeout);
+    // From its return on, the network loops hand nothing more to the game loop, which may then
+    // be destroyed while the loops (and the sockets they own) still run.
+    void detachFromGame();
     // Stops the network loops and joins their threads.
     void stop();
 
@@ -68,6 +71,9 @@ private:
     // Used on the accepting loop's thread only.
     LogThrottle acceptErrorLog_;
     LogThrottle refusalLog_;
+
+    std::mutex gameMutex_;  // held while handing work to the game loop
+    bool gameDetached_ = false;
 
     std::atomic<size_t> connections_{0};
     std::mutex mutex_;

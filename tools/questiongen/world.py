@@ -145,11 +145,18 @@ def readable(name, country):
                for ch in name)
 
 
+def vietnamese_spelling(name, country):
+    """The city data writes some Vietnamese names with the Icelandic eth (Ðà Lạt) where Vietnamese
+    has its own letter (Đà Lạt); the two look alike but are different letters."""
+    return name.replace("\u00d0", "\u0110").replace("\u00f0", "\u0111") if country == "VN" else name
+
+
 def load_cities(data, countries, minimum):
     """Cities of at least `minimum` people in the given countries, largest first, and, for every
     city name, the countries that have a place of that name (so none of them is a wrong answer)."""
     known = {c.a2 for c in countries}
-    rows = load_json(data, "cities.json")
+    rows = [(vietnamese_spelling(name, country), country, pop, code)
+            for name, country, pop, code in load_json(data, "cities.json")]
     places = {}
     for name, country, _, _ in rows:
         places.setdefault(name.lower(), set()).add(country)

@@ -241,6 +241,7 @@ ParseResult parseTsv(std::string_view text)
 {
     ParseResult result;
     std::set<std::string> ids;
+    std::map<std::string, size_t> questionLines; // question text -> the line that has it first
     size_t lineNumber = 0;
     for (std::string_view line : splitOn(text, '\n')) {
         ++lineNumber;
@@ -276,6 +277,10 @@ ParseResult parseTsv(std::string_view text)
             report("empty category");
         checkQuestion(q, lineNumber, ids, result.problems);
         checkAnswers(q, lineNumber, result.problems);
+        // The same question twice in a bank is asked twice as often, or with two right answers.
+        auto first = questionLines.emplace(q.content, lineNumber);
+        if (!first.second && !q.content.empty())
+            report("question \"" + q.content + "\" repeats line " + std::to_string(first.first->second));
         if (result.problems.size() == before) {
             result.questions.push_back(std::move(q));
             result.sources.push_back({lineNumber, std::move(category)});

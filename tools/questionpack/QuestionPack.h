@@ -49,8 +49,9 @@ constexpr double kMaxCategoryShare = 0.25;
 // Reads and checks a TSV source: seven fields (eight with the category), a unique non-empty
 // id, a grade 1 to 15, a question and four non-empty answers that still differ when case and
 // runs of spaces are ignored, none longer than kMaxAnswerCharacters, no "|" (the record
-// separator) in any field, valid UTF-8; either every line has a category or none has, and no
-// category holds more than kMaxCategoryShare of the questions. Every problem is reported;
+// separator) in any field, valid UTF-8, a question text no other line has; either every line
+// has a category or none has, and no category holds more than kMaxCategoryShare of the
+// questions. Every problem is reported;
 // questions that pass are kept.
 ParseResult parseTsv(std::string_view text);
 

@@ -217,7 +217,8 @@ float ScreenTest::step() {
 // ---- each test --------------------------------------------------------------------------------
 
 void ScreenTest::SetUp() {
-    engine::setLogToStderr(false);
+    // QV_TEST_LOG=1 shows the game's log lines while a test runs.
+    engine::setLogToStderr(std::getenv("QV_TEST_LOG") != nullptr);
     engine::setLogSink([this](const std::string& line) {
         std::lock_guard<std::mutex> lock(logMutex_);
         logLines_.push_back(line);
@@ -247,11 +248,8 @@ void ScreenTest::SetUp() {
     LanguagePack::shared()->unload();
 
     qozuser::UserData* user = qozuser::UserData::shared();
-    static bool userDataReady = false;
-    if (!userDataReady) {
-        user->initialize();
-        userDataReady = true;
-    }
+    // Again each test: the director's reset above dropped the player data's listener.
+    user->initialize();
     user->langId = -1;
     user->loggedIn = false;
     user->gameId = -1;
@@ -266,9 +264,9 @@ void ScreenTest::SetUp() {
         settings.openWaitStepMillis = 50;
         settings.maxOpenAttempts = 3;
         socket->setSettings(settings);
-        socket->initialize();
         socketReady = true;
     }
+    socket->initialize();
     socket->closeSync();
     socket->setServerConfig(msocket::ServerConfig{"127.0.0.1", static_cast<unsigned short>(server().gamePort())});
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ScreenDriver.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -47,6 +46,9 @@ class AutoplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::setLogToStderr(false);
+        resetDirector();
+    }
+    void resetDirector() {
         engine::Director::shared().reset();
         engine::Director::shared().setFrameSize(engine::Size(480.f, 800.f));
         engine::Director::shared().setDesignResolutionSize(480.f, 800.f, engine::ResolutionPolicy::EXACT_FIT);
@@ -100,23 +102,32 @@ TEST_F(AutoplayTest, StoredAccountReachingHomeByItselfNeedsNoTap) {
     EXPECT_EQ(lines, (std::vector<std::string>{"screen: Splash", "screen: Home", "autoplay: done"}));
 }
 
+// The driver's taps go only to a node a person could tap; the plan waits and names the reason.
 TEST_F(AutoplayTest, HiddenOrDisabledNodesAreNotTapped) {
-    int taps = 0;
-    engine::Scene* splash = splashWithButton(&taps);
-    engine::Director::shared().runWithScene(splash);
-    auto* button = static_cast<engine::ui::Button*>(findNodeByPath(splash, "Panel_1/Button_2"));
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(findNodeByPath(splash, "Button_2"), button);  // a segment matches at any depth
-    EXPECT_EQ(findNodeByPath(splash, "Panel_1/Nothing"), nullptr);
-    EXPECT_EQ(findNodeByPath(splash, ""), nullptr);
-    EXPECT_TRUE(isTappable(button));
-    button->setEnabled(false);
-    EXPECT_FALSE(isTappable(button));
-    button->setEnabled(true);
-    button->getParent()->setVisible(false);
-    EXPECT_FALSE(isTappable(button));
-    tapNode(button);  // a hidden button takes no touch even when tapped
-    EXPECT_EQ(taps, 0);
+    const struct {
+        const char* name;
+        std::function<void(engine::ui::Button*)> arrange;
+        const char* why;
+    } cases[] = {
+        {"disabled", [](engine::ui::Button* button) { button->setEnabled(false); }, "(disabled)"},
+        {"hidden panel", [](engine::ui::Button* button) { button->getParent()->setVisible(false); }, "(hidden)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetDirector();
+        lines.clear();
+        finished.clear();
+        int taps = 0;
+        startPlan({AutoplayStep::awaitScreen("Splash", 1.f), AutoplayStep::tap("Splash", "Panel_1/Button_2", 1.f)});
+        engine::Scene* splash = splashWithButton(&taps);
+        auto* button = static_cast<engine::ui::Button*>(splash->getChildByName("Panel_1")->getChildByName("Button_2"));
+        c.arrange(button);
+        engine::Director::shared().runWithScene(splash);
+        runFor(5.f);
+        EXPECT_EQ(taps, 0);
+        ASSERT_EQ(finished, std::vector<Autoplay::Result>{Autoplay::Result::FAILED});
+        EXPECT_NE(lines.back().find(c.why), std::string::npos) << lines.back();
+    }
 }
 
 struct TimeoutCase {
@@ -129,7 +140,6 @@ struct TimeoutCase {
 void PrintTo(const TimeoutCase& c, std::ostream* out) {
     *out << c.name;
 }
-
 
 class AutoplayTimeout : public AutoplayTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
@@ -144,11 +154,15 @@ TEST_P(AutoplayTimeout, FailsNamingWhatItAwaited) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AutoplayTimeout,
-    ::testing::Values(TimeoutCase{"Screen", AutoplayStep::awaitScreen("Home", 2.f), "screen Home did not come within 2 s"},
+    ::testing::Values(TimeoutCase{"Screen", AutoplayStep::awaitScreen("Home", 2.f),
+                                  "timed out after 2.0 s waiting for screen \"Home\" on screen \"Splash\" "
+                                  "(screen \"Splash\" shown)"},
                       TimeoutCase{"Tap", AutoplayStep::tap("Splash", "Panel_1/Button_2", 1.5f),
-                                  "Panel_1/Button_2 on screen Splash was not tappable within 1.5 s"},
+                                  "timed out after 1.5 s waiting for tap on \"Panel_1/Button_2\" of screen "
+                                  "\"Splash\" on screen \"Splash\" (hidden)"},
                       TimeoutCase{"TapUnlessScreen", AutoplayStep::tapUnlessScreen("Panel_1/Button_2", "Home", 3.f),
-                                  "neither Panel_1/Button_2 was tappable nor screen Home came within 3 s"}),
+                                  "timed out after 3.0 s waiting for tap on \"Panel_1/Button_2\" or screen "
+                                  "\"Home\" on screen \"Splash\" (hidden)"}),
     [](const ::testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AutoplayTest, EveryRegisteredPlanStartsAtTheSplashScreen) {

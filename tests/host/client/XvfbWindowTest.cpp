@@ -1,11 +1,16 @@
 // The desktop window under a real X server (Xvfb): it opens at 338 × 600 with the game's
-// caption. Skipped where Xvfb or xdotool is not installed.
+// caption, and against the real server a click on the play-now button leads to the home screen.
+// Skipped where Xvfb or xdotool is not installed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <thread>
 
 #include "integration/ChildProcess.h"
+#include "server/ServerProcess.h"
 
 namespace {
 
@@ -40,6 +45,16 @@ protected:
         std::filesystem::remove_all(data_);
     }
 
+    // The window's environment. Under the leak checker, the window's system libraries (D-Bus)
+    // have no frame pointers: the slow unwinder lets their suppressed leaks be recognised.
+    std::map<std::string, std::string> windowEnvironment() const {
+        std::map<std::string, std::string> environment{
+            {"DISPLAY", display_}, {"SDL_AUDIODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", "software"}};
+        if (const char* leakOptions = std::getenv("LSAN_OPTIONS"))
+            environment["LSAN_OPTIONS"] = std::string(leakOptions) + ":fast_unwind_on_malloc=0";
+        return environment;
+    }
+
     // xdotool on the test's display; its standard output.
     std::string xdotool(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), XDOTOOL);
@@ -56,7 +71,7 @@ TEST_F(XvfbWindowTest, WindowOpensAtTheDesktopSizeWithTheGameCaption) {
     client_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{QV_CLIENT_BINARY, "--quit-after", "30", "--data-dir", data_.string(), "--server",
                                  "127.0.0.1:1", "--content", "http://127.0.0.1:1"},
-        std::map<std::string, std::string>{{"DISPLAY", display_}, {"SDL_AUDIODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", "software"}});
+        windowEnvironment());
     const std::string window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Quorvanta$"});
     ASSERT_FALSE(window.empty()) << "no window appeared";
     const std::string id = window.substr(0, window.find('\n'));
@@ -67,6 +82,43 @@ TEST_F(XvfbWindowTest, WindowOpensAtTheDesktopSizeWithTheGameCaption) {
     // A stop asked from outside ends the game through its normal shutdown.
     client_->terminate();
     EXPECT_EQ(client_->wait(20s).status, 0) << client_->err();
+}
+
+TEST_F(XvfbWindowTest, ClickOnPlayNowLeadsToTheHomeScreen) {
+    const std::filesystem::path shots = data_.string() + "-shots";
+    std::filesystem::create_directories(data_ / "server");
+    servertest::ServerProcess server(
+        QV_SERVER_BINARY,
+        {"--listen", "127.0.0.1", "--data-dir", (data_ / "server").string(), "--content-dir", QV_CONTENT_WWW},
+        (data_ / "server.log").string());
+    ASSERT_TRUE(server.start()) << server.error();
+    // English chosen up front, so the first start shows the login buttons without a dialog.
+    client_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{QV_CLIENT_BINARY, "--quit-after", "60", "--data-dir", (data_ / "client").string(),
+                                 "--language", "2", "--screenshots", shots.string(), "--server",
+                                 "127.0.0.1:" + std::to_string(server.gamePort()), "--content",
+                                 "http://127.0.0.1:" + std::to_string(server.httpPort())},
+        windowEnvironment());
+    const std::string window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Quorvanta$"});
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+    const std::string id = window.substr(0, window.find('\n'));
+    // The play-now button sits at the middle of the width, 36 % up from the bottom. Click it
+    // as a player would until the home screen has been shown (the button comes once the
+    // content is in).
+    bool home = false;
+    for (int attempt = 0; attempt < 60 && !home; ++attempt) {
+        xdotool({"mousemove", "--window", id, "169", "384", "click", "1"});
+        std::this_thread::sleep_for(500ms);
+        home = std::filesystem::exists(shots / "002-Home.png");
+    }
+    EXPECT_TRUE(home) << "no home screen after clicking play-now; client log: " << client_->err();
+    EXPECT_TRUE(std::filesystem::exists(shots / "001-Splash.png"));
+    client_->terminate();
+    const integration::ProcessResult ended = client_->wait(20s);
+    EXPECT_EQ(ended.status, 0);
+    // It was the click: the button's handler ran.
+    EXPECT_NE(ended.err.find("SplashScene: play now"), std::string::npos);
+    std::filesystem::remove_all(shots);
 }
 
 }  // namespace

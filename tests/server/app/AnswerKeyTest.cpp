@@ -29,7 +29,7 @@ TEST_F(AnswerKey, DuelsAndMissionsAskOnlyThePrivateBankAndRefuseInstantAnswers) 
     for (const server::Question& q : server::QuestionBank::parseQuestionFile(served->body)) practice.insert(q.content);
     ASSERT_EQ(practice.size(), 20u);
 
-    std::set<std::string> asked;
+    std::multiset<std::string> asked;  // a duel may draw the mission's question again
     auto player = connect();
     login(*player, "key-reader");
     // A mission: its first question, and an answer sent the moment it arrived.

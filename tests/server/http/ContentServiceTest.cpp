@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sqlite3.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -41,8 +46,10 @@ TEST(ContentPaths, OnlyFixedPatternsWithNumericIdsMapToFiles) {
     };
     for (const Case& c : cases) {
         std::optional<std::string> file = contentFileForPath(c.path);
-        if (c.file) EXPECT_EQ(file.value_or("<none>"), c.file) << c.path;
-        else EXPECT_FALSE(file) << c.path << " -> " << file.value_or("");
+        if (c.file)
+            EXPECT_EQ(file.value_or("<none>"), c.file) << c.path;
+        else
+            EXPECT_FALSE(file) << c.path << " -> " << file.value_or("");
     }
 }
 
@@ -70,8 +77,9 @@ protected:
 
     std::filesystem::path root;
     SqliteStorage storage{":memory:"};
-    ContentService service{(std::filesystem::temp_directory_path() / ("qv-http-" + std::to_string(::getpid())) / "content").string(),
-                           storage};
+    ContentService service{
+        (std::filesystem::temp_directory_path() / ("qv-http-" + std::to_string(::getpid())) / "content").string(),
+        storage};
     int port = 0;
     std::unique_ptr<httplib::Client> client;
 };
@@ -112,4 +120,86 @@ TEST_F(ContentServiceTest, PushRegistrationIsStored) {
     auto missing = client->Get("/tepun/register.php?name=42&type=1");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 400);
+}
+
+namespace {
+
+// A plain TCP connection to the service, for what the HTTP client library does not send.
+class RawConnection {
+public:
+    explicit RawConnection(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~RawConnection() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    bool send(const std::string& bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // Reads for `timeoutMs` or until the server closes; returns what arrived and whether it closed.
+    std::string read(int timeoutMs, bool& closed) {
+        std::string got;
+        char buffer[65536];
+        closed = false;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
+            if (n <= 0) {
+                closed = true;
+                break;
+            }
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(ContentServiceTest, OneConnectionCarriesPipelinedAndLaterRequestsAndOversizedHeadersAreRefused) {
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.connected());
+    const std::string texts = "GET /tesvo/localized/get/2 HTTP/1.1\r\nHost: a\r\n\r\n";
+    const std::string questions = "GET /tesvo/question/get/07 HTTP/1.1\r\nHost: a\r\n\r\n";
+    // Two requests in one write, then a third after a pause: all answered on the one
+    // connection, in order, and the connection stays open.
+    ASSERT_TRUE(connection.send(texts + questions));
+    bool closed = false;
+    std::string replies = connection.read(300, closed);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(occurrences(replies, "HTTP/1.1 200"), 2u) << replies;
+    size_t first = replies.find("HELLO=Hello"), second = replies.find("<db/>");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+    ASSERT_TRUE(connection.send(questions));
+    replies = connection.read(300, closed);
+    EXPECT_EQ(occurrences(replies, "HTTP/1.1 200"), 1u) << replies;
+    EXPECT_NE(replies.find("<db/>"), std::string::npos);
+
+    // Headers that never end: closed once they pass what any client sends, without a reply.
+    RawConnection oversized(port);
+    ASSERT_TRUE(oversized.connected());
+    ASSERT_TRUE(oversized.send("GET /tesvo/localized/get/2 HTTP/1.1\r\nX-Long: " + std::string(20000, 'a')));
+    std::string reply = oversized.read(2000, closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(reply, "");
 }

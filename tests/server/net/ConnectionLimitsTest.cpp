@@ -145,7 +145,7 @@ TEST(ConnectionCaps, OutOfDescriptorsTheServerPausesAcceptingLogsOnceAndRecovers
     // More clients than the server has descriptors: the rest wait in the listen queue.
     std::vector<std::unique_ptr<ProtocolClient>> clients;
     for (int i = 0; i < 90; ++i) clients.push_back(connectTo(server.gamePort));
-    ASSERT_TRUE(served(*clients.front()));
+    ASSERT_TRUE(served(*clients.front())) << server.log();
     const double cpuBefore = server.cpuSeconds();
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(1s);
@@ -157,7 +157,7 @@ TEST(ConnectionCaps, OutOfDescriptorsTheServerPausesAcceptingLogsOnceAndRecovers
     // still waiting are taken in and served.
     for (size_t i = 0; i < 60; ++i) clients[i]->close();
     for (size_t i = 60; i < clients.size(); ++i) EXPECT_TRUE(served(*clients[i])) << i;
-    EXPECT_EQ(server.terminate(), 0);
+    EXPECT_EQ(server.terminate(), 0) << server.log();
 }
 
 TEST(ServerStartUp, NetworkThreadsFollowTheUsableCpusAndTheSoftDescriptorLimitRisesToTheHard) {

@@ -22,7 +22,7 @@ TEST(ServerBinary, PrintsItsPortsServesAndStopsCleanlyOnSigterm) {
     client.send("1");
     EXPECT_TRUE(client.waitFor(1, std::chrono::seconds(5)));
 
-    EXPECT_EQ(server.terminate(), 0);
+    EXPECT_EQ(server.terminate(), 0) << server.log();
     EXPECT_TRUE(client.waitClosed(std::chrono::seconds(5)));
     EXPECT_TRUE(std::filesystem::exists(server.data + "/quorvanta.sqlite"));
 }

@@ -47,6 +47,17 @@ public:
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
 
+        // With its descriptors used up, the undefined-behaviour checker cannot probe memory (it
+        // needs a pipe for that) and takes sound objects for broken ones: there it only reports.
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+        if (limits.descriptorsHard > 0)
+            for (std::string& variable : environment)
+                if (variable.rfind("UBSAN_OPTIONS=", 0) == 0) variable += ":halt_on_error=0";
+        std::vector<char*> envp;
+        for (std::string& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
         int out[2];
         if (pipe(out) != 0) return;
         const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -65,7 +76,7 @@ public:
                 for (int cpu = 0; cpu < limits.cpus; ++cpu) CPU_SET(cpu, &set);
                 sched_setaffinity(0, sizeof set, &set);
             }
-            execv(argv[0], argv.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         ::close(out[1]);

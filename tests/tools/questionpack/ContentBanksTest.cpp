@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -63,7 +64,64 @@ std::map<std::string, std::string> categoriesById(const Bank& bank, int lang)
     return categories;
 }
 
+// The code points of valid UTF-8 text.
+std::vector<uint32_t> codePoints(std::string_view text)
+{
+    std::vector<uint32_t> codes;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = text[i];
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : 3;
+        uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k)
+            code = (code << 6) | (text[i + k] & 0x3F);
+        codes.push_back(code);
+        i += extra + 1;
+    }
+    return codes;
+}
+
+// Letters only Vietnamese writes among the banks' languages: ă â đ ê ô ơ ư and the vowels with a
+// tone mark of the Vietnamese block (tone-marked vowels that French or Spanish share do not count).
+bool isVietnameseLetter(uint32_t c)
+{
+    static const std::set<uint32_t> kLetters = {0x102, 0x103, 0xC2, 0xE2, 0x110, 0x111, 0xCA,
+                                                0xEA,  0xD4,  0xF4, 0x1A0, 0x1A1, 0x1AF, 0x1B0};
+    return (c >= 0x1EA0 && c <= 0x1EF9) || kLetters.count(c) > 0;
+}
+
 } // namespace
+
+TEST(ContentBanks, VietnameseIsWrittenWithItsOwnComposedLetters)
+{
+    // Questions of these categories are numbers and signs only, in every language.
+    const std::set<std::string> languageNeutral = {"arithmetic", "sequence"};
+    for (const auto& bank : kBanks) {
+        for (int lang : {1, 2}) {
+            SCOPED_TRACE(std::string(bank.name) + " bank, language " + std::to_string(lang));
+            auto categoryOf = categoriesById(bank, lang);
+            for (const auto& q : builtBank(bank, lang)) {
+                std::string text = q.content;
+                for (const auto& answer : q.answers)
+                    text += " " + answer;
+                auto codes = codePoints(text);
+                // The game's fonts draw a combining mark apart from its letter: every diacritic
+                // must be part of a composed letter (Unicode NFC, as Vietnamese is typed).
+                for (uint32_t c : codes)
+                    EXPECT_FALSE(c >= 0x300 && c <= 0x36F) << "combining mark in: " << text;
+                // The Icelandic eth looks like Vietnamese đ but is another letter; beside
+                // Vietnamese letters it is a misspelling (Ðà Lạt for Đà Lạt).
+                bool vietnamese = std::any_of(codes.begin(), codes.end(), isVietnameseLetter);
+                bool eth = std::any_of(codes.begin(), codes.end(), [](uint32_t c) { return c == 0xD0 || c == 0xF0; });
+                EXPECT_FALSE(vietnamese && eth) << "eth for đ in: " << text;
+                if (lang == 1 && !languageNeutral.count(categoryOf[q.id])) {
+                    auto question = codePoints(q.content);
+                    EXPECT_TRUE(std::any_of(question.begin(), question.end(), isVietnameseLetter))
+                        << "not written in Vietnamese: " << q.content;
+                }
+            }
+        }
+    }
+}
 
 TEST(ContentBanks, EachBankIsLargeVariedAndCoversEveryGrade)
 {

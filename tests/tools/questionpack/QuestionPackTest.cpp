@@ -53,6 +53,7 @@ TEST(QuestionPackTsv, EachBrokenRuleIsReportedWithItsLineNumber)
         {"empty id", "\t3\tWhat?\tA\tB\tC\tD", "empty id"},
         {"broken UTF-8", "q1\t3\tWh\xC3?\tA\tB\tC\tD", "not valid UTF-8"},
         {"overlong UTF-8", "q1\t3\tWh\xC0\xAF\tA\tB\tC\tD", "not valid UTF-8"},
+        {"question of another line", "q1\t5\tOk?\tE\tF\tG\tH", "question \"Ok?\" repeats line 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +108,7 @@ TEST(QuestionPackTsv, CategoriesAreAllOrNothingAndNoneHoldsMoreThanAQuarter)
 
 TEST(QuestionPackTsv, DuplicateIdsCommentsBlankLinesAndCrLf)
 {
-    ParseResult result = parseTsv(std::string("# comment\r\n\r\n") + kGood + "\r\n" + kGood + "\n");
+    ParseResult result = parseTsv(std::string("# comment\r\n\r\n") + kGood + "\r\n" + "q1\t4\tWhy?\tA\tB\tC\tD\n");
     ASSERT_EQ(result.problems.size(), 1u);
     EXPECT_EQ(result.problems[0].line, 4u);
     EXPECT_NE(result.problems[0].message.find("duplicate id \"q1\""), std::string::npos);

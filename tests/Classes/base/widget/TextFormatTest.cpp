@@ -1,0 +1,32 @@
+// The number formats of the menus: coins with a dot between groups of three digits, the level
+// caption and the mission's time limit.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "base/widget/TextFormat.h"
+
+TEST(TextFormat, CoinsGroupThreeDigitsWithDots) {
+    const std::pair<long, const char*> cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1.000"},
+        {1234567, "1.234.567"},
+        {12345678, "12.345.678"},
+        {-25000, "-25.000"},
+        {-999, "-999"},
+    };
+    for (const auto& [amount, text] : cases)
+        EXPECT_EQ(textformat::coins(amount), text) << amount;
+    // The most negative amount keeps all its digits.
+    EXPECT_EQ(textformat::coins(LONG_MIN), "-9.223.372.036.854.775.808");
+}
+
+TEST(TextFormat, LevelAndMissionTime) {
+    EXPECT_EQ(textformat::level(7), "LEVEL: 7");
+    const std::pair<int, const char*> times[] = {
+        {90, "00:01:30"}, {0, "00:00:00"}, {5, "00:00:05"}, {600, "00:10:00"}, {-3, "00:00:00"},
+    };
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ(textformat::missionTime(seconds), text) << seconds;
+}
