@@ -5,6 +5,7 @@
 #include "msocket/SocketController.h"
 #include "scenes/GameScreenServices.h"
 #include "scenes/AcceptInviteDialog.h"
+#include "scenes/ChargingScene.h"
 #include "scenes/HomeScene.h"
 #include "scenes/InviteScene.h"
 #include "msocket/responses/InviteResponse.h"
@@ -23,6 +24,7 @@ void install() {
                           [](engine::Ref*) { return SplashScene::createScene(SplashScene::CHANGE_LANGUAGE); });
     router.registerScreen(screens::HOME, [](engine::Ref*) { return HomeScene::createScene(); });
     router.registerScreen(screens::INVITE, [](engine::Ref*) { return InviteScene::createScene(); });
+    router.registerScreen(screens::CHARGING, [](engine::Ref*) { return ChargingScene::createScene(); });
     router.registerDialog(dialogs::ACCEPT_INVITE, [](const DialogArguments& arguments) -> BaseDialog* {
         auto* invitation = dynamic_cast<msocket::InviteResponse*>(arguments.response);
         AcceptInviteDialog* dialog = invitation ? AcceptInviteDialog::create() : nullptr;

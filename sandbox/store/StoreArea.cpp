@@ -47,16 +47,19 @@ void writeOrder(httplib::Response& response, const StoreOrder& order) {
     json.Int64(order.coins);
     key(json, "player", std::to_string(order.player));
     key(json, "status", order.status);
-    if (!order.receipt.empty()) key(json, "receipt", order.receipt);
+    if (!order.receipt.empty())
+        key(json, "receipt", order.receipt);
     json.EndObject();
     reply(response, buffer);
 }
 
 // A game server player id: a positive decimal number.
 bool readPlayer(const std::string& text, int64_t& out) {
-    if (text.empty() || text.size() > 18) return false;
+    if (text.empty() || text.size() > 18)
+        return false;
     for (char c : text)
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
     errno = 0;
     out = std::strtoll(text.c_str(), nullptr, 10);
     return errno == 0 && out > 0;
@@ -102,18 +105,21 @@ void StoreArea::addRoutes(httplib::Server& http) {
         if (!readPlayer(request.get_param_value("player"), player))
             return replyError(response, 400, "player must be a game server player id");
         std::optional<StoreOrder> order = orders.open(request.get_param_value("pack"), player);
-        if (!order) return replyError(response, 404, "unknown pack");
+        if (!order)
+            return replyError(response, 404, "unknown pack");
         engine::log("sandbox: store order %s opened: %s for player %lld", order->id.c_str(), order->pack.c_str(),
                     static_cast<long long>(player));
         writeOrder(response, *order);
     });
 
-    http.Get(R"(/store/orders/([0-9a-f]{1,64}))", [&orders](const httplib::Request& request, httplib::Response& response) {
-        std::optional<StoreOrder> order = orders.order(request.matches[1]);
-        if (!order) return replyError(response, 404, "unknown order");
-        StoreOrder shown = *order;
-        writeOrder(response, shown);
-    });
+    http.Get(R"(/store/orders/([0-9a-f]{1,64}))",
+             [&orders](const httplib::Request& request, httplib::Response& response) {
+                 std::optional<StoreOrder> order = orders.order(request.matches[1]);
+                 if (!order)
+                     return replyError(response, 404, "unknown order");
+                 StoreOrder shown = *order;
+                 writeOrder(response, shown);
+             });
 
     auto close = [&orders](bool pay) {
         return [&orders, pay](const httplib::Request& request, httplib::Response& response) {

@@ -42,7 +42,8 @@ const SeedPack PACKS[] = {
 std::optional<StoreOrder> readOrder(sqlite3* db, StatementCache& cache, const std::string& id) {
     Statement s(db, cache, "SELECT id, player, pack, coins, status, receipt FROM store_orders WHERE id = ?");
     s.bind(1, id);
-    if (!s.step()) return std::nullopt;
+    if (!s.step())
+        return std::nullopt;
     return StoreOrder{s.text(0), s.integer(1), s.text(2), s.integer(3), s.text(4), s.text(5)};
 }
 
@@ -74,7 +75,8 @@ std::vector<CoinPack> StoreOrders::packs() {
     return database_.locked([](sqlite3* db, StatementCache& cache) {
         std::vector<CoinPack> packs;
         Statement s(db, cache, "SELECT id, coins, price_cents, currency FROM store_packs ORDER BY position");
-        while (s.step()) packs.push_back({s.text(0), s.integer(1), s.integer(2), s.text(3)});
+        while (s.step())
+            packs.push_back({s.text(0), s.integer(1), s.integer(2), s.text(3)});
         return packs;
     });
 }
@@ -84,7 +86,8 @@ std::optional<StoreOrder> StoreOrders::open(const std::string& packId, int64_t p
     return database_.locked([&](sqlite3* db, StatementCache& cache) -> std::optional<StoreOrder> {
         Statement pack(db, cache, "SELECT coins FROM store_packs WHERE id = ?");
         pack.bind(1, packId);
-        if (!pack.step()) return std::nullopt;
+        if (!pack.step())
+            return std::nullopt;
         int64_t coins = pack.integer(0);
         Statement(db, cache,
                   "INSERT INTO store_orders(id, player, pack, coins, status, created_at) VALUES(?, ?, ?, ?, 'open', ?)")
@@ -106,10 +109,13 @@ StoreOrders::Outcome StoreOrders::pay(const std::string& id, StoreOrder& out) {
     return database_.locked([&](sqlite3* db, StatementCache& cache) {
         Transaction tx(db);
         std::optional<StoreOrder> order = readOrder(db, cache, id);
-        if (!order) return Outcome::UNKNOWN;
+        if (!order)
+            return Outcome::UNKNOWN;
         out = *order;
-        if (order->status == "cancelled") return Outcome::ALREADY_CANCELLED;
-        if (order->status == "paid") return Outcome::DONE;
+        if (order->status == "cancelled")
+            return Outcome::ALREADY_CANCELLED;
+        if (order->status == "paid")
+            return Outcome::DONE;
         store::Receipt receipt{order->id, order->player, order->pack, order->coins, unixNow()};
         out.receipt = store::signReceipt(receipt, receiptKey_);
         out.status = "paid";
@@ -127,10 +133,13 @@ StoreOrders::Outcome StoreOrders::cancel(const std::string& id, StoreOrder& out)
     return database_.locked([&](sqlite3* db, StatementCache& cache) {
         Transaction tx(db);
         std::optional<StoreOrder> order = readOrder(db, cache, id);
-        if (!order) return Outcome::UNKNOWN;
+        if (!order)
+            return Outcome::UNKNOWN;
         out = *order;
-        if (order->status == "paid") return Outcome::ALREADY_PAID;
-        if (order->status == "cancelled") return Outcome::DONE;
+        if (order->status == "paid")
+            return Outcome::ALREADY_PAID;
+        if (order->status == "cancelled")
+            return Outcome::DONE;
         out.status = "cancelled";
         Statement(db, cache, "UPDATE store_orders SET status = 'cancelled', closed_at = ? WHERE id = ?")
             .bind(1, unixNow())

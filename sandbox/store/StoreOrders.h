@@ -23,7 +23,7 @@ struct StoreOrder {
     int64_t player = 0;
     std::string pack;
     int64_t coins = 0;
-    std::string status;  // "open", "paid" or "cancelled"
+    std::string status;   // "open", "paid" or "cancelled"
     std::string receipt;  // paid orders only
 };
 

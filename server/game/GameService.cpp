@@ -750,9 +750,12 @@ void GameService::rewardInvitations(Connection& connection, Player& player, cons
 
 void GameService::handleIAPCharge(Connection& connection, Player& player, const Fields& args) {
     const long long id = static_cast<long long>(player.record.id);
-    auto refuse = [&](const char* why, const char* message) {
-        engine::log("purchase: player %lld refused: %s", id, why);
-        send(connection, failedResponse(code::IAP_CHARGE, message));
+    // Replies name the receipt's store order after the text, so that a client with several
+    // receipts waiting knows which one was settled.
+    const std::string order = args.size() >= 2 ? store::receiptOrder(args[1]) : std::string();
+    auto refuse = [&](const std::string& why, const char* message) {
+        engine::log("purchase: player %lld refused: %s", id, why.c_str());
+        send(connection, failedResponse(code::IAP_CHARGE, order.empty() ? message : joinFields({message, order})));
     };
     // The sandbox's key is public: receipts signed with it prove nothing unless the sandbox
     // store is the one in use.
@@ -763,11 +766,11 @@ void GameService::handleIAPCharge(Connection& connection, Player& player, const 
     switch (store::verifyReceipt(args[1], config_.storeReceiptKey, receipt)) {
         case store::ReceiptCheck::MALFORMED: return refuse("unreadable receipt", "receipt not readable");
         case store::ReceiptCheck::BAD_SIGNATURE:
-            return refuse(("bad signature on order " + store::receiptOrder(args[1])).c_str(), "receipt not genuine");
+            return refuse("bad signature on order " + order, "receipt not genuine");
         case store::ReceiptCheck::OK: break;
     }
     if (receipt.player != player.record.id)
-        return refuse(("order " + receipt.order + " was bought for player " + std::to_string(receipt.player)).c_str(),
+        return refuse("order " + receipt.order + " was bought for player " + std::to_string(receipt.player),
                       "receipt of another player");
     if (receipt.coins <= 0 || receipt.coins > 100000000) return refuse("coins out of range", "receipt not readable");
     PurchaseGrant grant = storage_.grantPurchase(player.record.id, receipt.order, receipt.pack, receipt.coins);
@@ -775,13 +778,13 @@ void GameService::handleIAPCharge(Connection& connection, Player& player, const 
         case PurchaseGrant::Outcome::UnknownPlayer: return refuse("unknown player", "purchase not verified");
         case PurchaseGrant::Outcome::AlreadyGranted:
             player.record.coin = grant.balance;
-            return refuse(("order " + receipt.order + " was granted before").c_str(), "receipt already used");
+            return refuse("order " + receipt.order + " was granted before", "receipt already used");
         case PurchaseGrant::Outcome::Granted: break;
     }
     player.record.coin = grant.balance;
     engine::log("purchase: player %lld order %s pack %s, %lld coins", id, receipt.order.c_str(), receipt.pack.c_str(),
                 static_cast<long long>(receipt.coins));
-    send(connection, okResponse(code::IAP_CHARGE, num(receipt.coins)));
+    send(connection, okResponse(code::IAP_CHARGE, joinFields({num(receipt.coins), receipt.order})));
 }
 
 // ---- between players online ----

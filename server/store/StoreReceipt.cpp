@@ -28,17 +28,21 @@ std::string hmacHex(const std::string& key, const std::string& text) {
 }
 
 bool allOf(const std::string& text, const char* allowed) {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     for (char c : text) {
         bool ok = false;
-        for (const char* a = allowed; *a; ++a) ok = ok || c == *a;
-        if (!ok) return false;
+        for (const char* a = allowed; *a; ++a)
+            ok = ok || c == *a;
+        if (!ok)
+            return false;
     }
     return true;
 }
 
 bool readNumber(const std::string& text, int64_t& out) {
-    if (!allOf(text, "0123456789") || text.size() > 18) return false;
+    if (!allOf(text, "0123456789") || text.size() > 18)
+        return false;
     errno = 0;
     out = std::strtoll(text.c_str(), nullptr, 10);
     return errno == 0;
@@ -57,16 +61,19 @@ std::string signReceipt(const Receipt& receipt, const std::string& key) {
 }
 
 ReceiptCheck verifyReceipt(const std::string& text, const std::string& key, Receipt& out) {
-    if (text.size() > MAX_RECEIPT) return ReceiptCheck::MALFORMED;
+    if (text.size() > MAX_RECEIPT)
+        return ReceiptCheck::MALFORMED;
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
         size_t dot = text.find('.', start);
         parts.push_back(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-        if (dot == std::string::npos) break;
+        if (dot == std::string::npos)
+            break;
         start = dot + 1;
     }
-    if (parts.size() != 6) return ReceiptCheck::MALFORMED;
+    if (parts.size() != 6)
+        return ReceiptCheck::MALFORMED;
     Receipt r;
     r.order = parts[0];
     r.pack = parts[2];
@@ -75,9 +82,11 @@ ReceiptCheck verifyReceipt(const std::string& text, const std::string& key, Rece
         parts[5].size() != 64)
         return ReceiptCheck::MALFORMED;
     // The text must be exactly the one that was signed ("007" for "7" would be another receipt).
-    if (body(r) != text.substr(0, text.size() - 65)) return ReceiptCheck::MALFORMED;
+    if (body(r) != text.substr(0, text.size() - 65))
+        return ReceiptCheck::MALFORMED;
     std::string expected = hmacHex(key, body(r));
-    if (CRYPTO_memcmp(expected.data(), parts[5].data(), expected.size()) != 0) return ReceiptCheck::BAD_SIGNATURE;
+    if (CRYPTO_memcmp(expected.data(), parts[5].data(), expected.size()) != 0)
+        return ReceiptCheck::BAD_SIGNATURE;
     out = r;
     return ReceiptCheck::OK;
 }

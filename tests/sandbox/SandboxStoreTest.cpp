@@ -40,7 +40,8 @@ protected:
     // Opens an order and returns its id ("" when refused).
     std::string open(const std::string& pack, const std::string& player) {
         auto reply = http().Post("/store/orders?pack=" + pack + "&player=" + player);
-        if (!reply || reply->status != 200) return {};
+        if (!reply || reply->status != 200)
+            return {};
         return json(reply)["order"].GetString();
     }
     int status(const httplib::Result& reply) { return reply ? reply->status : -1; }
@@ -111,7 +112,8 @@ TEST_F(SandboxStore, RefusesUnknownPacksPlayersAndOrders) {
         {"unknown order cancelled", "/store/orders/abcdef/cancel", 404},
         {"order id not hex", "/store/orders/..%2f..%2fsandbox/pay", 404},
     };
-    for (const Case& c : cases) EXPECT_EQ(status(http().Post(c.path)), c.status) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(status(http().Post(c.path)), c.status) << c.what;
 }
 
 TEST_F(SandboxStore, ItsOwnKeySignsAndIsNeverLogged) {

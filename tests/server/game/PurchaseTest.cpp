@@ -24,7 +24,8 @@ protected:
         config.sandboxUrl = "http://127.0.0.1:9";  // the sandbox store is in use; nothing is asked of it here
         GameFixture::SetUp();
     }
-    std::shared_ptr<msocket::IAPChargeResponse> charge(const std::shared_ptr<FakeSession>& s, const std::string& receipt) {
+    std::shared_ptr<msocket::IAPChargeResponse> charge(const std::shared_ptr<FakeSession>& s,
+                                                       const std::string& receipt) {
         request(s, packed<msocket::IAPChargeRequest>(2, receipt));
         return s->reply<msocket::IAPChargeResponse>(IAP_CHARGE);
     }
@@ -36,12 +37,14 @@ TEST_F(PurchaseTest, AGenuineReceiptIsGrantedOnceAndItsReplayIsRefused) {
     auto first = charge(s, signedFor(id));
     ASSERT_TRUE(first->success) << first->message;
     EXPECT_EQ(first->grantedCoin, 30000);
+    EXPECT_EQ(first->order, "a1b2c3");
     EXPECT_EQ(coins(id), 5000 + 30000);
 
     // The same receipt again, on this connection and after a new login (a client that lost the reply).
     auto again = charge(s, signedFor(id));
     EXPECT_FALSE(again->success);
     EXPECT_EQ(again->message, "receipt already used");
+    EXPECT_EQ(again->order, "a1b2c3");
     auto later = open();
     login(later, "device-1");
     EXPECT_EQ(charge(later, signedFor(id))->message, "receipt already used");
