@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "GlobalNames.h"
@@ -28,9 +29,6 @@ namespace {
 
 constexpr int IAP_KIND = 2;
 constexpr int LISTENER_PRIORITY = 4;
-// A receipt sent this long ago without a reply went down with its connection: the next login
-// sends it again.
-constexpr auto UNANSWERED = std::chrono::seconds(10);
 
 std::string receiptOrder(const std::string& receipt) {
     return receipt.substr(0, receipt.find('.'));
@@ -86,6 +84,7 @@ std::string PurchasePlugin::filePath() const {
 
 void PurchasePlugin::initialize() {
     pending_.clear();
+    sent_.clear();
     std::istringstream in(engine::FileUtils::shared().getStringFromFile(filePath()));
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && !receiptOrder(line).empty())
@@ -113,17 +112,32 @@ void PurchasePlugin::initialize() {
         });
         listener_->retain();
     }
-    if (!listener_->isRegistered())
-        engine::Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(listener_,
-                                                                                           LISTENER_PRIORITY);
+    if (networkListener_ == nullptr) {
+        // A lost connection loses what was on its way: the next login sends it again.
+        networkListener_ =
+            engine::EventListenerCustom::create(global::EVENT_NETWORK, [this](engine::EventCustom* event) {
+                const auto* payload = static_cast<const char*>(event->getUserData());
+                if (payload == nullptr || (std::strcmp(payload, global::SOCKET_DISCONNECT) != 0 &&
+                                           std::strcmp(payload, global::SOCKET_CONNECT_FAIL) != 0))
+                    return;
+                engine::Director::shared().getScheduler()->performFunctionInMainThread([this] { sent_.clear(); });
+            });
+        networkListener_->retain();
+    }
+    engine::EventDispatcher* events = engine::Director::shared().getEventDispatcher();
+    for (engine::EventListenerCustom* listener : {listener_, networkListener_})
+        if (!listener->isRegistered())
+            events->addEventListenerWithFixedPriority(listener, LISTENER_PRIORITY);
 }
 
 void PurchasePlugin::shutdown() {
-    if (listener_ != nullptr) {
-        if (listener_->isRegistered())
-            engine::Director::shared().getEventDispatcher()->removeEventListener(listener_);
-        listener_->release();
-        listener_ = nullptr;
+    for (engine::EventListenerCustom** listener : {&listener_, &networkListener_}) {
+        if (*listener == nullptr)
+            continue;
+        if ((*listener)->isRegistered())
+            engine::Director::shared().getEventDispatcher()->removeEventListener(*listener);
+        (*listener)->release();
+        *listener = nullptr;
     }
 }
 
@@ -198,20 +212,17 @@ void PurchasePlugin::cancelPurchase(const std::string& order, std::function<void
 }
 
 void PurchasePlugin::send(const std::string& receipt) {
-    sent_.push_back({receipt, std::chrono::steady_clock::now()});
+    sent_.push_back(receipt);
     msocket::SocketController::shared()->send(msocket::IAPChargeRequest::create(IAP_KIND, receipt));
 }
 
 void PurchasePlugin::sendPending(long player) {
-    const auto now = std::chrono::steady_clock::now();
-    while (!sent_.empty() && now - sent_.front().at > UNANSWERED)
-        sent_.pop_front();
     for (const std::string& receipt : pending_) {
         // Another account signed in on this device: its receipts wait for their own player.
         if (receiptPlayer(receipt) != player)
             continue;
         // Already on its way (a second login reply right after the first).
-        if (std::any_of(sent_.begin(), sent_.end(), [&](const Sent& s) { return s.receipt == receipt; }))
+        if (std::find(sent_.begin(), sent_.end(), receipt) != sent_.end())
             continue;
         engine::log("store: sending the waiting receipt of order %s", receiptOrder(receipt).c_str());
         send(receipt);
@@ -220,10 +231,10 @@ void PurchasePlugin::sendPending(long player) {
 
 void PurchasePlugin::settle(const std::string& order, bool success, const std::string& message) {
     auto answered =
-        std::find_if(sent_.begin(), sent_.end(), [&](const Sent& s) { return receiptOrder(s.receipt) == order; });
+        std::find_if(sent_.begin(), sent_.end(), [&](const std::string& r) { return receiptOrder(r) == order; });
     std::string receipt;
     if (answered != sent_.end()) {
-        receipt = answered->receipt;
+        receipt = *answered;
         sent_.erase(answered);
     }
     if (!success && !settledForGood(message)) {

@@ -10,7 +10,6 @@
 // Main thread only; the HTTP completions and the server's replies arrive there.
 #pragma once
 
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <string>
@@ -60,10 +59,6 @@ public:
     void settle(const std::string& order, bool success, const std::string& message);
 
 private:
-    struct Sent {
-        std::string receipt;
-        std::chrono::steady_clock::time_point at;
-    };
     void send(const std::string& receipt);
     void keep(const std::string& receipt);
     void save();
@@ -71,10 +66,12 @@ private:
 
     std::string storeUrl_ = DEFAULT_STORE_URL;
     std::vector<std::string> pending_;
-    // Receipts sent and not answered yet, in the order sent: the server answers one connection's
-    // requests in order, so the first one of an order is the one a reply of that order is for.
-    std::deque<Sent> sent_;
+    // Receipts sent on this connection and not answered yet, in the order sent: the server answers
+    // a connection's requests in order, so the first one of an order is the one its reply is for.
+    // A lost connection forgets them: the next login sends them again.
+    std::deque<std::string> sent_;
     engine::EventListenerCustom* listener_ = nullptr;
+    engine::EventListenerCustom* networkListener_ = nullptr;
 };
 
 }  // namespace plugin

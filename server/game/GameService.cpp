@@ -755,7 +755,8 @@ void GameService::handleIAPCharge(Connection& connection, Player& player, const 
     const std::string order = args.size() >= 2 ? store::receiptOrder(args[1]) : std::string();
     auto refuse = [&](const std::string& why, const char* message) {
         engine::log("purchase: player %lld refused: %s", id, why.c_str());
-        send(connection, failedResponse(code::IAP_CHARGE, order.empty() ? message : joinFields({message, order})));
+        send(connection, order.empty() ? failedResponse(code::IAP_CHARGE, message)
+                                            : failedResponse(code::IAP_CHARGE, std::vector<std::string>{message, order}));
     };
     // The sandbox's key is public: receipts signed with it prove nothing unless the sandbox
     // store is the one in use.

@@ -97,6 +97,8 @@ protected:
         ContentConfig::shared().setBaseUrl("http://127.0.0.1:" + std::to_string(server().httpPort()));
         LanguagePack::updateLinks();
         plugin::PurchasePlugin::shared()->initialize();
+        // A lost connection sends the player to the login buttons; this start logs in by itself.
+        storeAccount(2, PlayerData::LOGIN_DEVICE);
         startSplash(SplashScene::LOAD_RESOURCE);
         ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
         advance(1.f);
