@@ -19,7 +19,6 @@
 #include "engine/ui/Text.h"
 #include "msocket/responses/IAPChargeResponse.h"
 #include "plugins/GAHelper.h"
-#include "scenes/InviteScene.h"
 #include "scenes/ScreenRouter.h"
 
 using namespace engine;
@@ -48,6 +47,13 @@ std::string ChargingScene::priceText(long cents, const std::string& currency) {
     if (currency == "USD" || currency.empty())
         return std::string("$") + amount;
     return std::string(amount) + " " + currency;
+}
+
+std::string ChargingScene::grantedText(long coins) {
+    // The amount in the game's coin format, where the text has its number.
+    std::string text = LocalizedString("SHOP_GRANTED");
+    const size_t at = text.find("%ld");
+    return at == std::string::npos ? text : text.replace(at, 3, textformat::coins(coins));
 }
 
 std::string ChargingScene::refusalText(const std::string& message) {
@@ -291,7 +297,7 @@ void ChargingScene::_receiveMsgResponse(Ref* object) {
             _waitingGrant = false;
             __hideBusy();
             if (success)
-                __showInfo(InviteScene::formatNumber(LocalizedString("SHOP_GRANTED"), coins));
+                __showInfo(grantedText(coins));
             else
                 __showInfo(refusalText(message));
         });

@@ -33,6 +33,8 @@ public:
 
     // "$4.99" for 499 cents in USD; other currencies as "4.99 EUR".
     static std::string priceText(long cents, const std::string& currency);
+    // The thanks for a grant, with the amount in the coin format ("30.000").
+    static std::string grantedText(long coins);
     // The text shown for a refusal of the server (its reply's message).
     static std::string refusalText(const std::string& message);
 

@@ -48,8 +48,9 @@ Image packCard(bool pressed) {
     Color4B face = pressed ? mix(rgba(theme::BAR), rgba(theme::SKY_TOP), 0.8f) : rgba(theme::SKY_TOP);
     stamp(image, panel(w, h - 6, rgba(theme::GOLD), 22, 0), 0, pressed ? 2 : 0);
     stamp(image, panel(w - 8, h - 14, face, 18, 0), 4, pressed ? 6 : 4);
-    // A soft light behind the coins.
-    fillCircle(image, w / 2.f, 92, 62, Color4B(255, 204, 51, 40));
+    // A soft gold light behind the coins, fading outwards.
+    for (int ring = 0; ring < 8; ++ring)
+        fillCircle(image, w / 2.f, 92, 70.f - ring * 7, Color4B(255, 204, 51, 10));
     return image;
 }
 

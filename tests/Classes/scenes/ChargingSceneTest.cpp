@@ -150,8 +150,8 @@ TEST_P(ShopInLanguage, APackBoughtByTapsIsGrantedExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShopInLanguage,
-                         ::testing::Values(ShopLanguage{2, "en", "You received 30000 coins."},
-                                           ShopLanguage{1, "vi", "Bạn nhận được 30000 xu."}),
+                         ::testing::Values(ShopLanguage{2, "en", "You received 30.000 coins."},
+                                           ShopLanguage{1, "vi", "Bạn nhận được 30.000 xu."}),
                          [](const ::testing::TestParamInfo<ShopLanguage>& info) {
                              return std::string(info.param.name);
                          });
