@@ -1,6 +1,7 @@
 // The registry of autoplay plans. Screen names are the root scenes' node names; node paths
 // start below the running scene.
 #include "Autoplay.h"
+#include "AutoplayShopPlan.h"
 #include "AutoplaySocialPlan.h"
 
 namespace client {
@@ -28,6 +29,7 @@ AutoplayPlan loginPlan() {
 const std::map<std::string, AutoplayPlan>& autoplayPlans() {
     static const std::map<std::string, AutoplayPlan> plans = {
         {"login", loginPlan()},
+        {"shop", shopPlan()},
         {"social", socialPlan()},
     };
     return plans;
