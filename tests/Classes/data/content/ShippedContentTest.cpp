@@ -175,6 +175,8 @@ const std::map<std::string, std::string> kFormats = {
     {"FACEBOOK_SHARE_PRACTICE_RESULT_WIN", "%s%d%d"},
     {"FACEBOOK_SHARE_MISSION_RESULT_WIN", "%s%d"},
     {"DIALOG_CONTENT_FREE_CHARGE_INVITABLE_TYPE", "%ld"},
+    {"INVITE_DIALOG_CONTENT", "%s"},
+    {"SHOP_GRANTED", "%ld"},
 };
 
 std::string conversions(const std::string& value) {
