@@ -40,25 +40,24 @@ AutoplayPlan socialPlan() {
     return {
         AutoplayStep::awaitScreen("Splash", START_SECONDS),
         // A first start without a chosen language asks for one: English.
-        AutoplayStep::run(
-            "Splash", "choosing a language or reaching the login buttons",
-            [] {
-                if (engine::Node* language = screen::find("lang_2"); screen::isTouchable(language)) {
-                    return screen::tapCentre(language);
-                }
-                return screen::isTouchable(screen::find("Panel_1/Button_1")) || qozuser::UserData::shared()->loggedIn;
-            },
-            LOGIN_SECONDS),
+        AutoplayStep::run("Splash", "choosing a language or reaching the login buttons",
+                          [] {
+                              if (engine::Node* language = screen::find("lang_2"); screen::isTouchable(language)) {
+                                  return screen::tapCentre(language);
+                              }
+                              return screen::isTouchable(screen::find("Panel_1/Button_1")) ||
+                                     qozuser::UserData::shared()->loggedIn;
+                          },
+                          LOGIN_SECONDS),
         AutoplayStep::tapUnlessScreen("Panel_1/Button_1", "Home", LOGIN_SECONDS),
         AutoplayStep::awaitScreen("Home", STEP_SECONDS),
-        AutoplayStep::waitUntil(
-            "the social name and profile photo",
-            [] {
-                const qozuser::PlayerData* me = qozuser::UserData::shared()->me;
-                return me->loginType == qozuser::PlayerData::LOGIN_SOCIAL && !me->name.empty() &&
-                       qozuser::FacebookHelper::shared()->isLoadedProfile();
-            },
-            STEP_SECONDS),
+        AutoplayStep::waitUntil("the social name and profile photo",
+                                [] {
+                                    const qozuser::PlayerData* me = qozuser::UserData::shared()->me;
+                                    return me->loginType == qozuser::PlayerData::LOGIN_SOCIAL && !me->name.empty() &&
+                                           qozuser::FacebookHelper::shared()->isLoadedProfile();
+                                },
+                                STEP_SECONDS),
         AutoplayStep::run("Home", "opening the invitations", tapOrOpen("invite", screens::INVITE), STEP_SECONDS),
         AutoplayStep::awaitScreen("Invite", STEP_SECONDS),
         AutoplayStep::tap("Invite", "selectbtn", STEP_SECONDS),
@@ -69,18 +68,17 @@ AutoplayPlan socialPlan() {
         AutoplayStep::tap("Invite", "confirmbtn", STEP_SECONDS),
         AutoplayStep::tap("Invite", "backbtn", STEP_SECONDS),
         AutoplayStep::awaitScreen("Home", STEP_SECONDS),
-        AutoplayStep::run(
-            "Home", "sharing the game",
-            [shared] {
-                // The home screen's "share" button is the like button while the
-                // server offers a like reward: share through the social hook.
-                *shared = 1;
-                screenhooks::current().share([shared](bool ok) { *shared = ok ? 2 : 3; });
-                return true;
-            },
-            STEP_SECONDS),
-        AutoplayStep::waitUntil(
-            "the game shared on the social network", [shared] { return *shared == 2; }, STEP_SECONDS),
+        AutoplayStep::run("Home", "sharing the game",
+                          [shared] {
+                              // The home screen's "share" button is the like button while the
+                              // server offers a like reward: share through the social hook.
+                              *shared = 1;
+                              screenhooks::current().share([shared](bool ok) { *shared = ok ? 2 : 3; });
+                              return true;
+                          },
+                          STEP_SECONDS),
+        AutoplayStep::waitUntil("the game shared on the social network", [shared] { return *shared == 2; },
+                                STEP_SECONDS),
     };
 }
 

@@ -11,10 +11,8 @@ using namespace server;
 namespace {
 
 std::string databasePath(const char* name) {
-    auto path =
-        std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + ".sqlite");
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(path.string() + suffix);
+    auto path = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + ".sqlite");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
     return path.string();
 }
 
@@ -24,9 +22,7 @@ protected:
     int64_t newPlayer(const std::string& account, int64_t coins = 5000) {
         return storage.loginPlayer(1, account, "", coins, "3").id;
     }
-    void expectLedgerWhole(int64_t id) {
-        EXPECT_EQ(storage.ledgerSum(id), storage.player(id)->coin) << "player " << id;
-    }
+    void expectLedgerWhole(int64_t id) { EXPECT_EQ(storage.ledgerSum(id), storage.player(id)->coin) << "player " << id; }
 };
 
 }  // namespace
@@ -55,8 +51,7 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     EXPECT_EQ(sqlite3_column_int(stmt, 0), 5);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(path + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
 TEST_F(StorageTest, LoginCreatesOnceAndKeepsTheAccount) {
@@ -112,8 +107,7 @@ TEST_F(StorageTest, DuelSettlementPaysOutRecordsAndRanks) {
     EXPECT_EQ(storage.player(a)->coin, 6000);
     EXPECT_EQ(storage.player(b)->coin, 4000);
     EXPECT_EQ(storage.player(a)->experience, 30);
-    for (int64_t id : {a, b})
-        expectLedgerWhole(id);
+    for (int64_t id : {a, b}) expectLedgerWhole(id);
     EXPECT_EQ(storage.statistics(a)[2].wins, 1);
     EXPECT_EQ(storage.statistics(b)[2].losses, 1);
     EXPECT_EQ(storage.statistics(c)[2].wins, 0);
@@ -134,8 +128,7 @@ TEST_F(StorageTest, ExperienceRaisesTheLevel) {
         int64_t experience;
         int level;
     } cases[] = {{0, 1}, {99, 1}, {100, 2}, {250, 3}, {100000, 99}, {-5, 1}};
-    for (const Case& c : cases)
-        EXPECT_EQ(levelForExperience(c.experience), c.level) << c.experience;
+    for (const Case& c : cases) EXPECT_EQ(levelForExperience(c.experience), c.level) << c.experience;
 }
 
 TEST_F(StorageTest, RewardsAreClaimedOncePerOffer) {
@@ -152,7 +145,7 @@ TEST_F(StorageTest, InvitedFriendsAreRewardedOnceAndCappedPerDay) {
     int64_t id = newPlayer("a");
     EXPECT_EQ(storage.rewardInvitedFriends(id, {"Ann", "Bo", "Ann"}, 10, 3, 100), 200);
     EXPECT_EQ(storage.rewardInvitedFriends(id, {"Bo", "Cy", "Di", "Ed"}, 10, 3, 100), 100);  // cap of 3 a day
-    EXPECT_EQ(storage.rewardInvitedFriends(id, {"Di", "Ann"}, 11, 3, 100), 100);             // Ann was invited before
+    EXPECT_EQ(storage.rewardInvitedFriends(id, {"Di", "Ann"}, 11, 3, 100), 100);            // Ann was invited before
     EXPECT_EQ(storage.player(id)->coin, 5400);
     expectLedgerWhole(id);
 }
@@ -179,8 +172,7 @@ TEST(SqliteStorageFile, CoinsHeldByGamesThatNeverSettledAreGivenBackOnceAfterACr
         std::vector<int64_t> balances;
         // Settled duel: nothing to give back.
         ASSERT_TRUE(storage.takeStakes(10, {a, b}, 1000, balances));
-        DuelSettlement settled{
-            10, {a, 1000, 2000, 30, 5, true, false, false}, {b, -1000, 0, 10, 0, false, true, false}, 0};
+        DuelSettlement settled{10, {a, 1000, 2000, 30, 5, true, false, false}, {b, -1000, 0, 10, 0, false, true, false}, 0};
         ASSERT_TRUE(storage.settleDuel(settled));
         // Unsettled duel, unsettled mission, and a finished mission.
         ASSERT_TRUE(storage.takeStakes(11, {a, b}, 1000, balances));
@@ -200,15 +192,13 @@ TEST(SqliteStorageFile, CoinsHeldByGamesThatNeverSettledAreGivenBackOnceAfterACr
     EXPECT_EQ(reopened.player(a)->coin, 5000 + 1000 - 500);
     EXPECT_EQ(reopened.player(b)->coin, 4000);
     EXPECT_EQ(reopened.player(c)->coin, 5000);
-    for (int64_t id : {a, b, c})
-        EXPECT_EQ(reopened.ledgerSum(id), reopened.player(id)->coin) << id;
+    for (int64_t id : {a, b, c}) EXPECT_EQ(reopened.ledgerSum(id), reopened.player(id)->coin) << id;
     // The given-back mission no longer uses up the day; the finished one does.
     EXPECT_EQ(reopened.missionsStarted(c, 100), 0);
     EXPECT_EQ(reopened.missionsStarted(a, 100), 1);
     EXPECT_TRUE(reopened.refundUnsettled().empty());
     EXPECT_TRUE(reopened.heldCoins().empty());
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(path + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
 // A database from before coins were held: its unsettled duel stakes are found from the ledger.
@@ -229,8 +219,7 @@ TEST(SqliteStorageFile, StakesLeftUnsettledBeforeTheUpgradeAreHeldAndGivenBack) 
         // Back to schema 3, as the old server left it.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "DROP TABLE store_purchases; DROP TABLE held_coins; DROP TABLE mission_starts; "
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE store_purchases; DROP TABLE held_coins; DROP TABLE mission_starts; "
                                "DELETE FROM schema_version WHERE version >= 4",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
@@ -242,8 +231,7 @@ TEST(SqliteStorageFile, StakesLeftUnsettledBeforeTheUpgradeAreHeldAndGivenBack) 
     EXPECT_EQ(given[0].amount, 700);
     EXPECT_EQ(upgraded.player(a)->coin, 5000);
     EXPECT_EQ(upgraded.player(b)->coin, 5000);
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(path + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
 TEST_F(StorageTest, AMissionStartIsRefusedWholeForWantOfCoinsOrOverTheDailyCap) {
