@@ -29,6 +29,8 @@ namespace {
 
 constexpr int IAP_KIND = 2;
 constexpr int LISTENER_PRIORITY = 4;
+// A line of the file naming an order whose payment got no answer.
+constexpr char UNANSWERED_PREFIX[] = "order:";
 
 std::string receiptOrder(const std::string& receipt) {
     return receipt.substr(0, receipt.find('.'));
@@ -84,11 +86,15 @@ std::string PurchasePlugin::filePath() const {
 
 void PurchasePlugin::initialize() {
     pending_.clear();
+    unanswered_.clear();
     sent_.clear();
     std::istringstream in(engine::FileUtils::shared().getStringFromFile(filePath()));
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && !receiptOrder(line).empty())
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(UNANSWERED_PREFIX, 0) == 0)
+            unanswered_.push_back(line.substr(std::strlen(UNANSWERED_PREFIX)));
+        else if (!line.empty() && !receiptOrder(line).empty())
             pending_.push_back(line);
+    }
     if (!pending_.empty())
         engine::log("store: %zu receipt(s) wait for the server", pending_.size());
     if (listener_ == nullptr) {
@@ -105,7 +111,9 @@ void PurchasePlugin::initialize() {
                     if (!charge->order.empty())
                         settle(charge->order, charge->success, charge->message);
                 } else if (response->success) {
-                    sendPending(static_cast<msocket::LoginResponse*>(response)->userId);
+                    const long player = static_cast<msocket::LoginResponse*>(response)->userId;
+                    sendPending(player);
+                    recoverOrders(player);
                 }
                 response->release();
             });
@@ -185,6 +193,11 @@ void PurchasePlugin::beginPurchase(const std::string& pack, long player,
 }
 
 void PurchasePlugin::confirmPurchase(const std::string& order, std::function<void(bool ok)> done) {
+    // From here the store may take the money at any moment: the order is noted until its answer
+    // is in, so that a lost answer is asked for again at the next login.
+    if (std::find(unanswered_.begin(), unanswered_.end(), order) == unanswered_.end())
+        unanswered_.push_back(order);
+    save();
     request(engine::HttpRequest::Type::POST, storeUrl_ + "/store/orders/" + order + "/pay",
             [this, order, done](bool ok, int status, const std::string& body) {
                 rapidjson::Document json;
@@ -193,13 +206,57 @@ void PurchasePlugin::confirmPurchase(const std::string& order, std::function<voi
                 if (!ok || json.HasParseError() || !json.IsObject() || !json.HasMember("receipt") ||
                     !json["receipt"].IsString()) {
                     engine::log("store: order %s not paid (HTTP %d)", order.c_str(), status);
+                    // The store answered no: nothing was taken. No answer at all: ask again later.
+                    if (status >= 400 && status < 500)
+                        forget(order);
                     return done(false);
                 }
                 engine::log("store: order %s paid", order.c_str());
-                keep(json["receipt"].GetString());
-                send(json["receipt"].GetString());
+                const std::string receipt = json["receipt"].GetString();
+                unanswered_.erase(std::remove(unanswered_.begin(), unanswered_.end(), order), unanswered_.end());
+                keep(receipt);
+                send(receipt);
                 done(true);
             });
+}
+
+void PurchasePlugin::recoverOrders(long player) {
+    for (const std::string& order : unanswered_) {
+        request(engine::HttpRequest::Type::GET, storeUrl_ + "/store/orders/" + order,
+                [this, order, player](bool ok, int status, const std::string& body) {
+                    rapidjson::Document json;
+                    if (ok)
+                        json.Parse(body.c_str());
+                    if (status == 404)
+                        return forget(order);
+                    if (!ok || json.HasParseError() || !json.IsObject() || !json.HasMember("status") ||
+                        !json["status"].IsString())
+                        return;  // the store is still away: the next login asks again
+                    const std::string state = json["status"].GetString();
+                    if (state == "paid" && json.HasMember("receipt") && json["receipt"].IsString()) {
+                        const std::string receipt = json["receipt"].GetString();
+                        engine::log("store: order %s was paid; its receipt goes to the server", order.c_str());
+                        forget(order);
+                        keep(receipt);
+                        if (receiptPlayer(receipt) == player)
+                            send(receipt);
+                    } else if (state == "open") {
+                        // The payment never reached the store: nothing was taken; close the order.
+                        engine::log("store: order %s was never paid; cancelled", order.c_str());
+                        forget(order);
+                        cancelPurchase(order, nullptr);
+                    } else {
+                        forget(order);
+                    }
+                });
+    }
+}
+
+void PurchasePlugin::forget(const std::string& order) {
+    const size_t before = unanswered_.size();
+    unanswered_.erase(std::remove(unanswered_.begin(), unanswered_.end(), order), unanswered_.end());
+    if (unanswered_.size() != before)
+        save();
 }
 
 void PurchasePlugin::cancelPurchase(const std::string& order, std::function<void(bool ok)> done) {
@@ -264,6 +321,8 @@ void PurchasePlugin::keep(const std::string& receipt) {
 
 void PurchasePlugin::save() {
     std::string text;
+    for (const std::string& order : unanswered_)
+        text += std::string(UNANSWERED_PREFIX) + order + "\n";
     for (const std::string& receipt : pending_)
         text += receipt + "\n";
     // A new file next to the old one, then a rename: a crash leaves one whole file or the other.

@@ -6,7 +6,9 @@
 // receipt is written to "store-receipts.txt" in the writable folder before it is sent as an
 // IAPChargeRequest, and leaves the file only when the server has settled it (granted, or refused
 // for good: used before, not genuine, another player's). Every login sends what is still there,
-// so a purchase whose grant never reached the server is granted on the next start, once.
+// so a purchase whose grant never reached the server is granted on the next start, once. An
+// order whose payment got no answer from the store is noted there too ("order:ID") and looked up
+// at the next login: paid, its receipt goes to the server; never paid, it is cancelled.
 // Main thread only; the HTTP completions and the server's replies arrive there.
 #pragma once
 
@@ -55,17 +57,23 @@ public:
     const std::vector<std::string>& pendingReceipts() const { return pending_; }
     // Sends every waiting receipt bought for `player` (after each login of that player).
     void sendPending(long player);
+    // Asks the store about every order whose payment got no answer: a paid one's receipt joins
+    // the waiting ones, an open one is cancelled (after each login).
+    void recoverOrders(long player);
+    const std::vector<std::string>& unansweredOrders() const { return unanswered_; }
     // The server settled `order`; `success` false with `message` its refusal.
     void settle(const std::string& order, bool success, const std::string& message);
 
 private:
     void send(const std::string& receipt);
     void keep(const std::string& receipt);
+    void forget(const std::string& order);
     void save();
     std::string filePath() const;
 
     std::string storeUrl_ = DEFAULT_STORE_URL;
     std::vector<std::string> pending_;
+    std::vector<std::string> unanswered_;  // orders paid for without an answer from the store
     // Receipts sent on this connection and not answered yet, in the order sent: the server answers
     // a connection's requests in order, so the first one of an order is the one its reply is for.
     // A lost connection forgets them: the next login sends them again.

@@ -188,7 +188,8 @@ TEST_F(ShopTest, AReceiptTheServerNeverGotIsGrantedAtTheNextStartOnce) {
     // The server vanishes; the store still takes the money.
     server().kill();
     ASSERT_TRUE(driver.tap("buybtn")) << driver.failure();
-    ASSERT_TRUE(driver.waitUntil("the receipt kept", [this] { return !receiptsFile().empty(); })) << driver.failure();
+    ASSERT_TRUE(driver.waitUntil("the receipt kept", [this, order] { return receiptsFile().rfind(order, 0) == 0; }))
+        << driver.failure();
     EXPECT_EQ(orderStatus(order), "paid");
     EXPECT_EQ(receiptsFile().rfind(order, 0), 0u) << receiptsFile();
     // The game loses its connection and goes back to the start screen; the receipt stays.
@@ -203,6 +204,33 @@ TEST_F(ShopTest, AReceiptTheServerNeverGotIsGrantedAtTheNextStartOnce) {
     restartGame();
     EXPECT_EQ(UserData::shared()->me->coin, before + 5000) << "no coins twice";
     EXPECT_EQ(countLogged("sending the waiting receipt"), 1);
+}
+
+TEST_F(ShopTest, APaymentTheStoreNeverAnsweredIsLookedUpAtTheNextStart) {
+    goHome();
+    const long before = UserData::shared()->me->coin;
+    openShop();
+    ASSERT_TRUE(driver.tap("pack_0")) << driver.failure();
+    ASSERT_TRUE(driver.waitShown("buybtn")) << driver.failure();
+    const std::string order = shop()->openOrder();
+
+    // The store cannot be reached as the player pays (the address of a closed port): no answer,
+    // so the order is noted, not forgotten.
+    plugin::PurchasePlugin::shared()->configure("http://127.0.0.1:1");
+    ASSERT_TRUE(driver.tap("buybtn")) << driver.failure();
+    ASSERT_TRUE(driver.waitUntil("the store's silence shown", [] {
+        return shownText("contenttxt").find("cannot be reached") != std::string::npos;
+    })) << driver.failure();
+    EXPECT_EQ(receiptsFile(), "order:" + order + "\n");
+
+    // The store is back: the next start asks about the order, which was never paid, and cancels
+    // it. Nothing is granted.
+    plugin::PurchasePlugin::shared()->configure(sandbox().url());
+    restartGame();
+    ASSERT_TRUE(driver.waitUntil("the order looked up", [this] { return receiptsFile().empty(); })) << driver.failure();
+    ASSERT_TRUE(driver.waitUntil("the order cancelled", [order] { return orderStatus(order) == "cancelled"; }))
+        << driver.failure();
+    EXPECT_EQ(UserData::shared()->me->coin, before);
 }
 
 TEST_F(ShopTest, ReplayedAlteredAndForeignReceiptsGrantNothing) {
