@@ -105,49 +105,40 @@ std::optional<StoreOrder> StoreOrders::order(const std::string& id) {
     return database_.locked([&](sqlite3* db, StatementCache& cache) { return readOrder(db, cache, id); });
 }
 
-StoreOrders::Outcome StoreOrders::pay(const std::string& id, StoreOrder& out) {
+StoreOrders::Outcome StoreOrders::close(const std::string& id, StoreOrder& out, const char* to, Outcome otherwise,
+                                        const std::function<void(StoreOrder&)>& prepare) {
     return database_.locked([&](sqlite3* db, StatementCache& cache) {
         Transaction tx(db);
         std::optional<StoreOrder> order = readOrder(db, cache, id);
         if (!order)
             return Outcome::UNKNOWN;
         out = *order;
-        if (order->status == "cancelled")
-            return Outcome::ALREADY_CANCELLED;
-        if (order->status == "paid")
+        // Closing an order the same way again changes nothing; the other way is refused.
+        if (order->status == to)
             return Outcome::DONE;
-        store::Receipt receipt{order->id, order->player, order->pack, order->coins, unixNow()};
-        out.receipt = store::signReceipt(receipt, receiptKey_);
-        out.status = "paid";
-        Statement(db, cache, "UPDATE store_orders SET status = 'paid', receipt = ?, closed_at = ? WHERE id = ?")
-            .bind(1, out.receipt)
-            .bind(2, receipt.issued)
-            .bind(3, id)
+        if (order->status != "open")
+            return otherwise;
+        out.status = to;
+        prepare(out);
+        Statement(db, cache, "UPDATE store_orders SET status = ?, receipt = ?, closed_at = ? WHERE id = ?")
+            .bind(1, out.status)
+            .bind(2, out.receipt)
+            .bind(3, unixNow())
+            .bind(4, id)
             .run();
         tx.commit();
         return Outcome::DONE;
     });
 }
 
-StoreOrders::Outcome StoreOrders::cancel(const std::string& id, StoreOrder& out) {
-    return database_.locked([&](sqlite3* db, StatementCache& cache) {
-        Transaction tx(db);
-        std::optional<StoreOrder> order = readOrder(db, cache, id);
-        if (!order)
-            return Outcome::UNKNOWN;
-        out = *order;
-        if (order->status == "paid")
-            return Outcome::ALREADY_PAID;
-        if (order->status == "cancelled")
-            return Outcome::DONE;
-        out.status = "cancelled";
-        Statement(db, cache, "UPDATE store_orders SET status = 'cancelled', closed_at = ? WHERE id = ?")
-            .bind(1, unixNow())
-            .bind(2, id)
-            .run();
-        tx.commit();
-        return Outcome::DONE;
+StoreOrders::Outcome StoreOrders::pay(const std::string& id, StoreOrder& out) {
+    return close(id, out, "paid", Outcome::ALREADY_CANCELLED, [this](StoreOrder& order) {
+        order.receipt = store::signReceipt({order.id, order.player, order.pack, order.coins, unixNow()}, receiptKey_);
     });
+}
+
+StoreOrders::Outcome StoreOrders::cancel(const std::string& id, StoreOrder& out) {
+    return close(id, out, "cancelled", Outcome::ALREADY_PAID, [](StoreOrder&) {});
 }
 
 }  // namespace sandbox

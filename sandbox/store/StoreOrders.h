@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ public:
     Outcome cancel(const std::string& id, StoreOrder& out);
 
 private:
+    // Moves an open order to `to` (after `prepare` filled it in); an order already there is left
+    // as it is, one closed the other way gives `otherwise`.
+    Outcome close(const std::string& id, StoreOrder& out, const char* to, Outcome otherwise,
+                  const std::function<void(StoreOrder&)>& prepare);
+
     SandboxDatabase& database_;
     std::string receiptKey_;
 };

@@ -48,6 +48,12 @@ protected:
         ASSERT_TRUE(driver.waitShown("pack_0")) << driver.failure();
         advance(0.3f);
     }
+    // Taps a pack and waits for the store's sheet; the order it opened.
+    std::string openSheet(const std::string& pack) {
+        if (!driver.tap(pack) || !driver.waitShown("buybtn"))
+            return {};
+        return shop()->openOrder();
+    }
     static ChargingScene* shop() {
         engine::Scene* scene = engine::Director::shared().getRunningScene();
         for (engine::Node* child : scene ? scene->getChildren() : std::vector<engine::Node*>{})
@@ -124,10 +130,9 @@ TEST_P(ShopInLanguage, APackBoughtByTapsIsGrantedExactlyOnce) {
     EXPECT_EQ(shownText("pack_1/coinstxt"), "30.000");
     screenshot(std::string("charging-") + c.name);
 
-    ASSERT_TRUE(driver.tap("pack_1")) << driver.failure();
-    ASSERT_TRUE(driver.waitShown("buybtn")) << driver.failure();
+    const std::string order = openSheet("pack_1");
+    ASSERT_FALSE(order.empty()) << driver.failure();
     advance(0.3f);
-    const std::string order = shop()->openOrder();
     EXPECT_EQ(orderStatus(order), "open");
     screenshot(std::string("charging-sheet-") + c.name);
 
@@ -160,10 +165,8 @@ TEST_F(ShopTest, APurchaseCancelledHalfWayChargesNothing) {
     goHome();
     const long before = UserData::shared()->me->coin;
     openShop();
-    ASSERT_TRUE(driver.tap("pack_0")) << driver.failure();
-    ASSERT_TRUE(driver.waitShown("cancelbtn")) << driver.failure();
-    const std::string order = shop()->openOrder();
-    ASSERT_FALSE(order.empty());
+    const std::string order = openSheet("pack_0");
+    ASSERT_FALSE(order.empty()) << driver.failure();
     ASSERT_TRUE(driver.tap("cancelbtn")) << driver.failure();
     ASSERT_TRUE(driver.waitShown("confirmbtn")) << driver.failure();
     EXPECT_NE(shownText("contenttxt").find("Nothing was charged"), std::string::npos) << shownText("contenttxt");
@@ -173,17 +176,15 @@ TEST_F(ShopTest, APurchaseCancelledHalfWayChargesNothing) {
     EXPECT_EQ(UserData::shared()->me->coin, before);
     // The shop goes on working: the packs take taps again.
     ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
-    ASSERT_TRUE(driver.tap("pack_0")) << driver.failure();
-    ASSERT_TRUE(driver.waitShown("buybtn")) << driver.failure();
+    EXPECT_FALSE(openSheet("pack_0").empty()) << driver.failure();
 }
 
 TEST_F(ShopTest, AReceiptTheServerNeverGotIsGrantedAtTheNextStartOnce) {
     goHome();
     const long before = UserData::shared()->me->coin;
     openShop();
-    ASSERT_TRUE(driver.tap("pack_0")) << driver.failure();
-    ASSERT_TRUE(driver.waitShown("buybtn")) << driver.failure();
-    const std::string order = shop()->openOrder();
+    const std::string order = openSheet("pack_0");
+    ASSERT_FALSE(order.empty()) << driver.failure();
 
     // The server vanishes; the store still takes the money.
     server().kill();
@@ -210,9 +211,8 @@ TEST_F(ShopTest, APaymentTheStoreNeverAnsweredIsLookedUpAtTheNextStart) {
     goHome();
     const long before = UserData::shared()->me->coin;
     openShop();
-    ASSERT_TRUE(driver.tap("pack_0")) << driver.failure();
-    ASSERT_TRUE(driver.waitShown("buybtn")) << driver.failure();
-    const std::string order = shop()->openOrder();
+    const std::string order = openSheet("pack_0");
+    ASSERT_FALSE(order.empty()) << driver.failure();
 
     // The store cannot be reached as the player pays (the address of a closed port): no answer,
     // so the order is noted, not forgotten.
