@@ -38,8 +38,8 @@ void dispatchAppStatus(const char* status) {
 
 }  // namespace
 
-const char* const AppDelegate::SEARCH_PATHS[8] = {"res", "Shaders", "res/sd", "res/hd",
-                                                  "view", "sound", "language", "fonts"};
+const char* const AppDelegate::SEARCH_PATHS[8] = {"res",  "Shaders", "res/sd",   "res/hd",
+                                                  "view", "sound",   "language", "fonts"};
 
 AppDelegate::AppDelegate() = default;
 

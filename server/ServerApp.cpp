@@ -13,6 +13,7 @@
 #include "server/http/ContentService.h"
 #include "server/net/GameTcpServer.h"
 #include "server/social/SandboxSocialGraph.h"
+#include "server/storage/BatchedStorage.h"
 #include "server/storage/SqliteStorage.h"
 
 namespace server {
@@ -40,7 +41,13 @@ void ServerApp::start() {
     gameLoop_ = std::make_unique<asio::io_context>(1);
     gameWork_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(gameLoop_->get_executor());
     timers_ = std::make_unique<AsioTimerService>(*gameLoop_);
-    service_ = std::make_unique<GameService>(config_, *storage_, *questions_, *timers_);
+    batched_ = std::make_unique<BatchedStorage>(
+        *storage_, [loop = gameLoop_.get()](std::function<void()> task) { asio::post(*loop, std::move(task)); });
+    service_ = std::make_unique<GameService>(config_, *batched_, *questions_, *timers_);
+    service_->setReplyGate([storage = batched_.get()](const Session* connection, int64_t playerId,
+                                                      std::function<void()> send) {
+        storage->afterCommit(connection, playerId, std::move(send));
+    });
     if (!config_.sandboxUrl.empty()) {
         asio::io_context* loop = gameLoop_.get();
         social_ = std::make_unique<SandboxSocialGraph>(config_.sandboxUrl, config_.socialTimeoutMs,
@@ -48,7 +55,9 @@ void ServerApp::start() {
         service_->setSocialGraph(social_.get());
         engine::log("server: social logins are confirmed by %s", config_.sandboxUrl.c_str());
     } else {
-        engine::log("server: no social network configured (--sandbox-url); social logins are refused");
+        engine::log(config_.uncheckedSocialLogins
+                        ? "server: no social network configured; social logins are taken unchecked (testing only)"
+                        : "server: no social network configured (--sandbox-url); social logins are refused");
     }
     gameThread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "qv-game");
@@ -104,11 +113,16 @@ void ServerApp::stop() {
     if (social_) social_->stop();
     // Running duels and missions end first, so their final messages are queued before the close.
     runOnGameLoop([this] { service_->shutdown(); });
+    // The final messages wait for the settlements to be committed.
+    batched_->drain();
+    runOnGameLoop([] {});
     if (tcp_) tcp_->closeAll(std::chrono::seconds(2));
     runOnGameLoop([] {});  // the closes posted by the connections are handled
     gameWork_.reset();
     gameLoop_->stop();
     gameThread_.join();
+    // Whatever the closes queued is committed before the database goes.
+    batched_->stop();
     if (tcp_) tcp_->detachFromGame();
     // The rules and the game loop's pending work hold connections: they go while the event loops
     // that own the sockets still exist.
@@ -117,6 +131,7 @@ void ServerApp::stop() {
     social_.reset();
     timers_.reset();
     gameLoop_.reset();
+    batched_.reset();
     if (tcp_) tcp_->stop();
     tcp_.reset();
     if (http_) http_->stop();

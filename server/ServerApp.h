@@ -16,6 +16,7 @@
 namespace server {
 
 class SqliteStorage;
+class BatchedStorage;
 class QuestionBank;
 class AsioTimerService;
 class GameService;
@@ -47,6 +48,8 @@ private:
 
     ServerConfig config_;
     std::unique_ptr<SqliteStorage> storage_;
+    // The game loop's storage: the same database through the storage thread.
+    std::unique_ptr<BatchedStorage> batched_;
     std::unique_ptr<QuestionBank> questions_;
     std::unique_ptr<asio::io_context> gameLoop_;
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> gameWork_;

@@ -5,6 +5,7 @@
 #include "GlobalNames.h"
 #include "data/PlayerData.h"
 #include "data/UserData.h"
+#include "plugins/AvatarFBLoader.h"
 #include "engine/base/EventCustom.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/EventListenerCustom.h"
@@ -39,6 +40,7 @@ void copyOpponent(const msocket::ReconnectionResponse::Player& record) {
     opponent->coin = static_cast<int>(record.coin);
     opponent->level = record.level;
     opponent->loginType = record.avatar.size() < 3 ? qozuser::PlayerData::LOGIN_DEVICE : qozuser::PlayerData::LOGIN_SOCIAL;
+    AvatarFBLoader::useCachedPhoto(opponent);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <rapidjson/reader.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -258,10 +259,32 @@ struct StopBytes {
 };
 constexpr StopBytes STOP_BYTES;
 
+// Whether any of the eight bytes is a stop byte: a quote, a backslash or below 0x20.
+bool hasStopByte(uint64_t word) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    const uint64_t quote = word ^ (ones * '"');
+    const uint64_t backslash = word ^ (ones * '\\');
+    const uint64_t found = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((word - ones * 0x20) & ~word);
+    return (found & highs) != 0;
+}
+
 bool takeString(const char*& at, const char* end, bool rawSeparators, std::string& out) {
     out.clear();
     const char* run = at;
     while (at < end) {
+        // Plain text goes eight bytes at a time.
+        while (end - at >= 8) {
+            uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            if (hasStopByte(word)) {
+                break;
+            }
+            at += 8;
+        }
+        if (at >= end) {
+            break;
+        }
         const auto c = static_cast<unsigned char>(*at);
         if (!STOP_BYTES.table[c]) {
             ++at;

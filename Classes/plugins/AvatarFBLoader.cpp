@@ -5,6 +5,8 @@
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/base/Scheduler.h"
+#include "data/PlayerData.h"
 #include "engine/image/Image.h"
 #include "engine/image/TextureCache.h"
 #include "engine/network/HttpClient.h"
@@ -18,7 +20,9 @@ const char* const AvatarFBLoaderLoadedNotification = "PhotoLoaderLoadedNotificat
 
 namespace {
 
-std::string writable() { return engine::FileUtils::shared().getWritablePath(); }
+std::string writable() {
+    return engine::FileUtils::shared().getWritablePath();
+}
 
 }  // namespace
 
@@ -30,8 +34,10 @@ AvatarFBLoader* AvatarFBLoader::getInstance() {
 std::string AvatarFBLoader::fileStemFor(const std::string& id) {
     bool plain = !id.empty() && id.size() <= 64;
     for (char c : id)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') plain = false;
-    if (plain) return id;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            plain = false;
+    if (plain)
+        return id;
     static const char digits[] = "0123456789abcdef";
     std::string stem = "x";
     for (unsigned char c : id.substr(0, 96)) {
@@ -50,30 +56,47 @@ std::string AvatarFBLoader::pictureUrlFor(const std::string& id) {
            "/picture?type=large";
 }
 
+void AvatarFBLoader::useCachedPhoto(qozuser::PlayerData* player) {
+    if (player == nullptr || player->loginType != qozuser::PlayerData::LOGIN_SOCIAL || player->avatar.empty())
+        return;
+    player->profilePhotoFile = relativePathFor(player->avatar);
+    std::string id = player->avatar;
+    engine::Director::shared().getScheduler()->performFunctionInMainThread([id] {
+        AvatarFBLoader* loader = getInstance();
+        if (!loader->isPhotoExist(id))
+            loader->download(id, 0);
+    });
+}
+
 void AvatarFBLoader::initialize() {
     engine::FileUtils& files = engine::FileUtils::shared();
     std::string dir = writable() + CACHE_DIR;
-    if (files.isDirectoryExist(dir)) return;
+    if (files.isDirectoryExist(dir))
+        return;
     engine::log(files.createDirectory(dir) ? "create dir successfully" : "fail create dir");
 }
 
 void AvatarFBLoader::removePersitentPhoto() {
     engine::FileUtils& files = engine::FileUtils::shared();
     std::string dir = writable() + CACHE_DIR;
-    if (files.isDirectoryExist(dir)) files.removeDirectory(dir);
+    if (files.isDirectoryExist(dir))
+        files.removeDirectory(dir);
 }
 
 bool AvatarFBLoader::isPhotoExist(const std::string& id) {
     return engine::FileUtils::shared().isFileExist(writable() + relativePathFor(id));
 }
 
-engine::Texture2D* AvatarFBLoader::loadTexture(const std::string& id) { return loadTextureFromFile(relativePathFor(id)); }
+engine::Texture2D* AvatarFBLoader::loadTexture(const std::string& id) {
+    return loadTextureFromFile(relativePathFor(id));
+}
 
 engine::Texture2D* AvatarFBLoader::loadTextureFromFile(const std::string& relativePath) {
     std::string full = writable() + relativePath;
     if (relativePath.find("..") == std::string::npos && engine::FileUtils::shared().isFileExist(full)) {
         engine::log("load texture from path: %s", full.c_str());
-        if (engine::Texture2D* texture = engine::TextureCache::shared().addImage(full)) return texture;
+        if (engine::Texture2D* texture = engine::TextureCache::shared().addImage(full))
+            return texture;
     }
     return engine::TextureCache::shared().addImage(DEFAULT_PICTURE);
 }
@@ -83,18 +106,19 @@ void AvatarFBLoader::unloadFromFile(const std::string& relativePath) {
 }
 
 void AvatarFBLoader::unload(const std::string& id) {
-    if (isPhotoExist(id)) unloadFromFile(relativePathFor(id));
+    if (isPhotoExist(id))
+        unloadFromFile(relativePathFor(id));
 }
 
 void AvatarFBLoader::download(const std::string& id, int) {
-    if (id.empty() || pending.count(id)) return;
+    if (id.empty() || pending.count(id))
+        return;
     pending.insert(id);
     auto* request = new engine::HttpRequest();
     request->setUrl(pictureUrlFor(id));
     request->setTag(id);
-    request->setResponseCallback([this](engine::HttpClient* client, engine::HttpResponse* response) {
-        httpCallback(client, response);
-    });
+    request->setResponseCallback(
+        [this](engine::HttpClient* client, engine::HttpResponse* response) { httpCallback(client, response); });
     engine::HttpClient::getInstance()->send(request);
     request->release();
 }
@@ -107,12 +131,14 @@ bool AvatarFBLoader::createFile(const unsigned char* data, long size, const std:
     }
     bool ok = std::fwrite(data, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
     ok = std::fclose(file) == 0 && ok;
-    if (!ok) engine::log("AvatarFBLoader: cannot write %s", path.c_str());
+    if (!ok)
+        engine::log("AvatarFBLoader: cannot write %s", path.c_str());
     return ok;
 }
 
 void AvatarFBLoader::httpCallback(engine::HttpClient*, engine::HttpResponse* response) {
-    if (response == nullptr || response->getHttpRequest() == nullptr) return;
+    if (response == nullptr || response->getHttpRequest() == nullptr)
+        return;
     std::string id = response->getHttpRequest()->getTag();
     pending.erase(id);
     if (response->getResponseCode() != 200 || !response->isSucceed()) {

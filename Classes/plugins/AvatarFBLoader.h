@@ -13,6 +13,10 @@
 #include "engine/base/EventCustom.h"
 #include "engine/base/Ref.h"
 
+namespace qozuser {
+class PlayerData;
+}
+
 namespace engine {
 class HttpClient;
 class HttpResponse;
@@ -51,6 +55,9 @@ public:
     static std::string fileStemFor(const std::string& id);
     // "facebook-images/" + stem + ".png".
     static std::string relativePathFor(const std::string& id);
+    // Points a social player's photo at the loader's cache file of its id (the avatar text) and
+    // starts the download on the main thread when the file is not there yet. Any thread.
+    static void useCachedPhoto(qozuser::PlayerData* player);
     // The public picture address of a user id on the graph service.
     static std::string pictureUrlFor(const std::string& id);
 

@@ -20,16 +20,22 @@
 namespace qozuser {
 namespace {
 
-std::string writable() { return engine::FileUtils::shared().getWritablePath(); }
+std::string writable() {
+    return engine::FileUtils::shared().getWritablePath();
+}
 
 std::string textOf(const rapidjson::Value& object, const char* name) {
-    if (!object.IsObject()) return {};
+    if (!object.IsObject())
+        return {};
     auto it = object.FindMember(name);
-    if (it == object.MemberEnd() || !it->value.IsString()) return {};
+    if (it == object.MemberEnd() || !it->value.IsString())
+        return {};
     return std::string(it->value.GetString(), it->value.GetStringLength());
 }
 
-void dispatch(const char* event) { engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(event); }
+void dispatch(const char* event) {
+    engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(event);
+}
 
 }  // namespace
 
@@ -38,7 +44,9 @@ FacebookHelper* FacebookHelper::shared() {
     return instance;
 }
 
-FacebookHelper::FacebookHelper() { plugin::SocialPlugin::shared()->setListener(this); }
+FacebookHelper::FacebookHelper() {
+    plugin::SocialPlugin::shared()->setListener(this);
+}
 
 void FacebookHelper::reset() {
     profileLoaded = coverLoaded = invitableLoaded = invitableLoading = false;
@@ -56,18 +64,24 @@ void FacebookHelper::setup() {
     auto& preferences = engine::UserDefault::shared();
     std::string profile = preferences.getStringForKey(global::PREF_FB_PROFILE_FILE.key, "");
     std::string cover = preferences.getStringForKey(global::PREF_FB_COVER_FILE.key, "");
-    if (!profile.empty()) profilePath = writable() + profile;
-    if (!cover.empty()) coverPath = writable() + cover;
+    if (!profile.empty())
+        profilePath = writable() + profile;
+    if (!cover.empty())
+        coverPath = writable() + cover;
 }
 
-std::string FacebookHelper::accessToken() { return plugin::SocialPlugin::shared()->getAccessToken(); }
+std::string FacebookHelper::accessToken() {
+    return plugin::SocialPlugin::shared()->getAccessToken();
+}
 
 void FacebookHelper::callLogin(bool ok) {
-    if (auto callback = std::exchange(loginCallback, nullptr)) callback(ok);
+    if (auto callback = std::exchange(loginCallback, nullptr))
+        callback(ok);
 }
 
 void FacebookHelper::callShare(bool ok) {
-    if (auto callback = std::exchange(shareCallback, nullptr)) callback(ok);
+    if (auto callback = std::exchange(shareCallback, nullptr))
+        callback(ok);
 }
 
 void FacebookHelper::login(std::function<void(bool)> callback) {
@@ -101,26 +115,31 @@ void FacebookHelper::loadImage(std::function<void(bool)> callback) {
     bool c = !coverPath.empty() && files.isFileExist(coverPath);
     engine::TextureCache& textures = engine::TextureCache::shared();
     if (!p && !c) {
-        if (callback) callback(false);
+        if (callback)
+            callback(false);
         return;
     }
     if (p && c) {
         textures.addImageAsync(profilePath, [this](engine::Texture2D*) { profileLoaded = true; });
         textures.addImageAsync(coverPath, [this, callback](engine::Texture2D*) {
             coverLoaded = true;
-            if (callback) callback(true);
+            if (callback)
+                callback(true);
         });
         return;
     }
     bool* flag = p ? &profileLoaded : &coverLoaded;
     textures.addImageAsync(p ? profilePath : coverPath, [flag, callback](engine::Texture2D* texture) {
-        if (texture) *flag = true;
-        if (callback) callback(texture != nullptr);
+        if (texture)
+            *flag = true;
+        if (callback)
+            callback(texture != nullptr);
     });
 }
 
 void FacebookHelper::clearInvitableList() {
-    for (FacebookUserData* data : invitableList) data->release();
+    for (FacebookUserData* data : invitableList)
+        data->release();
     invitableList.clear();
 }
 
@@ -150,33 +169,33 @@ void FacebookHelper::share(std::function<void(bool)> callback) {
     shareCallback = std::move(callback);
     auto open = [] {
         std::string page = ContentConfig::shared().getBaseUrl() + "/plumo/app.php";
-        plugin::SocialPlugin::shared()->shareLink(page, LocalizedString("APP_NAME"), LocalizedString("FACEBOOK_SHARE_CAPTION"),
-                                                  page);
+        plugin::SocialPlugin::shared()->shareLink(page, LocalizedString("APP_NAME"),
+                                                  LocalizedString("FACEBOOK_SHARE_CAPTION"), page);
     };
-    if (plugin::SocialPlugin::shared()->isLoggedIn()) {
-        open();
-        return;
-    }
-    afterLogin = open;
-    afterLoginIsShare = true;
-    plugin::SocialPlugin::shared()->login({});
+    shareSignedIn(open);
 }
 
 void FacebookHelper::sharePhotoWithImage(const std::string& image, const std::string& title) {
-    auto open = [image, title] { plugin::SocialPlugin::shared()->sharePhoto(image, title); };
+    shareSignedIn([image, title] { plugin::SocialPlugin::shared()->sharePhoto(image, title); });
+}
+
+void FacebookHelper::shareSignedIn(std::function<void()> open) {
     if (plugin::SocialPlugin::shared()->isLoggedIn()) {
         open();
         return;
     }
-    afterLogin = open;
+    // A plain sign-in (no extra permissions) first; the share follows it.
+    afterLogin = std::move(open);
     afterLoginIsShare = true;
     plugin::SocialPlugin::shared()->login({});
 }
 
 bool FacebookHelper::loadInviteList() {
-    if (invitableLoading) return false;
+    if (invitableLoading)
+        return false;
     invitableLoading = true;
-    plugin::SocialPlugin::shared()->api("me/invitable_friends", "GET", {{"fields", "id,name,picture"}, {"limit", "5000"}},
+    plugin::SocialPlugin::shared()->api("me/invitable_friends", "GET",
+                                        {{"fields", "id,name,picture"}, {"limit", "5000"}},
                                         KEY_API_GET_INVITABLE_FRIENDS);
     return true;
 }
@@ -190,7 +209,8 @@ void FacebookHelper::resetInviteList() {
 
 void FacebookHelper::sendInviteToFriend(const std::vector<FacebookUserData*>& friends, std::function<void(bool)>) {
     std::vector<std::string> ids;
-    for (FacebookUserData* data : friends) ids.push_back(data->inviteId);
+    for (FacebookUserData* data : friends)
+        ids.push_back(data->inviteId);
     plugin::SocialPlugin::shared()->inviteFriendsWithInviteIds(ids, LocalizedString("FACEBOOK_INVITE_FRIEND_TITLE"),
                                                                LocalizedString("FACEBOOK_INVITE_FRIEND_CONTENT"));
 }
@@ -199,14 +219,17 @@ void FacebookHelper::removeAllCachedFile() {
     std::string dir = writable() + AvatarFBLoader::CACHE_DIR + "/";
     engine::log("will remove dir: %s", dir.c_str());
     engine::FileUtils& files = engine::FileUtils::shared();
-    if (!files.isDirectoryExist(dir) || files.removeDirectory(dir)) engine::log("remove all cached files succeed");
-    else engine::log("remove cached file failed");
+    if (!files.isDirectoryExist(dir) || files.removeDirectory(dir))
+        engine::log("remove all cached files succeed");
+    else
+        engine::log("remove cached file failed");
 }
 
 bool FacebookHelper::parseIdentity(const std::string& json, Identity& out) {
     rapidjson::Document document;
     document.Parse(json.c_str(), json.size());
-    if (document.HasParseError() || !document.IsObject() || document.HasMember("error")) return false;
+    if (document.HasParseError() || !document.IsObject() || document.HasMember("error"))
+        return false;
     out.id = textOf(document, "id");
     out.name = textOf(document, "name");
     out.coverId.clear();
@@ -223,16 +246,19 @@ std::vector<FacebookUserData*> FacebookHelper::parseInvitableFriends(const std::
     std::vector<FacebookUserData*> friends;
     rapidjson::Document document;
     document.Parse(json.c_str(), json.size());
-    if (document.HasParseError() || !document.IsObject()) return friends;
+    if (document.HasParseError() || !document.IsObject())
+        return friends;
     auto data = document.FindMember("data");
-    if (data == document.MemberEnd() || !data->value.IsArray()) return friends;
+    if (data == document.MemberEnd() || !data->value.IsArray())
+        return friends;
     for (const rapidjson::Value& entry : data->value.GetArray()) {
         std::string url;
         if (entry.IsObject()) {
             auto picture = entry.FindMember("picture");
             if (picture != entry.MemberEnd() && picture->value.IsObject()) {
                 auto inner = picture->value.FindMember("data");
-                if (inner != picture->value.MemberEnd()) url = textOf(inner->value, "url");
+                if (inner != picture->value.MemberEnd())
+                    url = textOf(inner->value, "url");
             }
         }
         FacebookUserData* item = FacebookUserData::create(textOf(entry, "id"), textOf(entry, "name"), url);
@@ -247,17 +273,21 @@ void FacebookHelper::onLogin(bool isLogin, const std::string& error) {
     std::function<void()> next = std::exchange(afterLogin, nullptr);
     bool wasShare = std::exchange(afterLoginIsShare, false);
     if (isLogin) {
-        if (next) next();
+        if (next)
+            next();
         return;
     }
     callLogin(false);
-    if (wasShare) callShare(false);
+    if (wasShare)
+        callShare(false);
 }
 
 void FacebookHelper::onAPI(const std::string& tag, const std::string& jsonData) {
     engine::log("##FB onAPI: key -> %s, json -> %s", tag.c_str(), jsonData.substr(0, 300).c_str());
-    if (tag == KEY_API_ME_BASIC_INFO) receiveBasicInfo(jsonData);
-    else if (tag == KEY_API_GET_INVITABLE_FRIENDS) receiveInvitableFriends(jsonData);
+    if (tag == KEY_API_ME_BASIC_INFO)
+        receiveBasicInfo(jsonData);
+    else if (tag == KEY_API_GET_INVITABLE_FRIENDS)
+        receiveInvitableFriends(jsonData);
 }
 
 void FacebookHelper::receiveBasicInfo(const std::string& json) {

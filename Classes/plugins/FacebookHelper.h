@@ -71,6 +71,7 @@ public:
 private:
     FacebookHelper();
     void requestBasicInfo();
+    void shareSignedIn(std::function<void()> open);
     void receiveBasicInfo(const std::string& json);
     void receiveInvitableFriends(const std::string& json);
     void clearInvitableList();

@@ -15,7 +15,8 @@ namespace qozuser {
 
 class FacebookUserData : public engine::Ref {
 public:
-    static FacebookUserData* create(const std::string& inviteId, const std::string& name, const std::string& pictureUrl);
+    static FacebookUserData* create(const std::string& inviteId, const std::string& name,
+                                    const std::string& pictureUrl);
 
     std::string inviteId;
     std::string name;

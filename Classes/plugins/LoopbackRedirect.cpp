@@ -20,9 +20,13 @@ const char* const SIGNED_IN_PAGE =
 
 LoopbackRedirect::LoopbackRedirect() = default;
 
-LoopbackRedirect::~LoopbackRedirect() { stop(); }
+LoopbackRedirect::~LoopbackRedirect() {
+    stop();
+}
 
-bool LoopbackRedirect::listening() const { return http_ != nullptr; }
+bool LoopbackRedirect::listening() const {
+    return http_ != nullptr;
+}
 
 std::string LoopbackRedirect::start(const std::string& state, Done done) {
     stop();
@@ -54,7 +58,8 @@ std::string LoopbackRedirect::start(const std::string& state, Done done) {
             expiresIn = 0;
         }
         bool ok = !token.empty();
-        if (!ok && error.empty()) error = "no access token in the redirect";
+        if (!ok && error.empty())
+            error = "no access token in the redirect";
         response.set_content(ok ? SIGNED_IN_PAGE : "Sign-in failed.\n", ok ? "text/html; charset=utf-8" : "text/plain");
         engine::Director::shared().getScheduler()->performFunctionInMainThread(
             [done, ok, token, expiresIn, error] { done(ok, token, expiresIn, error); });
@@ -66,13 +71,16 @@ std::string LoopbackRedirect::start(const std::string& state, Done done) {
     }
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     // A stop() before the listener runs would be lost, so start() returns once it runs.
-    for (int i = 0; i < 200 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 200 && !http_->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return "http://127.0.0.1:" + std::to_string(port) + "/callback";
 }
 
 void LoopbackRedirect::stop() {
-    if (http_) http_->stop();
-    if (thread_.joinable()) thread_.join();
+    if (http_)
+        http_->stop();
+    if (thread_.joinable())
+        thread_.join();
     http_.reset();
 }
 

@@ -23,9 +23,9 @@ void Screenshot::sharing(const std::string& text, bool deferred) {
 }
 
 void Screenshot::capture(const std::string& text) {
-    long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+    long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::string name = std::to_string(now) + ".jpg";
     engine::utils::captureScreen([this](bool succeed, const std::string& path) { afterCaptured(succeed, path); }, name);
     fileName = name;

@@ -11,7 +11,12 @@ void installSocialHooks() {
     screenhooks::Hooks& hooks = screenhooks::current();
     hooks.socialLogin = [](std::function<void(bool)> done) {
         FacebookHelper* helper = FacebookHelper::shared();
-        auto freshLogin = [helper, done] { helper->login([done](bool ok) { if (done) done(ok); }); };
+        auto freshLogin = [helper, done] {
+            helper->login([done](bool ok) {
+                if (done)
+                    done(ok);
+            });
+        };
         if (!helper->verifyFbLogin()) {
             freshLogin();
             return;
@@ -21,7 +26,8 @@ void installSocialHooks() {
         helper->setup();
         helper->loadImage([done, freshLogin](bool ok) {
             if (ok) {
-                if (done) done(true);
+                if (done)
+                    done(true);
             } else {
                 freshLogin();
             }
@@ -29,7 +35,7 @@ void installSocialHooks() {
     };
     hooks.share = [](std::function<void(bool)> done) { FacebookHelper::shared()->share(std::move(done)); };
     hooks.socialAccessToken = [] { return FacebookHelper::shared()->accessToken(); };
-    hooks.sharePicture = [](const std::string& caption) { Screenshot::shared()->sharing(caption, true); };
+    hooks.shareScreenshot = [](const std::string& caption) { Screenshot::shared()->sharing(caption, true); };
     UserData::shared()->setSocialLogout([] { FacebookHelper::shared()->logout(); });
 }
 

@@ -11,6 +11,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/network/UrlEncode.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "plugins/LoopbackRedirect.h"
@@ -21,7 +22,8 @@ namespace {
 constexpr char LOGIN_TIMEOUT_KEY[] = "social.login-timeout";
 
 long long unixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string randomState() {
@@ -29,7 +31,8 @@ std::string randomState() {
     size_t filled = 0;
     while (filled < sizeof(bytes)) {
         ssize_t got = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
-        if (got <= 0) break;
+        if (got <= 0)
+            break;
         filled += static_cast<size_t>(got);
     }
     static const char digits[] = "0123456789abcdef";
@@ -41,10 +44,13 @@ std::string randomState() {
     return state;
 }
 
-std::string sessionPath() { return engine::FileUtils::shared().getWritablePath() + SocialPlugin::SESSION_FILE; }
+std::string sessionPath() {
+    return engine::FileUtils::shared().getWritablePath() + SocialPlugin::SESSION_FILE;
+}
 
 std::string bodyOf(engine::HttpResponse* response) {
-    if (response == nullptr) return {};
+    if (response == nullptr)
+        return {};
     const auto& data = response->getResponseDataRef();
     return std::string(data.begin(), data.end());
 }
@@ -58,37 +64,31 @@ SocialPlugin* SocialPlugin::shared() {
 
 SocialPlugin::SocialPlugin() : redirect_(std::make_unique<LoopbackRedirect>()) {}
 
-SocialPlugin::~SocialPlugin() { shutdown(); }
+SocialPlugin::~SocialPlugin() {
+    shutdown();
+}
 
 void SocialPlugin::configure(const SocialPluginSettings& settings) {
     settings_ = settings;
-    while (!settings_.graphUrl.empty() && settings_.graphUrl.back() == '/') settings_.graphUrl.pop_back();
+    while (!settings_.graphUrl.empty() && settings_.graphUrl.back() == '/')
+        settings_.graphUrl.pop_back();
     sessionLoaded_ = false;
 }
 
 std::string SocialPlugin::urlEncode(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
+    return engine::urlEncode(text);
 }
 
 void SocialPlugin::loadSession() {
     std::lock_guard lock(sessionMutex_);
-    if (sessionLoaded_) return;
+    if (sessionLoaded_)
+        return;
     sessionLoaded_ = true;
     token_.clear();
     expiresAt_ = 0;
     std::ifstream in(sessionPath());
-    if (!in) return;
+    if (!in)
+        return;
     std::string token;
     long long expiresAt = 0;
     if (std::getline(in, token) && (in >> expiresAt) && !token.empty()) {
@@ -132,15 +132,19 @@ std::string SocialPlugin::getAccessToken() {
     return isLoggedIn() ? token_ : std::string();
 }
 
-std::vector<std::string> SocialPlugin::authorization() { return {"Authorization: Bearer " + getAccessToken()}; }
+std::vector<std::string> SocialPlugin::authorization() {
+    return {"Authorization: Bearer " + getAccessToken()};
+}
 
 void SocialPlugin::finishLogin(bool ok, const std::string& error) {
-    if (!loginRunning_) return;
+    if (!loginRunning_)
+        return;
     loginRunning_ = false;
     ++loginAttempt_;
     engine::Director::shared().getScheduler()->unschedule(LOGIN_TIMEOUT_KEY, this);
     redirect_->stop();
-    if (listener_) listener_->onLogin(ok, error);
+    if (listener_)
+        listener_->onLogin(ok, error);
 }
 
 void SocialPlugin::login(const std::vector<std::string>& permissions) {
@@ -151,27 +155,33 @@ void SocialPlugin::login(const std::vector<std::string>& permissions) {
     std::string state = randomState();
     int attempt = ++loginAttempt_;
     loginRunning_ = true;
-    std::string redirectUri = redirect_->start(state, [this, attempt](bool ok, const std::string& token, long expiresIn,
-                                                                      const std::string& error) {
-        if (attempt != loginAttempt_) return;
-        if (ok) storeSession(token, expiresIn);
-        finishLogin(ok, error);
-    });
+    std::string redirectUri = redirect_->start(
+        state, [this, attempt](bool ok, const std::string& token, long expiresIn, const std::string& error) {
+            if (attempt != loginAttempt_)
+                return;
+            if (ok)
+                storeSession(token, expiresIn);
+            finishLogin(ok, error);
+        });
     if (redirectUri.empty()) {
         engine::Director::shared().getScheduler()->performFunctionInMainThread(
             [this] { finishLogin(false, "no loopback port for the sign-in"); });
         return;
     }
     std::string scope;
-    for (const std::string& p : permissions) scope += (scope.empty() ? "" : ",") + p;
+    for (const std::string& p : permissions)
+        scope += (scope.empty() ? "" : ",") + p;
     if (settings_.mode == SocialPluginSettings::LoginMode::BROWSER) {
-        std::string url = settings_.graphUrl + "/dialog/oauth?client_id=quorvanta&redirect_uri=" + urlEncode(redirectUri) +
+        std::string url = settings_.graphUrl +
+                          "/dialog/oauth?client_id=quorvanta&redirect_uri=" + urlEncode(redirectUri) +
                           "&state=" + state + "&scope=" + urlEncode(scope);
         engine::log("##FB opening the sign-in page: %s", url.c_str());
-        if (settings_.openBrowser) settings_.openBrowser(url);
+        if (settings_.openBrowser)
+            settings_.openBrowser(url);
         engine::Director::shared().getScheduler()->scheduleOnce(
             [this, attempt](float) {
-                if (attempt == loginAttempt_) finishLogin(false, "the sign-in was not finished in time");
+                if (attempt == loginAttempt_)
+                    finishLogin(false, "the sign-in was not finished in time");
             },
             this, settings_.browserSeconds, LOGIN_TIMEOUT_KEY);
         return;
@@ -182,14 +192,17 @@ void SocialPlugin::login(const std::vector<std::string>& permissions) {
     post("/dialog/oauth", form, "application/x-www-form-urlencoded",
          [this, attempt](bool ok, long status, const std::string&) {
              // On success the listener has already answered (its work was queued first).
-             if (attempt != loginAttempt_) return;
-             finishLogin(false, ok ? "the sign-in did not reach the game" : status == 401 ? "wrong email or password"
-                                                                                        : "the social network did not answer");
+             if (attempt != loginAttempt_)
+                 return;
+             finishLogin(false, ok              ? "the sign-in did not reach the game"
+                                : status == 401 ? "wrong email or password"
+                                                : "the social network did not answer");
          });
 }
 
 void SocialPlugin::logout() {
-    if (loginRunning_) finishLogin(false, "signed out");
+    if (loginRunning_)
+        finishLogin(false, "signed out");
     clearSession();
 }
 
@@ -200,7 +213,8 @@ void SocialPlugin::post(const std::string& pathAndQuery, const std::string& body
     request->setUrl(settings_.graphUrl + pathAndQuery);
     request->setRequestData(body.data(), body.size());
     std::vector<std::string> headers = {"Content-Type: " + contentType};
-    if (std::string token = getAccessToken(); !token.empty()) headers.push_back("Authorization: Bearer " + token);
+    if (std::string token = getAccessToken(); !token.empty())
+        headers.push_back("Authorization: Bearer " + token);
     request->setHeaders(headers);
     request->setResponseCallback([done](engine::HttpClient*, engine::HttpResponse* response) {
         bool ok = response != nullptr && response->isSucceed();
@@ -213,12 +227,15 @@ void SocialPlugin::post(const std::string& pathAndQuery, const std::string& body
 void SocialPlugin::api(const std::string& path, const std::string& method,
                        const std::map<std::string, std::string>& params, const std::string& tag) {
     std::string query;
-    for (const auto& [key, value] : params) query += (query.empty() ? "?" : "&") + urlEncode(key) + "=" + urlEncode(value);
+    for (const auto& [key, value] : params)
+        query += (query.empty() ? "?" : "&") + urlEncode(key) + "=" + urlEncode(value);
     std::string route = "/" + path + query;
     auto finished = [this, tag](bool, long status, const std::string& body) {
         // A refused token ends the session: the next start signs in again.
-        if (status == 401) clearSession();
-        if (listener_) listener_->onAPI(tag, body);
+        if (status == 401)
+            clearSession();
+        if (listener_)
+            listener_->onAPI(tag, body);
     };
     if (method == "POST") {
         post(route, "", "application/x-www-form-urlencoded", finished);
@@ -236,52 +253,60 @@ void SocialPlugin::api(const std::string& path, const std::string& method,
     request->release();
 }
 
+void SocialPlugin::shareAnswered(bool ok, long status, const std::string& body) {
+    // A refused token ends the session: the next share signs in again.
+    if (status == 401)
+        clearSession();
+    if (!listener_)
+        return;
+    if (ok)
+        listener_->onSharedSuccess(body);
+    else
+        listener_->onSharedFailed(body.empty() ? "the social network did not answer" : body);
+}
+
 void SocialPlugin::shareLink(const std::string& link, const std::string& title, const std::string& text,
                              const std::string& image) {
-    std::string query = "/me/feed?link=" + urlEncode(link) + "&name=" + urlEncode(title) + "&message=" + urlEncode(text) +
-                        "&picture=" + urlEncode(image);
-    post(query, "", "application/x-www-form-urlencoded", [this](bool ok, long status, const std::string& body) {
-        if (status == 401) clearSession();
-        if (!listener_) return;
-        if (ok) listener_->onSharedSuccess(body);
-        else listener_->onSharedFailed(body.empty() ? "the social network did not answer" : body);
-    });
+    std::string query = "/me/feed?link=" + urlEncode(link) + "&name=" + urlEncode(title) +
+                        "&message=" + urlEncode(text) + "&picture=" + urlEncode(image);
+    post(query, "", "application/x-www-form-urlencoded",
+         [this](bool ok, long status, const std::string& body) { shareAnswered(ok, status, body); });
 }
 
 void SocialPlugin::sharePhoto(const std::string& imagePath, const std::string& caption) {
     std::vector<unsigned char> picture = engine::FileUtils::shared().getDataFromFile(imagePath);
     if (picture.empty()) {
         engine::Director::shared().getScheduler()->performFunctionInMainThread([this, imagePath] {
-            if (listener_) listener_->onSharedFailed("no picture at " + imagePath);
+            if (listener_)
+                listener_->onSharedFailed("no picture at " + imagePath);
         });
         return;
     }
-    std::string type = imagePath.size() > 4 && imagePath.compare(imagePath.size() - 4, 4, ".png") == 0 ? "image/png"
-                                                                                                       : "image/jpeg";
+    std::string type =
+        imagePath.size() > 4 && imagePath.compare(imagePath.size() - 4, 4, ".png") == 0 ? "image/png" : "image/jpeg";
     post("/me/photos?caption=" + urlEncode(caption), std::string(picture.begin(), picture.end()), type,
-         [this](bool ok, long status, const std::string& body) {
-             if (status == 401) clearSession();
-             if (!listener_) return;
-             if (ok) listener_->onSharedSuccess(body);
-             else listener_->onSharedFailed(body.empty() ? "the social network did not answer" : body);
-         });
+         [this](bool ok, long status, const std::string& body) { shareAnswered(ok, status, body); });
 }
 
 void SocialPlugin::inviteFriendsWithInviteIds(const std::vector<std::string>& inviteIds, const std::string& title,
                                               const std::string& message) {
     std::string to;
-    for (const std::string& id : inviteIds) to += (to.empty() ? "" : ",") + id;
+    for (const std::string& id : inviteIds)
+        to += (to.empty() ? "" : ",") + id;
     post("/me/apprequests?to=" + urlEncode(to) + "&title=" + urlEncode(title) + "&message=" + urlEncode(message), "",
          "application/x-www-form-urlencoded", [this](bool ok, long status, const std::string& body) {
-             if (status == 401) clearSession();
-             if (listener_) listener_->onInviteFriendsWithInviteIdsResult(ok, body);
+             if (status == 401)
+                 clearSession();
+             if (listener_)
+                 listener_->onInviteFriendsWithInviteIdsResult(ok, body);
          });
 }
 
 void SocialPlugin::shutdown() {
     loginRunning_ = false;
     ++loginAttempt_;
-    if (redirect_) redirect_->stop();
+    if (redirect_)
+        redirect_->stop();
 }
 
 }  // namespace plugin

@@ -69,7 +69,8 @@ public:
     void logout();
     void api(const std::string& path, const std::string& method, const std::map<std::string, std::string>& params,
              const std::string& tag);
-    void shareLink(const std::string& link, const std::string& title, const std::string& text, const std::string& image);
+    void shareLink(const std::string& link, const std::string& title, const std::string& text,
+                   const std::string& image);
     // The picture file is sent as it is; the caption is kept with it.
     void sharePhoto(const std::string& imagePath, const std::string& caption);
     void inviteFriendsWithInviteIds(const std::vector<std::string>& inviteIds, const std::string& title,
@@ -89,6 +90,7 @@ private:
     void post(const std::string& pathAndQuery, const std::string& body, const std::string& contentType,
               std::function<void(bool ok, long status, const std::string& body)> done);
     std::vector<std::string> authorization();
+    void shareAnswered(bool ok, long status, const std::string& body);
 
     SocialPluginSettings settings_;
     SocialPluginListener* listener_ = nullptr;

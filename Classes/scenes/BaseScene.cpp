@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "GlobalNames.h"
+#include "base/MainThreadHold.h"
 #include "engine/base/EventCustom.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/EventListenerCustom.h"
@@ -135,24 +136,11 @@ void BaseScene::_showNetworkDialog() {
 
 void BaseScene::postToMainThread(std::function<void()> work, Ref* keep) {
     // Holds, not bare retains: work dropped unrun (the director reset at exit) still lets go.
-    std::shared_ptr<Ref> kept;
-    if (keep != nullptr) {
-        keep->retain();
-        kept.reset(keep, [](Ref* ref) { ref->release(); });
-    }
-    Director::shared().getScheduler()->performFunctionInMainThread(
-        [held = hold(), kept = std::move(kept), work = std::move(work)] { work(); });
+    postToMainThreadHolding(std::move(work), this, keep);
 }
 
 std::shared_ptr<void> BaseScene::hold() {
-    retain();
-    return std::shared_ptr<void>(this, [](void* held) {
-        auto* screen = static_cast<BaseScene*>(held);
-        if (Director::shared().isMainThread())
-            screen->release();
-        else
-            Director::shared().getScheduler()->performFunctionInMainThread([screen] { screen->release(); });
-    });
+    return holdOnMainThread(this);
 }
 
 namespace {

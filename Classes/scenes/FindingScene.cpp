@@ -12,6 +12,7 @@
 #include "data/LocalizedString.h"
 #include "data/SoundHelper.h"
 #include "data/UserData.h"
+#include "plugins/AvatarFBLoader.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -108,6 +109,7 @@ void FindingScene::storeMatch(const msocket::FindingResponse& match) {
     opponent->level = other.level;
     opponent->coin = static_cast<int>(other.coin);
     opponent->loginType = other.avatar.size() < 3 ? qozuser::PlayerData::LOGIN_DEVICE : qozuser::PlayerData::LOGIN_SOCIAL;
+    AvatarFBLoader::useCachedPhoto(opponent);
 }
 
 engine::Scene* FindingScene::createScene() {

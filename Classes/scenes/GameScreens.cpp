@@ -4,13 +4,19 @@
 
 #include "msocket/SocketController.h"
 #include "scenes/GameScreenServices.h"
+#include "msocket/responses/InviteResponse.h"
 #include "scenes/AcceptInviteDialog.h"
 #include "scenes/ChargingScene.h"
+#include "scenes/DevInfoDialog.h"
 #include "scenes/HomeScene.h"
 #include "scenes/InviteScene.h"
-#include "msocket/responses/InviteResponse.h"
+#include "scenes/OfflineScreens.h"
+#include "scenes/ProfileDialog.h"
+#include "scenes/RankingScene.h"
 #include "scenes/ScreenRouter.h"
+#include "scenes/SettingDialog.h"
 #include "scenes/SplashScene.h"
+#include "scenes/WebviewDialog.h"
 
 namespace GameScreens {
 
@@ -28,7 +34,24 @@ void install() {
     router.registerDialog(dialogs::ACCEPT_INVITE, [](const DialogArguments& arguments) -> BaseDialog* {
         auto* invitation = dynamic_cast<msocket::InviteResponse*>(arguments.response);
         AcceptInviteDialog* dialog = invitation ? AcceptInviteDialog::create() : nullptr;
-        if (dialog) dialog->setData(invitation->userId, invitation->name);
+        if (dialog)
+            dialog->setData(invitation->userId, invitation->name);
+        return dialog;
+    });
+    OfflineScreens::install(router);
+    router.registerScreen(screens::RANKING, [](engine::Ref*) { return RankingScene::createScene(); });
+    router.registerDialog(dialogs::PROFILE,
+                          [](const DialogArguments&) -> BaseDialog* { return ProfileDialog::create(); });
+    router.registerDialog(dialogs::SETTING,
+                          [](const DialogArguments&) -> BaseDialog* { return SettingDialog::create(); });
+    router.registerDialog(dialogs::DEV_INFO,
+                          [](const DialogArguments&) -> BaseDialog* { return DevInfoDialog::create(); });
+    router.registerDialog(dialogs::WEBVIEW, [](const DialogArguments& arguments) -> BaseDialog* {
+        WebviewDialog* dialog = WebviewDialog::create();
+        if (dialog != nullptr) {
+            dialog->setUrl(arguments.text);
+            dialog->setTitle(arguments.title);
+        }
         return dialog;
     });
     msocket::SocketController::shared()->setScreenServices(std::make_shared<GameScreenServices>());

@@ -48,16 +48,20 @@ constexpr float AVATAR_SIZE = 64.f;
 constexpr size_t NAME_CHARACTERS = 24;
 
 void turnForever(Node* node) {
-    if (node == nullptr) return;
+    if (node == nullptr)
+        return;
     node->stopAllActions();
     node->runAction(RepeatForever::create(RotateBy::create(InviteScene::TURN_SECONDS, 360.f)));
 }
 
-FacebookUserData* friendOf(Node* row) { return row ? dynamic_cast<FacebookUserData*>(row->getUserObject()) : nullptr; }
+FacebookUserData* friendOf(Node* row) {
+    return row ? dynamic_cast<FacebookUserData*>(row->getUserObject()) : nullptr;
+}
 
 void showCheck(Node* row, bool selected) {
     auto* check = row ? dynamic_cast<ui::ImageView*>(row->getChildByTag(CHECK_TAG)) : nullptr;
-    if (check == nullptr) return;
+    if (check == nullptr)
+        return;
     const char* frame = selected ? InviteScene::SELECTED : InviteScene::UNSELECTED;
     check->loadTexture(frame, ui::TextureResType::PLIST);
     check->setName(frame);
@@ -66,10 +70,12 @@ void showCheck(Node* row, bool selected) {
 // Puts a picture into the row's round avatar holder, fitted to its size.
 void showAvatar(Node* row, Texture2D* texture) {
     Node* holder = row ? ui::Helper::find<Node>(row, AVATAR) : nullptr;
-    if (holder == nullptr || texture == nullptr) return;
+    if (holder == nullptr || texture == nullptr)
+        return;
     holder->removeAllChildren();
     Node* shown = AssetHelper::shared()->showAvatarFacebook(texture, holder);
-    if (shown) shown->setScale(AVATAR_SIZE / 96.f);
+    if (shown)
+        shown->setScale(AVATAR_SIZE / 96.f);
 }
 
 }  // namespace
@@ -78,8 +84,10 @@ std::string InviteScene::shortName(const std::string& name, size_t maxCharacters
     size_t characters = 0;
     for (size_t i = 0; i < name.size(); ++i) {
         // A character starts at every byte that is not a UTF-8 continuation byte.
-        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
-        if (characters == maxCharacters) return name.substr(0, i) + "\u2026";
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters == maxCharacters)
+            return name.substr(0, i) + "\u2026";
         ++characters;
     }
     return name;
@@ -106,13 +114,17 @@ Scene* InviteScene::createScene() {
 }
 
 InviteScene::~InviteScene() {
-    if (_rowModel) _rowModel->release();
-    if (_loadingRow) _loadingRow->release();
-    for (auto& [path, row] : avatarRows) AvatarFBLoader::getInstance()->unloadFromFile(path);
+    if (_rowModel)
+        _rowModel->release();
+    if (_loadingRow)
+        _loadingRow->release();
+    for (auto& [path, row] : avatarRows)
+        AvatarFBLoader::getInstance()->unloadFromFile(path);
 }
 
 bool InviteScene::init() {
-    if (!BaseUIScene::init()) return false;
+    if (!BaseUIScene::init())
+        return false;
     Node* root = ui::LayoutLoader::createNode(LAYOUT);
     if (root == nullptr) {
         log("InviteScene: layout %s missing", LAYOUT);
@@ -131,7 +143,8 @@ bool InviteScene::init() {
     _loadingIcon = ui::Helper::find<Node>(root, "loadingiconsp");
 
     if (Node* rows = ui::LayoutLoader::createNode(ROW_LAYOUT)) {
-        if ((_rowModel = ui::Helper::find<ui::Widget>(rows, "Panel_1"))) _rowModel->retain();
+        if ((_rowModel = ui::Helper::find<ui::Widget>(rows, "Panel_1")))
+            _rowModel->retain();
     }
     if (Node* loading = ui::LayoutLoader::createNode(LOADING_ROW_LAYOUT)) {
         if ((_loadingRow = ui::Helper::find<ui::Widget>(loading, "Panel_1"))) {
@@ -142,14 +155,18 @@ bool InviteScene::init() {
     }
 
     for (ui::Button* button : {_backButton, _inviteButton, _inviteTabButton, _selectAllButton})
-        if (button) TintButton::initExtra(button);
-    if (_counterText) _counterText->setVisible(false);
-    if (_headerText) _headerText->setString(LocalizedString("INVITE_LABEL_SELECT_ALL"));
+        if (button)
+            TintButton::initExtra(button);
+    if (_counterText)
+        _counterText->setVisible(false);
+    if (_headerText)
+        _headerText->setString(LocalizedString("INVITE_LABEL_SELECT_ALL"));
     if (_listView) {
         _listView->setVisible(false);
         _listView->setBounceEnabled(true);
         _listView->addEventListener([this](Ref*, ui::ListView::EventType type) {
-            if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END) return;
+            if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END)
+                return;
             __toggleRow(_listView->getItem(_listView->getCurSelectedIndex()));
         });
         _listView->addScrollEventListener([this](Ref*, ui::ListView::ScrollEventType type) {
@@ -197,7 +214,8 @@ void InviteScene::onEnter() {
         _listeners.push_back(listener);
     };
     add(global::EVENT_DOWNLOAD_SUCCEED, [this](EventCustom* event) {
-        if (auto* path = static_cast<const char*>(event->getUserData())) __receiveDownloaded(path);
+        if (auto* path = static_cast<const char*>(event->getUserData()))
+            __receiveDownloaded(path);
     });
     add(FacebookHelper::EVENT_SEND_INVITABLE_SUCCEED, [this](EventCustom*) { __invitationsSent(); });
     add(FacebookHelper::EVENT_SEND_INVITABLE_FAIL, [](EventCustom*) { BusyDialog::hide(); });
@@ -210,8 +228,10 @@ void InviteScene::onEnterTransitionDidFinish() {
         __fillList();
         return;
     }
-    if (_loadingIcon) _loadingIcon->setVisible(true);
-    if (_listView) _listView->setVisible(false);
+    if (_loadingIcon)
+        _loadingIcon->setVisible(true);
+    if (_listView)
+        _listView->setVisible(false);
     if (!_listLoadedListener) {
         _listLoadedListener = Director::shared().getEventDispatcher()->addCustomEventListener(
             FacebookHelper::EVENT_GET_INVITABLE_FRIENDS_SUCCESS, [this](EventCustom*) {
@@ -242,7 +262,8 @@ void InviteScene::onExit() {
 }
 
 void InviteScene::__fillList() {
-    if (_loadingIcon) _loadingIcon->setVisible(false);
+    if (_loadingIcon)
+        _loadingIcon->setVisible(false);
     std::vector<FacebookUserData*>& friends = FacebookHelper::shared()->getInvitableList();
     if (!friends.empty() && _listView) {
         if (_selectAllButton) {
@@ -252,9 +273,11 @@ void InviteScene::__fillList() {
         }
         _listView->setVisible(true);
         _listView->removeAllItems();
-        for (FacebookUserData* f : friends) f->selected = true;
+        for (FacebookUserData* f : friends)
+            f->selected = true;
         __addPage();
-        if (_inviteButton) _inviteButton->setTouchEnabled(true);
+        if (_inviteButton)
+            _inviteButton->setTouchEnabled(true);
     }
     __updateCounter();
 }
@@ -262,7 +285,8 @@ void InviteScene::__fillList() {
 int InviteScene::shownRows() const {
     int rows = 0;
     if (_listView)
-        for (ui::Widget* item : _listView->getItems()) rows += friendOf(item) ? 1 : 0;
+        for (ui::Widget* item : _listView->getItems())
+            rows += friendOf(item) ? 1 : 0;
     return rows;
 }
 
@@ -270,12 +294,14 @@ int InviteScene::selectedRows() const {
     int selected = 0;
     if (_listView)
         for (ui::Widget* item : _listView->getItems())
-            if (FacebookUserData* f = friendOf(item); f && f->selected) ++selected;
+            if (FacebookUserData* f = friendOf(item); f && f->selected)
+                ++selected;
     return selected;
 }
 
 void InviteScene::__addPage() {
-    if (_listView == nullptr || _rowModel == nullptr) return;
+    if (_listView == nullptr || _rowModel == nullptr)
+        return;
     std::vector<FacebookUserData*>& friends = FacebookHelper::shared()->getInvitableList();
     const int shown = shownRows();
     const int n = static_cast<int>(friends.size());
@@ -287,14 +313,16 @@ void InviteScene::__addPage() {
     }
     const int end = std::min(shown + PAGE, n);
     log("Need insert more item from start: %d to %d", shown, end);
-    if (_loadingRow && _loadingRow->getParent()) _listView->removeItem(_listView->getIndex(_loadingRow));
+    if (_loadingRow && _loadingRow->getParent())
+        _listView->removeItem(_listView->getIndex(_loadingRow));
     for (int i = shown; i < end; ++i) {
         FacebookUserData* f = friends[i];
         ui::Widget* row = _rowModel->clone();
         row->setName("friend_" + std::to_string(_nextRowNumber++));
         row->setUserObject(f);
         f->row = row;
-        if (auto* name = dynamic_cast<ui::Text*>(row->getChildByTag(NAME_TAG))) name->setString(shortName(f->name, NAME_CHARACTERS));
+        if (auto* name = dynamic_cast<ui::Text*>(row->getChildByTag(NAME_TAG)))
+            name->setString(shortName(f->name, NAME_CHARACTERS));
         showCheck(row, f->selected);
         _listView->pushBackCustomItem(row);
         AvatarFBLoader* loader = AvatarFBLoader::getInstance();
@@ -310,32 +338,39 @@ void InviteScene::__addPage() {
 }
 
 void InviteScene::__placeLoadingRow() {
-    if (_loadingRow == nullptr || _listView == nullptr) return;
-    if (_loadingRow->getParent()) _listView->removeItem(_listView->getIndex(_loadingRow));
+    if (_loadingRow == nullptr || _listView == nullptr)
+        return;
+    if (_loadingRow->getParent())
+        _listView->removeItem(_listView->getIndex(_loadingRow));
     if (shownRows() < static_cast<int>(FacebookHelper::shared()->getInvitableList().size()))
         _listView->pushBackCustomItem(_loadingRow);
 }
 
 void InviteScene::__receiveDownloaded(const std::string& path) {
     auto it = avatarRows.find(path);
-    if (it == avatarRows.end()) return;
+    if (it == avatarRows.end())
+        return;
     showAvatar(it->second, AvatarFBLoader::getInstance()->loadTextureFromFile(path));
 }
 
 void InviteScene::__updateCounter() {
-    if (_counterText == nullptr) return;
+    if (_counterText == nullptr)
+        return;
     const size_t n = FacebookHelper::shared()->getInvitableList().size();
     _counterText->setVisible(n > 0);
-    if (n > 0) _counterText->setString(std::to_string(selectedRows()) + "/" + std::to_string(n));
+    if (n > 0)
+        _counterText->setString(std::to_string(selectedRows()) + "/" + std::to_string(n));
 }
 
 void InviteScene::__updateInviteButton() {
-    if (_inviteButton) _inviteButton->setTouchEnabled(selectedRows() > 0);
+    if (_inviteButton)
+        _inviteButton->setTouchEnabled(selectedRows() > 0);
 }
 
 void InviteScene::__toggleRow(ui::Widget* row) {
     FacebookUserData* f = friendOf(row);
-    if (f == nullptr || row->getName() == LOADING_ROW) return;
+    if (f == nullptr || row->getName() == LOADING_ROW)
+        return;
     SoundHelper::shared()->play(global::SOUND_CLICK);
     f->selected = !f->selected;
     showCheck(row, f->selected);
@@ -344,7 +379,8 @@ void InviteScene::__toggleRow(ui::Widget* row) {
 }
 
 void InviteScene::__selectAll() {
-    if (_selectAllButton == nullptr || _listView == nullptr) return;
+    if (_selectAllButton == nullptr || _listView == nullptr)
+        return;
     const bool select = !_allSelected;
     for (ui::Widget* item : _listView->getItems()) {
         if (FacebookUserData* f = friendOf(item)) {
@@ -356,15 +392,18 @@ void InviteScene::__selectAll() {
     _selectAllButton->loadTextureNormal(frame, ui::TextureResType::PLIST);
     _allSelected = select;
     __updateCounter();
-    if (_inviteButton) _inviteButton->setTouchEnabled(select);
+    if (_inviteButton)
+        _inviteButton->setTouchEnabled(select);
 }
 
 void InviteScene::__invite() {
     SoundHelper::shared()->play(global::SOUND_CLICK);
     std::vector<FacebookUserData*> chosen;
     for (FacebookUserData* f : FacebookHelper::shared()->getInvitableList())
-        if (f->selected) chosen.push_back(f);
-    if (chosen.empty()) return;
+        if (f->selected)
+            chosen.push_back(f);
+    if (chosen.empty())
+        return;
     BusyDialog::show(LocalizedString("DIALOG_GEAR_PROCCESSING_TITLE"));
     FacebookHelper::shared()->sendInviteToFriend(chosen, nullptr);
 }
@@ -374,10 +413,12 @@ void InviteScene::__invitationsSent() {
     std::vector<FacebookUserData*>& friends = FacebookHelper::shared()->getInvitableList();
     std::vector<FacebookUserData*> invited;
     for (FacebookUserData* f : friends) {
-        if (!f->selected) continue;
+        if (!f->selected)
+            continue;
         if (f->row && _listView) {
             long index = _listView->getIndex(static_cast<ui::Widget*>(f->row));
-            if (index >= 0) _listView->removeItem(index);
+            if (index >= 0)
+                _listView->removeItem(index);
         }
         for (auto it = avatarRows.begin(); it != avatarRows.end();)
             it = it->second == f->row ? avatarRows.erase(it) : std::next(it);
@@ -392,13 +433,16 @@ void InviteScene::__invitationsSent() {
         f->release();  // the list's reference
         f->release();  // ours
     }
-    if (shownRows() < static_cast<int>(friends.size()) && shownRows() < PAGE) __addPage();
+    if (shownRows() < static_cast<int>(friends.size()) && shownRows() < PAGE)
+        __addPage();
     __placeLoadingRow();
     __updateCounter();
     __updateInviteButton();
     if (friends.empty()) {
-        if (_listView) _listView->setVisible(false);
-        if (_selectAllButton) _selectAllButton->setEnabled(false);
+        if (_listView)
+            _listView->setVisible(false);
+        if (_selectAllButton)
+            _selectAllButton->setEnabled(false);
     }
     msocket::SocketController::shared()->send(msocket::FreeChargeRequest::createInvitableType(names));
 }
@@ -407,11 +451,13 @@ void InviteScene::_receiveMsgResponse(Ref* object) {
     BaseUIScene::_receiveMsgResponse(object);
     auto* charge = dynamic_cast<msocket::FreeChargeResponse*>(object);
     // A batch the server did not pay for (already rewarded, capped) shows nothing.
-    if (charge == nullptr || !charge->success || charge->grantedCoin <= 0) return;
+    if (charge == nullptr || !charge->success || charge->grantedCoin <= 0)
+        return;
     const long coins = charge->grantedCoin;
     postToMainThread([this, coins] {
         InfoDialog* dialog = InfoDialog::create(false);
-        if (dialog == nullptr) return;
+        if (dialog == nullptr)
+            return;
         dialog->setContent(formatNumber(LocalizedString("DIALOG_CONTENT_FREE_CHARGE_INVITABLE_TYPE"), coins));
         dialog->show(getDialogLayer());
     });

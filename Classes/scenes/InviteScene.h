@@ -21,7 +21,6 @@ class Widget;
 }  // namespace ui
 }  // namespace engine
 
-
 class InviteScene : public BaseUIScene {
 public:
     static constexpr char LAYOUT[] = "invite.csb";

@@ -6,6 +6,7 @@
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "plugins/Admob.h"
 #include "plugins/GAHelper.h"
@@ -55,9 +56,14 @@ Hooks defaults() {
             done(false);
     };
     hooks.socialAccessToken = [] { return std::string(); };
-    hooks.sharePicture = [](const std::string& caption) {
-        engine::log("##FB picture share not available: %s", caption.c_str());
-        engine::Director::shared().getEventDispatcher()->dispatchCustomEvent("event_capture_error");
+    hooks.shareScreenshot = [](const std::string&) {
+        engine::log("Screenshot sharing not available");
+        engine::Director::shared().getScheduler()->performFunctionInMainThread(
+            [] { engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_CAPTURE_ERROR); });
+    };
+    hooks.logEvent = [](const std::string& category, const std::string& action, const std::string& label, long value) {
+        engine::log("Analytics: event %s/%s %s %ld", category.c_str(), action.c_str(), label.c_str(), value);
+        GAHelper::shared()->logEvent(category, action, label, static_cast<int>(value));
     };
     hooks.initializeAdvertising = [](const std::string& a, const std::string& b, const std::string& c) {
         engine::log("Advertising: units %s, %s, %s", a.c_str(), b.c_str(), c.c_str());

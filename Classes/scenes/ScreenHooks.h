@@ -31,10 +31,13 @@ struct Hooks {
     // The social session's access token, sent with a social login so that the server can
     // confirm the account (default: ""). May be called off the main thread.
     std::function<std::string()> socialAccessToken;
-    // Shares a picture of the current screen with `caption` (a result screen hides its buttons
-    // first). The capture runs after the current frame's work; its outcome is the custom event
-    // "event_capture_done" or "event_capture_error" (default: a log line and the error event).
-    std::function<void(const std::string& caption)> sharePicture;
+    // Captures the screen and shares it with the caption; the outcome comes as the custom event
+    // "event_capture_done" or "event_capture_error" (default: "not available": the error event,
+    // on the main thread after this frame).
+    std::function<void(const std::string& caption)> shareScreenshot;
+    // The analytics component logs an event (default: a log line and the host's analytics).
+    std::function<void(const std::string& category, const std::string& action, const std::string& label, long value)>
+        logEvent;
     // The advertising facade gets the login reply's three unit ids (default: a log line and the
     // host's advertising).
     std::function<void(const std::string&, const std::string&, const std::string&)> initializeAdvertising;

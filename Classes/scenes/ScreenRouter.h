@@ -38,7 +38,6 @@ inline constexpr char CHARGING[] = "Charging";  // the coin shop
 // Dialog names of the same registry.
 namespace dialogs {
 inline constexpr char ACCEPT_INVITE[] = "AcceptInvite";  // response: InviteResponse
-inline constexpr char LANGUAGE[] = "Language";           // onChoice(language id)
 inline constexpr char PRACTICE_FEE[] = "PracticeFee";    // number: the fee; onConfirm: go
 inline constexpr char MISSION[] = "Mission";             // onConfirm: go
 inline constexpr char PROFILE[] = "Profile";
@@ -51,6 +50,7 @@ inline constexpr char WEBVIEW[] = "Webview";  // text: the address; title: the t
 // Layers put over a screen (tutorials); the factory gets the screen.
 namespace layers {
 inline constexpr char HOME_TUTORIAL[] = "HomeTutorial";
+inline constexpr char OFFLINE_TUTORIAL[] = "OfflineTutorial";  // the first practice game's guide
 }  // namespace layers
 
 class BaseDialog;

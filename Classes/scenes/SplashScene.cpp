@@ -36,7 +36,7 @@
 #include "msocket/responses/GetMissionResponse.h"
 #include "msocket/responses/LoginResponse.h"
 #include "msocket/responses/ReconnectionResponse.h"
-#include "scenes/LanguageChoiceDialog.h"
+#include "scenes/LanguageDialog.h"
 #include "scenes/NetworkWarnDialog.h"
 #include "scenes/ScreenHooks.h"
 #include "scenes/ScreenRouter.h"
@@ -184,14 +184,20 @@ void SplashScene::showLanguageDialog() {
         __chooseLanguage(preset);
         return;
     }
-    DialogArguments arguments;
-    arguments.owner = this;
-    arguments.onChoice = [this](int id) { __chooseLanguage(id); };
-    BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::LANGUAGE, arguments);
+    // The first choice: every row can be chosen, and only a choice closes the list.
+    LanguageDialog* dialog = LanguageDialog::create();
     if (dialog == nullptr)
-        dialog = LanguageChoiceDialog::create(arguments.onChoice);
-    if (dialog != nullptr)
-        dialog->show(this);
+        return;
+    dialog->addItemClickListener([this](Ref* sender, ui::ListView::EventType type) {
+        auto* list = dynamic_cast<ui::ListView*>(sender);
+        const auto& offered = LanguagePack::shared()->languages;
+        if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END || list == nullptr)
+            return;
+        const long index = list->getCurSelectedIndex();
+        if (index >= 0 && index < static_cast<long>(offered.size()))
+            __chooseLanguage(offered[index]->id);
+    });
+    dialog->show(this);
 }
 
 void SplashScene::__chooseLanguage(int id) {

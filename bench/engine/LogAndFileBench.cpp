@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -12,10 +13,12 @@
 
 namespace {
 
-// A typical line (a request going out), with a sink that keeps only the length, or with no
-// output at all so that the formatting alone is measured.
+// A typical line (a request going out): muted (no standard error, no sink), which must cost
+// nothing, and live through a sink that keeps only the length. BM_WriteLineFloor is what a live
+// line cannot avoid: formatting it once and handing it to the same sink.
 void BM_LogLine(benchmark::State& state) {
     size_t total = 0;
+    engine::setLogToStderr(false);
     if (state.range(0) != 0) {
         engine::setLogSink([&total](const std::string& line) { total += line.size(); });
     }
@@ -23,19 +26,35 @@ void BM_LogLine(benchmark::State& state) {
         engine::log("SocketController: sending %s (%d bytes) to %s:%d", "ANSWER_QUESTION", 42, "127.0.0.1", 9090);
     }
     engine::setLogSink({});
+    engine::setLogToStderr(true);
     benchmark::DoNotOptimize(total);
 }
-BENCHMARK(BM_LogLine)->ArgName("sink")->Arg(0)->Arg(1);
+BENCHMARK(BM_LogLine)->ArgName("live")->Arg(0)->Arg(1);
+
+void BM_WriteLineFloor(benchmark::State& state) {
+    size_t total = 0;
+    const std::function<void(const std::string&)> sink = [&total](const std::string& line) { total += line.size(); };
+    for (auto _ : state) {
+        char buffer[512];
+        const int length = std::snprintf(buffer, sizeof buffer, "SocketController: sending %s (%d bytes) to %s:%d",
+                                         "ANSWER_QUESTION", 42, "127.0.0.1", 9090);
+        sink(std::string(buffer, static_cast<size_t>(length)));
+    }
+    benchmark::DoNotOptimize(total);
+}
+BENCHMARK(BM_WriteLineFloor);
 
 // A line longer than any stack buffer (a response body dumped for debugging).
 void BM_LogLongLine(benchmark::State& state) {
     const std::string body(2000, 'x');
     size_t total = 0;
+    engine::setLogToStderr(false);
     engine::setLogSink([&total](const std::string& line) { total += line.size(); });
     for (auto _ : state) {
         engine::log("HttpClient: response %s", body.c_str());
     }
     engine::setLogSink({});
+    engine::setLogToStderr(true);
     benchmark::DoNotOptimize(total);
 }
 BENCHMARK(BM_LogLongLine);

@@ -4,8 +4,9 @@
 //                 latency = answer sent to its verdict received
 //   --mode echo   raw 30-byte frames against echo-server; latency = round trip
 // Each process logs in its own accounts (--id-base, by default from the process id), so several
-// load processes can run side by side. Figures are taken only once every player is in (connected
-// and logged in); then for --seconds. Reports connections held, requests per second, p50/p99
+// load processes can run side by side. Traffic starts only once every player is in (connected
+// and logged in), and figures are taken from shortly after that, for --seconds. Memory per 1,000
+// players is right only with a single load process. Reports connections held, requests per second, p50/p99
 // latency, errors, CPU of this tool and, given --server-pid, the server's CPU and memory per
 // 1,000 players, and ends with one "summary key=value ..." line for scripts.
 // Loopback only; bounded by --players, --seconds and --ramp-timeout.
@@ -61,7 +62,7 @@ struct Stats {
     std::atomic<long> duelsStarted{0}, duelsEnded{0}, inDuel{0}, maxInDuel{0};
     // Errors: a connect that failed, a connection the server closed while the run went on, a
     // login refused, a frame that did not parse.
-    std::atomic<long> failedConnects{0}, closedByServer{0}, failedLogins{0}, badFrames{0};
+    std::atomic<long> failedConnects{0}, closedByServer{0}, failedLogins{0}, badFrames{0}, refusedAnswers{0};
     std::atomic<bool> stopping{false};
     std::mutex mutex;
     std::vector<uint32_t> latencyUs;
@@ -96,6 +97,17 @@ public:
             if (!error) self->connect();
         });
     }
+    // Traffic starts once every player is in, so the ramp is not fought by a saturating load.
+    void begin() {
+        asio::post(io_, [self = shared_from_this()] {
+            if (!self->socket_.is_open()) return;
+            if (self->options_.mode == "echo") self->ping();
+            else if (self->options_.mode == "ping")
+                self->after(std::uniform_int_distribution<int>(0, self->options_.intervalMs)(self->random_),
+                            [self = self.get()] { self->ping(); });
+            else if (self->id_ > 0) self->send(requestText(300003));
+        });
+    }
     void stop() {
         asio::post(io_, [self = shared_from_this()] {
             asio::error_code ignored;
@@ -124,7 +136,6 @@ private:
                                   self->read();
                                   if (self->options_.mode == "echo") {
                                       ++self->stats_.ready;
-                                      self->ping();
                                   } else {
                                       self->send(requestText(100001, {"1", "load-" + std::to_string(self->options_.idBase + self->index_),
                                                                       "96", "8", "load", "1", "2"}));
@@ -155,8 +166,15 @@ private:
                 }
                 for (const std::string& text : texts) {
                     std::vector<std::string> parts = msocket::split(text, msocket::SEP_BODY);
-                    int code = msocket::toInt(msocket::pieceAt(msocket::split(msocket::pieceAt(parts, 0), msocket::SEP_FIELD), 0));
+                    std::vector<std::string> head = msocket::split(msocket::pieceAt(parts, 0), msocket::SEP_FIELD);
+                    int code = msocket::toInt(msocket::pieceAt(head, 0));
                     std::vector<std::string> body = msocket::split(msocket::pieceAt(parts, 1), msocket::SEP_SECTION);
+                    if (code == 62 && msocket::pieceAt(head, 1) != "1") {
+                        // A refused answer (too fast, or the question closed): the figures would be of nothing.
+                        ++self->stats_.refusedAnswers;
+                        self->answered_ = false;
+                        continue;
+                    }
                     self->reply(code, body);
                 }
             }
@@ -216,8 +234,6 @@ private:
                     break;
                 }
                 ++stats_.ready;
-                if (options_.mode == "ping") after(std::uniform_int_distribution<int>(0, options_.intervalMs)(random_), [this] { ping(); });
-                else send(requestText(300003));
                 break;
             case 300003: {
                 std::vector<std::string> head = fieldsOf(body, 0);
@@ -375,6 +391,8 @@ int main(int argc, char** argv) {
     // Memory once everyone is in and the last replies have gone out.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long rssIn = rssKilobytesOf(o.serverPid);
+    for (auto& player : players) player->begin();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(o.intervalMs, 2000) + 500));
     long requests0 = stats.requests, replies0 = stats.replies;
     {
         std::lock_guard lock(stats.mutex);
@@ -407,7 +425,8 @@ int main(int argc, char** argv) {
     auto percentile = [&](double p) {
         return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<size_t>(p * latencies.size()))] / 1000.0;
     };
-    const long errors = stats.failedConnects + stats.closedByServer + stats.failedLogins + stats.badFrames;
+    const long errors =
+        stats.failedConnects + stats.closedByServer + stats.failedLogins + stats.badFrames + stats.refusedAnswers;
     const double kbPer1000 = rssBefore && rssIn && stats.ready > 0 ? (rssIn - rssBefore) * 1000.0 / stats.ready : 0;
     std::printf("mode=%s players=%d in=%ld (after %.1f s) connected_max=%ld connected_min_steady=%ld\n", o.mode.c_str(),
                 o.players, stats.ready.load(), rampSeconds, stats.maxConnected.load(), heldMin);
@@ -417,8 +436,10 @@ int main(int argc, char** argv) {
     if (o.mode == "duel")
         std::printf("duels: started=%ld ended=%ld concurrent_max=%ld (players in a duel / 2)\n", stats.duelsStarted.load() / 2,
                     stats.duelsEnded.load() / 2, stats.maxInDuel.load() / 2);
-    std::printf("errors: %ld (failed connects %ld, closed by the server %ld, failed logins %ld, bad frames %ld)\n", errors,
-                stats.failedConnects.load(), stats.closedByServer.load(), stats.failedLogins.load(), stats.badFrames.load());
+    std::printf("errors: %ld (failed connects %ld, closed by the server %ld, failed logins %ld, bad frames %ld, "
+                "refused answers %ld)\n",
+                errors, stats.failedConnects.load(), stats.closedByServer.load(), stats.failedLogins.load(),
+                stats.badFrames.load(), stats.refusedAnswers.load());
     std::printf("cpu: load tool %.0f%%", 100.0 * cpu / elapsed);
     if (o.serverPid) std::printf(", server %.0f%%", 100.0 * server / elapsed);
     std::printf(" (of one core)\n");
@@ -427,13 +448,13 @@ int main(int argc, char** argv) {
                     rssIn, kbPer1000);
     std::printf("summary mode=%s players=%d in=%ld all_in=%d id_base=%ld seconds=%.1f requests_per_s=%.0f "
                 "replies_per_s=%.0f samples=%zu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f duels_started=%ld duels_ended=%ld "
-                "errors=%ld failed_connects=%ld closed_by_server=%ld failed_logins=%ld bad_frames=%ld "
+                "errors=%ld failed_connects=%ld closed_by_server=%ld failed_logins=%ld bad_frames=%ld refused_answers=%ld "
                 "load_cpu_pct=%.0f server_cpu_pct=%.0f server_kb_per_1000=%.0f\n",
                 o.mode.c_str(), o.players, stats.ready.load(), allIn ? 1 : 0, o.idBase, elapsed, requests / elapsed,
                 replies / elapsed, latencies.size(), percentile(0.5), percentile(0.99),
                 latencies.empty() ? 0.0 : latencies.back() / 1000.0, stats.duelsStarted.load() / 2,
                 stats.duelsEnded.load() / 2, errors, stats.failedConnects.load(), stats.closedByServer.load(),
-                stats.failedLogins.load(), stats.badFrames.load(), 100.0 * cpu / elapsed,
+                stats.failedLogins.load(), stats.badFrames.load(), stats.refusedAnswers.load(), 100.0 * cpu / elapsed,
                 o.serverPid ? 100.0 * server / elapsed : 0.0, kbPer1000);
     return allIn && errors == 0 ? 0 : 1;
 }

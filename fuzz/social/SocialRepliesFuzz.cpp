@@ -12,7 +12,8 @@
 #include "server/social/SocialReplies.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const int status = data[0] < 128 ? 200 : 400 + data[0] % 100;
     const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
 
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qozuser::FacebookHelper::parseIdentity(body, identity);
     for (qozuser::FacebookUserData* f : qozuser::FacebookHelper::parseInvitableFriends(body)) {
         const std::string path = AvatarFBLoader::relativePathFor(f->inviteId);
-        if (path.find("..") != std::string::npos || path.find('/', 16) != std::string::npos) __builtin_trap();
+        if (path.find("..") != std::string::npos || path.find('/', 16) != std::string::npos)
+            __builtin_trap();
         InviteScene::shortName(f->name, 24);
         f->release();
     }

@@ -1,5 +1,7 @@
 #include "Autoplay.h"
 
+#include <memory>
+
 #include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -8,6 +10,71 @@ namespace client {
 namespace {
 
 constexpr char UPDATE_KEY[] = "client.autoplay";
+
+namespace screen = engine::automation::screen;
+
+// On one screen, taps the first of two nodes that takes touches (a list whose entry in use
+// cannot be tapped).
+class TapAnyStep : public engine::automation::DriverStep {
+public:
+    TapAnyStep(std::string screen, std::string first, std::string second)
+        : screen_(std::move(screen)), first_(std::move(first)), second_(std::move(second)) {}
+    Status update() override {
+        if (screen::currentName() != screen_) return Status::RUNNING;
+        for (const std::string* path : {&first_, &second_}) {
+            engine::Node* node = screen::find(*path);
+            if (node != nullptr && screen::isTouchable(node) && screen::tapCentre(node)) return Status::DONE;
+        }
+        return Status::RUNNING;
+    }
+    std::string describe() const override {
+        return "tap on \"" + first_ + "\" or \"" + second_ + "\" on screen " + screen_;
+    }
+
+private:
+    std::string screen_, first_, second_;
+};
+
+// On one screen, taps whichever of the choices takes touches once it has for the reading time
+// (the server refuses instant answers), again for every new question, until `until` takes
+// touches.
+class TapAnyUntilStep : public engine::automation::DriverStep {
+public:
+    TapAnyUntilStep(std::string screen, std::vector<std::string> choices, std::string until, float readSeconds,
+                    const float* clock)
+        : screen_(std::move(screen)), choices_(std::move(choices)), until_(std::move(until)),
+          readSeconds_(readSeconds), clock_(clock) {}
+    Status update() override {
+        if (screen::currentName() != screen_) return Status::RUNNING;
+        engine::Node* until = screen::find(until_);
+        if (until != nullptr && screen::isTouchable(until)) return Status::DONE;
+        engine::Node* choice = nullptr;
+        for (const std::string& path : choices_) {
+            engine::Node* node = screen::find(path);
+            if (node != nullptr && screen::isTouchable(node)) {
+                choice = node;
+                break;
+            }
+        }
+        if (choice == nullptr) {
+            readingSince_ = -1.f;
+        } else if (readingSince_ < 0.f) {
+            readingSince_ = *clock_;
+        } else if (*clock_ - readingSince_ >= readSeconds_ && screen::tapCentre(choice)) {
+            readingSince_ = -1.f;
+        }
+        return Status::RUNNING;
+    }
+    std::string describe() const override { return "\"" + until_ + "\" after answering"; }
+
+private:
+    std::string screen_;
+    std::vector<std::string> choices_;
+    std::string until_;
+    float readSeconds_;
+    const float* clock_;
+    float readingSince_ = -1.f;
+};
 
 }  // namespace
 
@@ -34,10 +101,27 @@ AutoplayStep AutoplayStep::waitUntil(std::string what, std::function<bool()> con
     return step;
 }
 
-AutoplayStep AutoplayStep::run(std::string screen, std::string what, std::function<bool()> action,
-                               float timeoutSeconds) {
-    AutoplayStep step{Kind::RUN, std::move(screen), std::move(what), timeoutSeconds};
+AutoplayStep AutoplayStep::call(std::string what, std::function<void()> action) {
+    AutoplayStep step{Kind::CALL, "", std::move(what), 0.f};
     step.action = std::move(action);
+    return step;
+}
+
+AutoplayStep AutoplayStep::tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds) {
+    return {Kind::TAP_ANY, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
+}
+
+AutoplayStep AutoplayStep::snapshot(std::string screen, std::string name, float settleSeconds) {
+    AutoplayStep step{Kind::SNAPSHOT, std::move(screen), std::move(name), 30.f};
+    step.settleSeconds = settleSeconds;
+    return step;
+}
+
+AutoplayStep AutoplayStep::tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
+                                       std::string untilPath, float timeoutSeconds) {
+    AutoplayStep step{Kind::TAP_ANY_UNTIL, std::move(screen), std::move(untilPath), timeoutSeconds};
+    step.settleSeconds = readSeconds;
+    step.choices = std::move(choices);
     return step;
 }
 
@@ -60,16 +144,34 @@ Autoplay::Autoplay(AutoplayPlan plan, Output output, std::function<void(Result)>
             case AutoplayStep::Kind::WAIT_UNTIL:
                 script_.waitUntil(step.path, step.condition, step.timeoutSeconds);
                 break;
-            case AutoplayStep::Kind::RUN: {
-                // Tried once a frame while its screen is the running one, until it reports done.
-                auto action = step.action;
-                const std::string screen = step.screen;
-                script_.waitUntil(step.path + " on screen " + screen,
-                                  [action, screen] {
-                                      return engine::automation::screen::currentName() == screen && action &&
-                                             action();
-                                  },
-                                  step.timeoutSeconds);
+            case AutoplayStep::Kind::CALL:
+                script_.call(step.path, step.action);
+                break;
+            case AutoplayStep::Kind::TAP_ANY: {
+                auto tapAny = std::make_unique<TapAnyStep>(step.screen, step.path, step.other);
+                tapAny->timeout = step.timeoutSeconds;
+                script_.add(std::move(tapAny));
+                break;
+            }
+            case AutoplayStep::Kind::TAP_ANY_UNTIL: {
+                auto answering = std::make_unique<TapAnyUntilStep>(step.screen, step.choices, step.path,
+                                                                   step.settleSeconds, &clock_);
+                answering->timeout = step.timeoutSeconds;
+                script_.add(std::move(answering));
+                break;
+            }
+            case AutoplayStep::Kind::SNAPSHOT: {
+                // The screen, then the settling time on it, then the picture.
+                auto since = std::make_shared<float>(0.f);
+                script_.waitScreen(step.screen, step.timeoutSeconds);
+                script_.call("settle", [this, since] { *since = clock_; });
+                script_.waitUntil(
+                    "the picture " + step.path,
+                    [this, since, settle = step.settleSeconds] { return clock_ - *since >= settle; },
+                    step.settleSeconds + step.timeoutSeconds);
+                script_.call("picture " + step.path, [this, name = step.path] {
+                    if (snapshotSink_) snapshotSink_(name);
+                });
                 break;
             }
         }
@@ -110,6 +212,7 @@ void Autoplay::update(float dt) {
     if (result_ != Result::RUNNING) {
         return;
     }
+    clock_ += dt;
     switch (script_.update(dt)) {
         case engine::automation::DriverScript::Status::DONE:
             finish(Result::DONE, "");

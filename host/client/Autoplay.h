@@ -24,23 +24,35 @@ struct AutoplayStep {
         TAP,                // `path` is tappable on `screen`: tap it
         TAP_UNLESS_SCREEN,  // tap `path` when it is tappable, or go on when `screen` comes first
         TAP_UNLESS_SHOWN,   // the same, and go on without a tap when `other` is tappable first
-        WAIT_UNTIL,         // `condition` holds (`path` says what it waits for)
-        RUN,                // on `screen`, `action` is done once it returns true (`path`: what it does)
+        TAP_ANY,            // on `screen`, tap `path` when it is tappable, else `other`
+        SNAPSHOT,           // on `screen`, after `settleSeconds`, hand `path` (a picture name) to the snapshot sink
+        TAP_ANY_UNTIL,      // on `screen`, tap one of `choices` once it has taken touches for
+                            // `settleSeconds`, again and again, until `path` takes touches
+        WAIT_UNTIL,         // `condition` holds (`path` names what it waits for)
+        CALL,               // runs `action` once (`path` names what it does)
     };
     Kind kind = Kind::AWAIT_SCREEN;
     std::string screen;
     std::string path;
     float timeoutSeconds = 30.f;
     std::string other;
-    std::function<bool()> condition;  // WAIT_UNTIL
-    std::function<bool()> action;     // RUN: tried each frame until it returns true
+    float settleSeconds = 0.f;
+    std::vector<std::string> choices;
+    std::function<bool()> condition;
+    std::function<void()> action;
 
     static AutoplayStep awaitScreen(std::string screen, float timeoutSeconds);
     static AutoplayStep tap(std::string screen, std::string path, float timeoutSeconds);
     static AutoplayStep tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds);
     static AutoplayStep tapUnlessShown(std::string path, std::string other, std::string screen, float timeoutSeconds);
+    static AutoplayStep tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds);
+    // A picture of what shows once the animations have settled (dialogs, tabs).
+    static AutoplayStep snapshot(std::string screen, std::string name, float settleSeconds);
+    // Answers question after question (each read for `readSeconds`) until `untilPath` comes.
+    static AutoplayStep tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
+                                    std::string untilPath, float timeoutSeconds);
     static AutoplayStep waitUntil(std::string what, std::function<bool()> condition, float timeoutSeconds);
-    static AutoplayStep run(std::string screen, std::string what, std::function<bool()> action, float timeoutSeconds);
+    static AutoplayStep call(std::string what, std::function<void()> action);
 };
 
 using AutoplayPlan = std::vector<AutoplayStep>;
@@ -65,6 +77,8 @@ public:
     // One frame of the plan; start() schedules it, tests may call it directly.
     void update(float dt);
     Result result() const { return result_; }
+    // Receives the names of the snapshot steps (the client writes them as screenshots).
+    void setSnapshotSink(std::function<void(const std::string& name)> sink) { snapshotSink_ = std::move(sink); }
 
 private:
     void onScreenEntered(const std::string& name);
@@ -74,6 +88,8 @@ private:
     engine::automation::DriverScript script_;
     Output output_;
     std::function<void(Result)> finished_;
+    std::function<void(const std::string&)> snapshotSink_;
+    float clock_ = 0.f;  // game time since the start, for the snapshot steps' settling
     Result result_ = Result::RUNNING;
     int observer_ = 0;
     bool scheduled_ = false;

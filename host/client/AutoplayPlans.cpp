@@ -3,6 +3,8 @@
 #include "Autoplay.h"
 #include "AutoplayShopPlan.h"
 #include "AutoplaySocialPlan.h"
+#include "AutoplayMenuPlans.h"
+#include "AutoplayOfflinePlans.h"
 
 namespace client {
 namespace {
@@ -27,11 +29,16 @@ AutoplayPlan loginPlan() {
 }  // namespace
 
 const std::map<std::string, AutoplayPlan>& autoplayPlans() {
-    static const std::map<std::string, AutoplayPlan> plans = {
-        {"login", loginPlan()},
-        {"shop", shopPlan()},
-        {"social", socialPlan()},
-    };
+    static const std::map<std::string, AutoplayPlan> plans = [] {
+        std::map<std::string, AutoplayPlan> all = {
+            {"login", loginPlan()},
+            {"tour", tourPlan(loginPlan())},
+            {"shop", shopPlan()},
+            {"social", socialPlan()},
+        };
+        addOfflinePlans(all);
+        return all;
+    }();
     return plans;
 }
 

@@ -47,18 +47,21 @@ AutoplayPlan shopPlan() {
         AutoplayStep::tap("Home", "Button_2", STEP_SECONDS),
         AutoplayStep::awaitScreen("Charging", STEP_SECONDS),
         // The packs came from the store: note the balance and the first pack, then buy it.
-        AutoplayStep::run(
-            "Charging", "choosing the first pack",
-            [purchase] {
+        AutoplayStep::waitUntil(
+            "the store's packs",
+            [] {
                 ChargingScene* shop = runningShop();
-                engine::Node* pack = engine::automation::screen::find("pack_0");
-                if (shop == nullptr || shop->packs().empty() || !engine::automation::screen::isTouchable(pack))
-                    return false;
-                purchase->before = balance();
-                purchase->coins = shop->packs().front().coins;
-                return engine::automation::screen::tapCentre(pack);
+                return shop != nullptr && !shop->packs().empty() &&
+                       engine::automation::screen::isTouchable(engine::automation::screen::find("pack_0"));
             },
             STEP_SECONDS),
+        AutoplayStep::call("noting the balance and the first pack",
+                           [purchase] {
+                               purchase->before = balance();
+                               if (ChargingScene* shop = runningShop())
+                                   purchase->coins = shop->packs().front().coins;
+                           }),
+        AutoplayStep::tap("Charging", "pack_0", STEP_SECONDS),
         AutoplayStep::tap("Charging", "buybtn", STEP_SECONDS),
         AutoplayStep::waitUntil(
             "the balance to rise by the pack's coins",

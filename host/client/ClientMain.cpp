@@ -17,6 +17,8 @@
 #include "WritableFolder.h"
 #include "data/ContentConfig.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/ui/RecordingWebViewImpl.h"
+#include "engine/ui/WebView.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
@@ -121,9 +123,11 @@ int runClient(const std::vector<std::string>& arguments) {
         ContentConfig::shared().setBaseUrl(options.contentUrl);
     }
     plugin::SocialPluginSettings social;
-    if (!options.sandboxUrl.empty()) social.graphUrl = options.sandboxUrl;
+    if (!options.sandboxUrl.empty())
+        social.graphUrl = options.sandboxUrl;
     // The sandbox is the desktop's store too.
-    if (!options.sandboxUrl.empty()) plugin::PurchasePlugin::shared()->configure(options.sandboxUrl);
+    if (!options.sandboxUrl.empty())
+        plugin::PurchasePlugin::shared()->configure(options.sandboxUrl);
     if (options.headless) {
         social.mode = plugin::SocialPluginSettings::LoginMode::FORM;
         social.formEmail = options.socialAccount;
@@ -149,6 +153,10 @@ int runClient(const std::vector<std::string>& arguments) {
 
     AppDelegate app;
     app.setBackend(makeBackend(options.headless));
+    // Headless, a web page is not opened: its address is recorded (and logged by the dialog).
+    if (options.headless) {
+        engine::ui::WebView::setImplFactory([] { return std::make_unique<engine::ui::RecordingWebViewImpl>(); });
+    }
 
     engine::Director& director = engine::Director::shared();
     if (screenshots) {
@@ -162,6 +170,10 @@ int runClient(const std::vector<std::string>& arguments) {
     if (!options.autoplayPlan.empty()) {
         autoplay = std::make_unique<Autoplay>(autoplayPlans().at(options.autoplayPlan), printLine,
                                               [](Autoplay::Result) { engine::Director::shared().end(); });
+        if (screenshots) {
+            autoplay->setSnapshotSink(
+                [recorder = screenshots.get()](const std::string& name) { recorder->capture(name); });
+        }
         autoplay->start();
     }
 

@@ -56,13 +56,15 @@ bool isWebAddress(const std::string& value, std::string& error) {
 }
 
 bool setContent(ClientOptions& o, const std::string& value, const std::vector<std::string>&, std::string& error) {
-    if (!isWebAddress(value, error)) return false;
+    if (!isWebAddress(value, error))
+        return false;
     o.contentUrl = value;
     return true;
 }
 
 bool setSandbox(ClientOptions& o, const std::string& value, const std::vector<std::string>&, std::string& error) {
-    if (!isWebAddress(value, error)) return false;
+    if (!isWebAddress(value, error))
+        return false;
     o.sandboxUrl = value;
     return true;
 }
@@ -101,8 +103,7 @@ bool setQuitAfter(ClientOptions& o, const std::string& value, const std::vector<
     return true;
 }
 
-bool setAutoplay(ClientOptions& o, const std::string& value, const std::vector<std::string>& plans,
-                 std::string& error) {
+bool setAutoplay(ClientOptions& o, const std::string& value, const std::vector<std::string>& plans, std::string& error) {
     if (std::find(plans.begin(), plans.end(), value) == plans.end()) {
         error = "unknown plan (known:";
         for (const std::string& plan : plans) {
@@ -259,8 +260,7 @@ ClientOptionsResult loadClientOptions(const std::vector<std::string>& arguments,
     for (const Setting& setting : settings()) {
         const std::string name = variableName(setting.key);
         auto it = environment.find(name);
-        if (it != environment.end() &&
-            !applyClientSetting(result.options, setting.key, it->second, knownPlans, result.error)) {
+        if (it != environment.end() && !applyClientSetting(result.options, setting.key, it->second, knownPlans, result.error)) {
             result.error = name + ": " + result.error;
             return result;
         }

@@ -14,17 +14,17 @@ namespace client {
 
 struct ClientOptions {
     bool headless = false;
-    std::string serverHost;  // empty: the core's own server settings
+    std::string serverHost;           // empty: the core's own server settings
     unsigned short serverPort = 0;
-    std::string contentUrl;         // empty: the core's own content address
-    std::string dataDir;            // empty: the platform's writable directory
-    std::string deviceId;           // empty: the host's own identifier
-    int language = -1;              // -1: the language dialog asks on a first start
-    std::string screenshotsDir;     // empty: no screenshots
-    double quitAfterSeconds = 0.0;  // 0: run until the window closes
-    std::string autoplayPlan;       // empty: a person plays
-    std::string resourceDir;        // empty: the resources the build was made with
-    std::string sandboxUrl;         // empty: the social network's default address
+    std::string contentUrl;           // empty: the core's own content address
+    std::string dataDir;              // empty: the platform's writable directory
+    std::string deviceId;             // empty: the host's own identifier
+    int language = -1;                // -1: the language dialog asks on a first start
+    std::string screenshotsDir;       // empty: no screenshots
+    double quitAfterSeconds = 0.0;    // 0: run until the window closes
+    std::string autoplayPlan;         // empty: a person plays
+    std::string resourceDir;          // empty: the resources the build was made with
+    std::string sandboxUrl;           // empty: the social network's default address
     // The account a headless social sign-in fills the login form with (a seeded sandbox
     // account by default); with a window the browser shows the form to the player.
     std::string socialAccount = "linh@sandbox.test";

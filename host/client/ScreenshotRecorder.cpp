@@ -26,8 +26,8 @@ bool ScreenshotRecorder::prepare(std::string& error) {
 }
 
 void ScreenshotRecorder::start() {
-    observer_ =
-        engine::Director::shared().addSceneEnteredObserver([this](engine::Scene* scene) { capture(scene->getName()); });
+    observer_ = engine::Director::shared().addSceneEnteredObserver(
+        [this](engine::Scene* scene) { capture(scene->getName()); });
 }
 
 std::string ScreenshotRecorder::fileName(int number, const std::string& screenName) {

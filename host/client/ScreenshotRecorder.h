@@ -19,13 +19,14 @@ public:
     // Starts writing on every screen change.
     void start();
     int written() const { return written_; }
+    // Writes the frame now under the next number and `name` (a dialog, which is no screen
+    // change of its own).
+    void capture(const std::string& name);
 
     // "007-Home.png" for the 7th change to the screen "Home".
     static std::string fileName(int number, const std::string& screenName);
 
 private:
-    void capture(const std::string& screenName);
-
     std::string directory_;
     int changes_ = 0;
     int written_ = 0;

@@ -11,6 +11,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
+#include "engine/network/UrlEncode.h"
 #include "sandbox/Secrets.h"
 #include "sandbox/social/SocialPictures.h"
 #include "sandbox/social/SocialStore.h"
@@ -104,21 +105,6 @@ std::string htmlEscape(const std::string& text) {
                 break;
             default:
                 out += c;
-        }
-    }
-    return out;
-}
-
-std::string urlEncode(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
         }
     }
     return out;
@@ -221,8 +207,8 @@ void SocialArea::addRoutes(httplib::Server& http) {
         std::string token = store.issueToken(user->id);
         engine::log("sandbox: %s signed in", user->id.c_str());
         response.set_redirect(redirect + (redirect.find('?') == std::string::npos ? "?" : "&") +
-                              "access_token=" + urlEncode(token) + "&expires_in=" + std::to_string(tokenSeconds) +
-                              "&state=" + urlEncode(state));
+                              "access_token=" + engine::urlEncode(token) +
+                              "&expires_in=" + std::to_string(tokenSeconds) + "&state=" + engine::urlEncode(state));
     });
 
     http.Get("/me", signedIn([](const SocialUser& user, const httplib::Request& request, httplib::Response& response) {

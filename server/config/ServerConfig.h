@@ -45,6 +45,15 @@ struct ServerConfig {
     long missionFee = 500;
     long missionReward = 2000;
     int missionsPerDay = 1;
+    // How long the offline screen shows things between a mission's questions, so that the
+    // server's answer clock never starts after the one on screen: the question's title before
+    // its clock, and before that the verdict of an answer (1.6 s for a right one) or the screen's
+    // own time-out (3.3 s from the screen's time-out, which comes the grace before the server's).
+    // Answers arriving the grace late after the clock ran out (the trip, the screen's poll) count.
+    int missionLeadMs = 1500;
+    int missionResultMs = 1600;
+    int missionTimeoutResultMs = 2800;
+    int missionGraceMs = 500;
 
     // Rewards.
     int rewardLikeOffers = 1;
@@ -60,6 +69,9 @@ struct ServerConfig {
     // social logins and the invitations behind the invitation reward.
     std::string sandboxUrl;
     int socialTimeoutMs = 3000;
+    // Testing only: without a social network, a social login is taken at its word (the old
+    // behaviour, for tests that need named players). Off by default.
+    bool uncheckedSocialLogins = false;
     bool sandboxCharges = false;
     long sandboxChargeCoins = 10000;
     // The key store receipts are signed with (HMAC-SHA256). The default is the sandbox store's

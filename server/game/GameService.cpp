@@ -89,11 +89,18 @@ void GameService::onClose(const std::shared_ptr<Session>& session) {
     if (player != players_.end() && player->second.session == session) playerGone(player->second);
 }
 
-void GameService::send(Connection& connection, const std::string& text) { connection.session->send(text); }
+void GameService::deliver(const std::shared_ptr<Session>& session, int64_t playerId, const std::string& text) {
+    if (!gate_) return session->send(text);
+    gate_(session.get(), playerId, [session, text] { session->send(text); });
+}
+
+void GameService::send(Connection& connection, const std::string& text) {
+    deliver(connection.session, connection.invalidated ? 0 : connection.playerId, text);
+}
 
 void GameService::sendToPlayer(int64_t playerId, const std::string& text) {
     auto it = players_.find(playerId);
-    if (it != players_.end() && it->second.session) it->second.session->send(text);
+    if (it != players_.end() && it->second.session) deliver(it->second.session, playerId, text);
 }
 
 bool GameService::isPresent(int64_t playerId) {
@@ -268,6 +275,11 @@ void GameService::handleLogin(Connection& connection, const Fields& args) {
     // live and belong to the claimed account.
     std::string token = args.size() > 8 ? args[8] : "";
     std::string peer = connection.session->peerAddress();
+    if (!social_ && config_.uncheckedSocialLogins) {
+        engine::log("login: social account %s from %s taken unchecked (--unchecked-social-logins)", account.c_str(),
+                    peer.c_str());
+        return completeLogin(connection, 2, account, name, langId, "");
+    }
     if (!social_ || token.empty()) {
         engine::log("login: social account %s from %s refused: %s", account.c_str(), peer.c_str(),
                     social_ ? "no access token" : "no social network configured");
@@ -797,7 +809,7 @@ void GameService::handleInvite(Player& player, const Fields& args) {
         return;
     }
     it->second.invitedBy = player.record.id;
-    it->second.session->send(okResponse(code::INVITE, joinFields({num(player.record.id), player.record.name})));
+    deliver(it->second.session, it->second.record.id, okResponse(code::INVITE, joinFields({num(player.record.id), player.record.name})));
 }
 
 void GameService::handleAnswerInviting(Player& player, const Fields& args) {
@@ -809,7 +821,7 @@ void GameService::handleAnswerInviting(Player& player, const Fields& args) {
     if (it == players_.end() || !it->second.session) return;
     Player& inviter = it->second;
     if (!accept) {
-        inviter.session->send(failedResponse(code::ANSWER_INVITING, "declined"));
+        deliver(inviter.session, inviter.record.id, failedResponse(code::ANSWER_INVITING, "declined"));
         return;
     }
     if (runningGameOf(inviter) || runningGameOf(player)) return;
@@ -820,7 +832,7 @@ void GameService::handleAnswerInviting(Player& player, const Fields& args) {
             p->duelId = 0;
         }
     }
-    inviter.session->send(okResponse(code::ANSWER_INVITING));
+    deliver(inviter.session, inviter.record.id, okResponse(code::ANSWER_INVITING));
     if (!startDuel(inviter, &player)) {
         sendToPlayer(inviter.record.id, failedResponse(code::FINDING, "not enough coins"));
         sendToPlayer(player.record.id, failedResponse(code::FINDING, "not enough coins"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -30,6 +31,11 @@ public:
     // The social network that confirms social logins and invitations; without one, social
     // logins and the invitation reward are refused. Not owned; set before the first request.
     void setSocialGraph(SocialGraph* social) { social_ = social; }
+    // Every reply goes through `gate` with its connection and player (0 before a login); the gate
+    // runs the send now or later, keeping a connection's order. The running server holds a reply
+    // until the storage changes of its player are committed.
+    using ReplyGate = std::function<void(const Session*, int64_t playerId, std::function<void()>)>;
+    void setReplyGate(ReplyGate gate) { gate_ = std::move(gate); }
 
     void onOpen(const std::shared_ptr<Session>& session);
     // One request message text (code, 0x04, args). Unknown or malformed requests get a log line
@@ -80,6 +86,7 @@ private:
     void dispatch(Connection& connection, int code, const Fields& args);
     Player* loggedIn(Connection& connection);
     void send(Connection& connection, const std::string& text);
+    void deliver(const std::shared_ptr<Session>& session, int64_t playerId, const std::string& text);
 
     void handleLogin(Connection& connection, const Fields& args);
     void completeLogin(Connection& connection, int type, const std::string& account, const std::string& name,
@@ -134,6 +141,7 @@ private:
     int64_t nextBotId_ = -1;
     bool shuttingDown_ = false;
     SocialGraph* social_ = nullptr;
+    ReplyGate gate_;
 };
 
 }  // namespace server

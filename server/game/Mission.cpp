@@ -34,10 +34,10 @@ void Mission::start() {
         endTimer_ = 0;
         finish(false);
     });
-    sendQuestion("0");
+    sendQuestion("0", Before::START);
 }
 
-void Mission::sendQuestion(const std::string& results) {
+void Mission::sendQuestion(const std::string& results, Before before) {
     if (drawn_ >= pool_.size()) {
         pool_ = context_.questions().draw(langId_, POOL_SIZE, context_.random());
         drawn_ = 0;
@@ -56,8 +56,14 @@ void Mission::sendQuestion(const std::string& results) {
     std::vector<std::string> question = {num(questionNumber_), current_.question.content};
     for (int i = 0; i < 4; ++i) question.push_back(current_.question.answers[current_.shown[i]]);
     context_.sendToPlayer(playerId_, okResponse(code::QUESTION, joinSections({results, joinFields(question)})));
-    int64_t clock = context_.config().questionLeadMs + context_.config().questionSeconds * 1000LL;
-    clockStartMs_ = context_.timers().nowMs() + context_.config().questionLeadMs;
+    const ServerConfig& config = context_.config();
+    // The answer clock starts when the screen has shown what comes before the question and its
+    // title; it closes after the screen's clock, by the grace for an answer on its way.
+    const int64_t lead = config.missionLeadMs + (before == Before::ANSWER    ? config.missionResultMs
+                                                 : before == Before::TIMEOUT ? config.missionTimeoutResultMs
+                                                                             : 0);
+    int64_t clock = lead + config.questionSeconds * 1000LL + config.missionGraceMs;
+    clockStartMs_ = context_.timers().nowMs() + lead;
     deadlineMs_ = context_.timers().nowMs() + clock;
     context_.timers().cancel(questionTimer_);
     questionTimer_ = context_.timers().after(clock, [this] {
@@ -82,20 +88,27 @@ void Mission::answer(int answer, int questionNumber) {
     bool right = answer == current_.rightPosition;
     if (right) ++correct_;
     lastRightPosition_ = current_.rightPosition;
-    sendQuestion(joinFields({"1", num(current_.rightPosition), num(playerId_), num(answer >= 1 && answer <= 4 ? answer : 0),
-                         num(correct_)}));
+    sendQuestion(joinFields({"1", num(current_.rightPosition), num(playerId_),
+                             num(answer >= 1 && answer <= 4 ? answer : 0), num(correct_)}),
+                 Before::ANSWER);
 }
 
 void Mission::questionTimedOut() {
     if (over_) return;
     // An unanswered question counts as wrong; the next one follows with that judgement.
     lastRightPosition_ = current_.rightPosition;
-    sendQuestion(joinFields({"1", num(current_.rightPosition), num(playerId_), "0", num(correct_)}));
+    sendQuestion(joinFields({"1", num(current_.rightPosition), num(playerId_), "0", num(correct_)}), Before::TIMEOUT);
+}
+
+int64_t Mission::questionRemainingMs() {
+    // What the screen's clock shows: the grace is the server's own.
+    const ServerConfig& config = context_.config();
+    return std::clamp<int64_t>(deadlineMs_ - config.missionGraceMs - context_.timers().nowMs(), 0,
+                               config.questionSeconds * 1000LL);
 }
 
 std::string Mission::syncTimeText() {
-    int64_t question = std::clamp<int64_t>(deadlineMs_ - context_.timers().nowMs(), 0,
-                                           context_.config().questionSeconds * 1000LL);
+    int64_t question = questionRemainingMs();
     return okResponse(code::SYNC_TIME, joinFields({num(gameId_), num(question), num(missionRemainingMs())}));
 }
 
@@ -136,7 +149,7 @@ std::string Mission::reconnectionBody() {
     } else {
         head.insert(head.end(), {"0", "", "", "", "", ""});
     }
-    head.push_back(num(std::clamp<int64_t>(deadlineMs_ - context_.timers().nowMs(), 0, config.questionSeconds * 1000LL)));
+    head.push_back(num(questionRemainingMs()));
     head.push_back("0");
     std::vector<std::string> progress = {num(config.missionTarget), "mission", num(config.missionReward),
                                          num(config.missionFee), num(config.missionSeconds), num(correct_),

@@ -39,10 +39,14 @@ private:
         std::array<int, 4> shown{};
         int rightPosition = 1;
     };
-    void sendQuestion(const std::string& results);
+    // What the screen shows before the question's title: nothing (the first question), the
+    // verdict of an answer, or its own time-out.
+    enum class Before { START, ANSWER, TIMEOUT };
+    void sendQuestion(const std::string& results, Before before);
     void questionTimedOut();
     void finish(bool gaveUp);
     int64_t missionRemainingMs();
+    int64_t questionRemainingMs();
 
     GameContext& context_;
     int64_t gameId_;

@@ -17,11 +17,13 @@ class StatementCache {
 public:
     explicit StatementCache(sqlite3* db) : db_(db) {}
     ~StatementCache() {
-        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        for (auto& [sql, stmt] : statements_)
+            sqlite3_finalize(stmt);
     }
     sqlite3_stmt* get(const char* sql) {
         auto it = statements_.find(sql);
-        if (it != statements_.end()) return it->second;
+        if (it != statements_.end())
+            return it->second;
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
@@ -46,7 +48,10 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    Statement& bind(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); return *this; }
+    Statement& bind(int index, int64_t value) {
+        sqlite3_bind_int64(stmt_, index, value);
+        return *this;
+    }
     Statement& bind(int index, const std::string& value) {
         sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
         return *this;
@@ -54,11 +59,16 @@ public:
     // True while a row is available.
     bool step() {
         int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
         throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db_));
     }
-    void run() { while (step()) {} }
+    void run() {
+        while (step()) {
+        }
+    }
     int64_t integer(int column) { return sqlite3_column_int64(stmt_, column); }
     std::string text(int column) {
         const unsigned char* t = sqlite3_column_text(stmt_, column);
@@ -70,6 +80,20 @@ private:
     sqlite3_stmt* stmt_;
 };
 
+// Opens (creating it when missing) a database for use from several threads, with a 5 s busy
+// wait; throws with the path and SQLite's reason.
+inline sqlite3* openDatabase(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
 inline void exec(sqlite3* db, const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -79,17 +103,28 @@ inline void exec(sqlite3* db, const char* sql) {
     }
 }
 
-// Rolls back unless committed, so that an exception or an early refusal writes nothing.
+// Rolls back unless committed, so that an exception or an early refusal writes nothing. Inside
+// a batch (an open transaction) it is a savepoint: a refused change undoes only itself and the
+// batch commits the rest.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { exec(db_, "BEGIN IMMEDIATE"); }
-    ~Transaction() {
-        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    explicit Transaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0) {
+        exec(db_, nested_ ? "SAVEPOINT change" : "BEGIN IMMEDIATE");
     }
-    void commit() { exec(db_, "COMMIT"); done_ = true; }
+    ~Transaction() {
+        if (done_) return;
+        if (!nested_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        else if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK TO change; RELEASE change", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        exec(db_, nested_ ? "RELEASE change" : "COMMIT");
+        done_ = true;
+    }
 
 private:
     sqlite3* db_;
+    bool nested_;
     bool done_ = false;
 };
 

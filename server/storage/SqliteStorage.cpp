@@ -2,6 +2,7 @@
 
 #include "server/storage/SqliteStatement.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <unordered_map>
@@ -92,18 +93,15 @@ int levelForExperience(int64_t experience) {
 }
 
 SqliteStorage::SqliteStorage(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw std::runtime_error("cannot open database " + path + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, 5000);
+    db_ = openDatabase(path);
     cache_ = std::make_unique<StatementCache>(db_);
     exec(db_, "PRAGMA journal_mode=WAL");
     exec(db_, "PRAGMA synchronous=NORMAL");
     exec(db_, "PRAGMA foreign_keys=ON");
+    // The players, the ledger's recent pages and the indexes stay in memory (32 MB at most).
+    exec(db_, "PRAGMA cache_size=-32768");
+    // A batch's savepoints keep their undo pages in memory, not in a temporary file.
+    exec(db_, "PRAGMA temp_store=MEMORY");
     migrate();
     if (path != ":memory:" && !path.empty()) {
         exec(db_, "PRAGMA wal_autocheckpoint=0");
@@ -293,6 +291,17 @@ bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
     int64_t now = settlement.endedAt ? settlement.endedAt : unixNow();
     for (const DuelSide* side : {&settlement.a, &settlement.b}) {
         if (side->bot) continue;
+        if (side->payout > 0) {
+            // Only a stake still held is paid out: a round whose stakes were never taken, or one
+            // settled already, creates no coins.
+            Statement held(db_, *cache_, "SELECT COUNT(*) FROM held_coins WHERE game_id = ? AND player_id = ?");
+            held.bind(1, settlement.gameId).bind(2, side->playerId);
+            if (!held.step() || held.integer(0) == 0) {
+                engine::log("storage: duel %lld refused: player %lld has no stake held",
+                            static_cast<long long>(settlement.gameId), static_cast<long long>(side->playerId));
+                return false;
+            }
+        }
         if (side->payout != 0 &&
             !applyCoinChange(side->playerId, side->payout, "duel-payout", settlement.gameId, now).ok) {
             engine::log("storage: duel %lld refused: payout to unknown player %lld",
@@ -407,6 +416,40 @@ int64_t SqliteStorage::newGameId(int kind) {
     std::lock_guard lock(mutex_);
     Statement(db_, *cache_, "INSERT INTO games(kind, created_at) VALUES(?, ?)").bind(1, kind).bind(2, unixNow()).run();
     return sqlite3_last_insert_rowid(db_);
+}
+
+int64_t SqliteStorage::lastGameId() {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, *cache_, "SELECT COALESCE(MAX(id), 0) FROM games");
+    int64_t last = s.step() ? s.integer(0) : 0;
+    // AUTOINCREMENT never hands out an id twice, even one whose row is gone.
+    Statement sequence(db_, *cache_, "SELECT COALESCE(MAX(seq), 0) FROM sqlite_sequence WHERE name = 'games'");
+    return std::max(last, sequence.step() ? sequence.integer(0) : 0);
+}
+
+void SqliteStorage::recordGame(int64_t id, int kind) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, *cache_, "INSERT INTO games(id, kind, created_at) VALUES(?, ?, ?)")
+        .bind(1, id).bind(2, kind).bind(3, unixNow()).run();
+}
+
+bool SqliteStorage::runBatch(const std::function<void()>& changes) {
+    std::lock_guard lock(mutex_);
+    exec(db_, "BEGIN IMMEDIATE");
+    try {
+        changes();
+    } catch (...) {
+        if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // A disk or memory failure may have rolled the whole transaction back already.
+    if (sqlite3_get_autocommit(db_) != 0) return false;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        engine::log("storage: batch commit failed: %s", sqlite3_errmsg(db_));
+        if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
 }
 
 std::vector<StatisticRow> SqliteStorage::statistics(int64_t playerId) {

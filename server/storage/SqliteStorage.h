@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,14 @@ public:
     // Coins games hold now (nothing after a clean stop or a start-up's recovery).
     std::vector<HeldCoins> heldCoins();
     int64_t newGameId(int kind) override;
+    // The highest game id ever handed out (0 for none).
+    int64_t lastGameId();
+    // Records a game under an id chosen by the caller (above lastGameId()).
+    void recordGame(int64_t id, int kind);
+    // Runs `changes` (calls of this object) in one transaction, each change that has a
+    // transaction of its own as a savepoint inside it; false when the commit failed and nothing
+    // of the batch was kept. Rethrows what `changes` throws, after rolling back.
+    bool runBatch(const std::function<void()>& changes);
     std::vector<StatisticRow> statistics(int64_t playerId) override;
     std::vector<RankRow> ranking(int kind, int64_t since, int limit) override;
     RankRow rankOf(int64_t playerId, int kind, int64_t since) override;

@@ -14,9 +14,11 @@ namespace {
 
 std::string tokenFor(int port, const std::string& email) {
     httplib::Client http("127.0.0.1", port);
-    auto reply = http.Post("/dialog/oauth", "email=" + email + "&password=quorvanta&redirect_uri=http://127.0.0.1:9/cb&state=t",
-                           "application/x-www-form-urlencoded");
-    if (!reply) return {};
+    auto reply =
+        http.Post("/dialog/oauth", "email=" + email + "&password=quorvanta&redirect_uri=http://127.0.0.1:9/cb&state=t",
+                  "application/x-www-form-urlencoded");
+    if (!reply)
+        return {};
     std::string location = reply->get_header_value("Location");
     size_t at = location.find("access_token=");
     return at == std::string::npos ? "" : location.substr(at + 13, location.find('&', at) - at - 13);
@@ -25,7 +27,8 @@ std::string tokenFor(int port, const std::string& email) {
 int countOf(int port, const std::string& path, const std::string& token) {
     httplib::Client http("127.0.0.1", port);
     auto reply = http.Get((path + "?access_token=" + token).c_str());
-    if (!reply || reply->status != 200) return -1;
+    if (!reply || reply->status != 200)
+        return -1;
     rapidjson::Document json;
     json.Parse(reply->body.c_str());
     return json.HasMember("data") ? static_cast<int>(json["data"].Size()) : -1;

@@ -38,7 +38,8 @@ protected:
     }
     std::string token(const std::string& email = "linh%40sandbox.test") {
         auto reply = signIn(email, "quorvanta", "http://127.0.0.1:9/cb");
-        if (!reply || reply->status != 302) return {};
+        if (!reply || reply->status != 302)
+            return {};
         std::string location = reply->get_header_value("Location");
         size_t at = location.find("access_token=");
         return location.substr(at + 13, location.find('&', at) - at - 13);
@@ -67,7 +68,8 @@ TEST_F(SandboxService, SignInRedirectsOnlyToLoopbackWithTheState) {
         {"friend without a login", "", "", "http://127.0.0.1:5000/callback", 401},
         {"another host", "linh%40sandbox.test", "quorvanta", "http://evil.example/callback", 400},
         {"look-alike host", "linh%40sandbox.test", "quorvanta", "http://127.0.0.1.evil.example/cb", 400},
-        {"user info naming another host", "linh%40sandbox.test", "quorvanta", "http://127.0.0.1:80@evil.example/cb", 400},
+        {"user info naming another host", "linh%40sandbox.test", "quorvanta", "http://127.0.0.1:80@evil.example/cb",
+         400},
         {"https elsewhere", "linh%40sandbox.test", "quorvanta", "https://127.0.0.1:5000/cb", 400},
     };
     for (const Case& c : cases) {
@@ -118,20 +120,25 @@ TEST_F(SandboxService, TokensAreRefusedWhenMissingUnknownOrExpired) {
 TEST_F(SandboxService, FriendsInvitationsAndSharesAreKeptAcrossARestart) {
     start();
     std::string crowd = token("crowd%40sandbox.test");
-    for (auto [limit, expected] : std::vector<std::pair<std::string, size_t>>{{"5000", 5000}, {"99999", 5000}, {"3", 3}}) {
-        auto reply = http().Get(("/me/invitable_friends?fields=id,name,picture&limit=" + limit + "&access_token=" + crowd).c_str());
+    for (auto [limit, expected] :
+         std::vector<std::pair<std::string, size_t>>{{"5000", 5000}, {"99999", 5000}, {"3", 3}}) {
+        auto reply = http().Get(
+            ("/me/invitable_friends?fields=id,name,picture&limit=" + limit + "&access_token=" + crowd).c_str());
         ASSERT_TRUE(reply && reply->status == 200);
         EXPECT_EQ(json(reply)["data"].Size(), expected) << limit;
     }
     std::string linh = token();
     auto friends = json(http().Get(("/me/invitable_friends?limit=5000&access_token=" + linh).c_str()));
     std::string first = friends["data"][0]["id"].GetString();
-    std::string crowdsFriend = json(http().Get(("/me/invitable_friends?limit=1&access_token=" + crowd).c_str()))["data"][0]["id"].GetString();
+    std::string crowdsFriend =
+        json(http().Get(("/me/invitable_friends?limit=1&access_token=" + crowd).c_str()))["data"][0]["id"].GetString();
     // Another account's invite id is refused with the whole batch.
-    auto refused = http().Post(("/me/apprequests?to=" + first + "," + crowdsFriend + "&access_token=" + linh).c_str(), "", "text/plain");
+    auto refused = http().Post(("/me/apprequests?to=" + first + "," + crowdsFriend + "&access_token=" + linh).c_str(),
+                               "", "text/plain");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400);
-    auto sent = http().Post(("/me/apprequests?to=" + first + "&message=hi&access_token=" + linh).c_str(), "", "text/plain");
+    auto sent =
+        http().Post(("/me/apprequests?to=" + first + "&message=hi&access_token=" + linh).c_str(), "", "text/plain");
     ASSERT_TRUE(sent && sent->status == 200);
 
     // A photo share keeps the picture and its caption; a body that is no picture is refused.
@@ -145,7 +152,8 @@ TEST_F(SandboxService, FriendsInvitationsAndSharesAreKeptAcrossARestart) {
         png.assign(std::istreambuf_iterator<char>(in), {});
     }
     ASSERT_FALSE(png.empty());
-    auto photo = http().Post(("/me/photos?caption=I%20won%20%F0%9F%8E%89&access_token=" + linh).c_str(), png, "image/png");
+    auto photo =
+        http().Post(("/me/photos?caption=I%20won%20%F0%9F%8E%89&access_token=" + linh).c_str(), png, "image/png");
     ASSERT_TRUE(photo && photo->status == 200);
     auto junk = http().Post(("/me/photos?caption=x&access_token=" + linh).c_str(), "<html>", "image/png");
     ASSERT_TRUE(junk);
@@ -177,13 +185,15 @@ TEST(SandboxFlags, HelpAndBadSettings) {
     };
     for (const Case& c : cases) {
         std::string command = std::string(QV_SANDBOX_BINARY);
-        for (const std::string& a : c.args) command += " '" + a + "'";
+        for (const std::string& a : c.args)
+            command += " '" + a + "'";
         command += " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string out;
         char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
         int status = pclose(pipe);
         EXPECT_EQ(WEXITSTATUS(status), c.status) << command;
         EXPECT_NE(out.find(c.text), std::string::npos) << out;

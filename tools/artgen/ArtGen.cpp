@@ -112,15 +112,13 @@ int main(int argc, char** argv) {
     fs::create_directories(sound);
 
     const Color4B blue(40, 110, 200, 255), green(40, 170, 80, 255), red(200, 60, 50, 255), gold(240, 190, 40, 255),
-        grey(120, 120, 130, 255), white(245, 245, 245, 255), dark(30, 40, 60, 235), purple(120, 70, 170, 255);
+        grey(120, 120, 130, 255), white(245, 245, 245, 255), purple(120, 70, 170, 255);
 
 
     // Single pictures.
     struct Single { const char* name; Image image; } singles[] = {
-        {"bg_avt.png", disc(96, white)},
         {"seperator.png", panel(200, 4, grey, 0, 0)},
         {"c_bar.png", panel(240, 24, grey, 10)},
-        {"c_btn_tab_normal.png", button(120, 44, grey)},
         {"coin_progress_active.png", panel(240, 24, gold, 10)},
         {"exp_progress.png", panel(240, 18, grey, 8)},
         {"exp_full_active.png", panel(240, 18, green, 8)},
@@ -133,9 +131,6 @@ int main(int argc, char** argv) {
         {"btn_cauhoi.png", button(200, 56, blue)},
         {"btn_dung.png", button(200, 56, green)},
         {"btn_sai.png", button(200, 56, red)},
-        {"btn_on.png", button(80, 36, green, "ON")},
-        {"btn_off.png", button(80, 36, grey, "OFF")},
-        {"fb-default.png", disc(96, Color4B(60, 90, 160, 255))},
         {"slider_back.png", panel(200, 16, grey, 8)},
         {"textfield_bg.png", panel(200, 40, white, 8)},
         // The wait overlays' two turning icons: a letter on each shows the turn.
@@ -145,23 +140,10 @@ int main(int argc, char** argv) {
     for (const Single& s : singles) writePicture(res, s.name, s.image);
 
     // Sheets. Each frame is also what the screens ask for by name.
-    std::vector<Frame> avatars;
-    for (int i = 1; i <= 12; ++i) {
-        Image avatar = disc(64, Color4B(uint8_t(60 + 15 * i), uint8_t(200 - 10 * i), uint8_t(120 + 9 * i), 255));
-        label(avatar, std::to_string(i), 24, white);
-        avatars.push_back({"avt" + std::to_string(i) + ".png", avatar});
-    }
-    avatars.push_back({"bg_avt.png", disc(96, white)});
-    avatars.push_back({"fb-default.png", disc(96, Color4B(60, 90, 160, 255))});
-    avatars.push_back({"btn_logout.png", button(120, 44, red, "Logout")});
-    writeSheet(res, "profile", avatars);
 
     addFrames("splash", {{"logo.png", button(300, 120, gold, "Quorvanta")},
                          {"loading_bg.png", panel(300, 20, grey, 8)},
                          {"loading_bar.png", panel(300, 20, green, 8)}});
-    writeSheet(res, "ranking", {{"bg_ranking.png", panel(440, 80, dark, 12)},
-                                {"c_btn_select.png", button(120, 44, gold)},
-                                {"c_btn_tab_normal.png", button(120, 44, grey)}});
     std::vector<Frame> emoticons;
     for (int i = 1; i <= 24; ++i) {
         Image face = disc(40, Color4B(250, 210, 60, 255));
@@ -188,16 +170,12 @@ int main(int argc, char** argv) {
     writeSheet(res, "coin_anim", coins);
     writeSheet(res, "guide", {{"guide_hand.png", disc(48, white)}, {"guide_arrow.png", button(64, 32, gold, ">")}});
     std::vector<Frame> home = {
-        {"btn_cauhoi.png", button(200, 56, blue)},       {"btn_dung.png", button(200, 56, green)},
-        {"btn_sai.png", button(200, 56, red)},           {"ico_question.png", disc(28, grey)},
-        {"ic_true.png", disc(28, green)},                {"ic_false.png", disc(28, red)},
         {"ic_dung.png", button(28, 28, green, "v")},     {"ic_sai.png", button(28, 28, red, "x")},
         {"ic_true2.png", disc(24, green)},               {"ic_false2.png", disc(24, red)},
         {"win_vn.png", button(240, 80, gold, "THẮNG")},  {"win_en.png", button(240, 80, gold, "WIN")},
         {"lose_vn.png", button(240, 80, grey, "THUA")},  {"lose_en.png", button(240, 80, grey, "LOSE")},
         {"hoa.png", button(240, 80, blue, "HÒA")},       {"draw.png", button(240, 80, blue, "DRAW")},
-        {"btn_on.png", button(80, 36, green, "ON")},     {"btn_off.png", button(80, 36, grey, "OFF")},
-        {"right_ans_bg.png", panel(220, 64, green, 12)}, {"result_vn.png", button(240, 60, purple, "KẾT QUẢ")},
+        {"right_ans_bg.png", panel(220, 64, green, 12)},
         {"btn_play.png", button(200, 64, green, "Play")}, {"btn_play_select.png", button(200, 64, Color4B(30, 120, 60, 255), "Play")},
         {"btn_disabled.png", button(200, 64, grey, "Play")},
     };

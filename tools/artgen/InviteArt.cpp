@@ -1,6 +1,6 @@
 // The invitation screen and the challenge dialog: the check marks of the friends' rows, the row
-// plate, the turning loading ring, the invitation badge and the social network's stand-in
-// photo.
+// plate, the turning loading ring and the invitation badge. (The stand-in photo
+// "fb-default.png" is the menu art's.)
 #include <cmath>
 
 #include "ArtKit.h"
@@ -39,21 +39,6 @@ Image loadingRing(int size) {
     return image;
 }
 
-// A head and shoulders in the social button's colour: the photo shown until a friend's arrives.
-Image silhouette(int size) {
-    Image image(size, size);
-    const float c = size / 2.f;
-    fillCircle(image, c, c, c, rgba(theme::SOCIAL));
-    Color4B light = mix(rgba(theme::SOCIAL), rgba(theme::PANEL), 0.7f);
-    fillCircle(image, c, size * 1.0f, size * 0.38f, light);
-    fillCircle(image, c, size * 0.40f, size * 0.19f, light);
-    // Only the disc shows: what the shoulders drew outside it goes.
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            if (std::hypot(x + 0.5f - c, y + 0.5f - c) > c) image.pixelAt(x, y)[3] = 0;
-    return image;
-}
-
 // Two heads side by side on a badge, for the challenge dialog.
 Image inviteBadge() {
     const int size = 96;
@@ -74,7 +59,6 @@ void drawInvite(const Output& out) {
                          {"invite/unselect.png", checkMark(48, false)},
                          {"invite/loading.png", loadingRing(64)},
                          {"invite/row_bg.png", panel(460, 84, rgba(theme::BAR, 220), 14)}});
-    writePicture(out.res, "fb-default.png", silhouette(96));
     writePicture(out.res, "dialog_icon_invite.png", inviteBadge());
 }
 

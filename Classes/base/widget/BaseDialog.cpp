@@ -1,5 +1,7 @@
 #include "base/widget/BaseDialog.h"
 
+#include "base/MainThreadHold.h"
+
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -74,6 +76,10 @@ void BaseDialog::removeSelf() {
     if (_hiddenCallback) _hiddenCallback();
     removeFromParent();
     release();
+}
+
+void BaseDialog::postToMainThread(std::function<void()> work, Ref* keep) {
+    postToMainThreadHolding(std::move(work), this, keep);
 }
 
 void BaseDialog::_hide(bool animated) {

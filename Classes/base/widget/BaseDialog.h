@@ -45,6 +45,9 @@ protected:
     // an element builder.
     static engine::Node* takeFromLayout(const std::string& layoutFile, const std::string& childName);
     void removeSelf();
+    // Runs work on the main thread with this dialog (and `keep`, e.g. a response) kept alive
+    // until it has run; for handlers that run on the socket's receiving thread.
+    void postToMainThread(std::function<void()> work, engine::Ref* keep = nullptr);
 
     engine::Node* _background = nullptr;
     engine::Node* _panel = nullptr;

@@ -28,4 +28,28 @@ std::string missionTime(int seconds) {
     return text;
 }
 
+std::string shortName(const std::string& name, size_t maxCharacters) {
+    if (maxCharacters == 0) return {};
+    // Walk whole characters; a lead byte announces its length.
+    size_t characters = 0, at = 0, cut = std::string::npos;
+    while (at < name.size()) {
+        const auto lead = static_cast<unsigned char>(name[at]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || at + length > name.size()) break;
+        bool whole = true;
+        for (size_t i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(name[at + i]) & 0xC0) != 0x80) whole = false;
+        if (!whole) break;
+        if (characters + 1 == maxCharacters) cut = at;
+        ++characters;
+        at += length;
+        if (characters > maxCharacters) {
+            std::string kept = name.substr(0, cut);
+            while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+            return kept + "\u2026";
+        }
+    }
+    return name.substr(0, at);
+}
+
 }  // namespace textformat

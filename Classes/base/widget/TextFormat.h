@@ -1,5 +1,6 @@
 // The game's number formats, one place for every screen: coin amounts with "." between groups
-// of three digits (1.234.567; below 1000 plain), the level caption and the mission time limit.
+// of three digits (1.234.567; below 1000 plain), the level caption, the mission time limit and
+// names cut to fit a column.
 #pragma once
 
 #include <string>
@@ -11,5 +12,9 @@ std::string coins(long amount);
 std::string level(int level);
 // "00:" then minutes and seconds, two digits each at least: 90 → "00:01:30".
 std::string missionTime(int seconds);
+// A player's name cut to at most `maxCharacters` characters (UTF-8 code points), ending in "…"
+// when it was cut, so that long names keep to their column. Broken UTF-8 is cut at the last
+// whole character.
+std::string shortName(const std::string& name, size_t maxCharacters);
 
 }  // namespace textformat

@@ -16,9 +16,8 @@ public:
     static constexpr int DEVICE_LOGIN = 1;
     static constexpr int SOCIAL_LOGIN = 2;
 
-    static LoginRequest* create(const std::string& account, const std::string& name,
-                                const std::string& deviceInfo, int platform, int langId,
-                                const std::string& accessToken = "");
+    static LoginRequest* create(const std::string& account, const std::string& name, const std::string& deviceInfo,
+                                int platform, int langId, const std::string& accessToken = "");
     std::string pack() override;
 
     std::string account;

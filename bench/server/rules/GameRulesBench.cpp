@@ -4,9 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "msocket/MessageText.h"
@@ -14,6 +18,7 @@
 #include "server/content/QuestionBank.h"
 #include "server/game/GameService.h"
 #include "server/game/ManualTimerService.h"
+#include "server/storage/BatchedStorage.h"
 #include "server/storage/SqliteStorage.h"
 
 namespace {
@@ -46,16 +51,45 @@ std::unique_ptr<server::SqliteStorage> openStorage(bool onDisk, const std::strin
     return std::make_unique<server::SqliteStorage>(onDisk ? dir + "/bench.sqlite" : ":memory:");
 }
 
+// The storage thread's reports, run by the benchmark's thread, which plays the game loop.
+class ReportQueue {
+public:
+    void post(std::function<void()> task) {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    void run() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex_);
+            tasks.swap(tasks_);
+        }
+        for (auto& task : tasks) task();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> tasks_;
+};
+
 // One duel round of two players through the rules: start, five questions answered by both, the
-// end with its settlement, and the rematch that takes the next stakes.
+// end with its settlement, and the rematch that takes the next stakes. on_disk 2: the file
+// database behind the storage thread, as the server runs it; the time is the game loop's.
 void BM_DuelRound(benchmark::State& state) {
     engine::setLogToStderr(false);
     std::string dir = scratch("round");
-    auto storage = openStorage(state.range(0) == 1, dir);
+    auto database = openStorage(state.range(0) >= 1, dir);
+    ReportQueue reports;
+    std::unique_ptr<server::BatchedStorage> batched;
+    if (state.range(0) == 2)
+        batched = std::make_unique<server::BatchedStorage>(
+            *database, [&reports](std::function<void()> task) { reports.post(std::move(task)); });
+    server::Storage* storage = batched ? static_cast<server::Storage*>(batched.get()) : database.get();
     server::ServerConfig config;
     config.stake = 1;
     config.questionLeadMs = 0;
     config.resultDisplayMs = 0;
+    config.minAnswerMs = 0;
     server::QuestionBank bank(dir);
     server::ManualTimerService clock;
     server::GameService game(config, *storage, bank, clock, 1);
@@ -78,13 +112,20 @@ void BM_DuelRound(benchmark::State& state) {
         game.onRequest(a, "1110\x04" + gameId + "\x01" "1");
         game.onRequest(b, "1110\x04" + gameId + "\x01" "1");
         clock.advance(1);
+        reports.run();
     }
     state.SetItemsProcessed(state.iterations());
+    if (a->last.rfind("1110", 0) != 0 && a->last.rfind("300003", 0) != 0)
+        state.SkipWithError(("the round did not reach the rematch: " + a->last).c_str());
     game.shutdown();
+    if (batched) {
+        batched->stop();
+        reports.run();
+    }
     std::filesystem::remove_all(dir);
     engine::setLogToStderr(true);
 }
-BENCHMARK(BM_DuelRound)->Arg(0)->Arg(1)->ArgName("on_disk")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DuelRound)->Arg(0)->Arg(1)->Arg(2)->ArgName("on_disk")->Unit(benchmark::kMicrosecond);
 
 // The two transactions of a round: both stakes, then the settlement.
 void BM_StakeAndSettle(benchmark::State& state) {
@@ -110,6 +151,43 @@ void BM_StakeAndSettle(benchmark::State& state) {
     engine::setLogToStderr(true);
 }
 BENCHMARK(BM_StakeAndSettle)->Arg(0)->Arg(1)->ArgName("on_disk")->Unit(benchmark::kMicrosecond);
+
+// The same two changes for `range(0)` duels at once through the storage thread on a WAL file,
+// until all are committed: what a duel's bookkeeping costs when many share a transaction.
+void BM_StakeAndSettleBatched(benchmark::State& state) {
+    engine::setLogToStderr(false);
+    std::string dir = scratch("batched");
+    auto database = openStorage(true, dir);
+    ReportQueue reports;
+    server::BatchedStorage storage(*database, [&reports](std::function<void()> task) { reports.post(std::move(task)); });
+    int64_t a = storage.loginPlayer(1, "a", "", 1'000'000'000, "1").id;
+    int64_t b = storage.loginPlayer(1, "b", "", 1'000'000'000, "1").id;
+    std::vector<int64_t> balances;
+    const uint64_t batchesBefore = storage.batchesCommitted();
+    for (auto _ : state) {
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            int64_t gameId = storage.newGameId(1);
+            storage.takeStakes(gameId, {a, b}, 10, balances);
+            server::DuelSettlement s;
+            s.gameId = gameId;
+            s.a = {a, 10, 20, 30, 40, true, false, false};
+            s.b = {b, -10, 0, 10, 20, false, true, false};
+            storage.settleDuel(s);
+        }
+        storage.drain();
+        reports.run();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["duels_per_commit"] = static_cast<double>(state.iterations() * state.range(0)) /
+                                         static_cast<double>(std::max<uint64_t>(1, storage.batchesCommitted() - batchesBefore));
+    storage.stop();
+    reports.run();
+    if (database->ledgerSum(a) != database->player(a)->coin) state.SkipWithError("the ledger does not add up");
+    database.reset();
+    std::filesystem::remove_all(dir);
+    engine::setLogToStderr(true);
+}
+BENCHMARK(BM_StakeAndSettleBatched)->Arg(100)->Arg(1000)->ArgName("duels")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -119,14 +119,15 @@ TEST_F(ScreenTest, EachConnectionPayloadReachesItsHandlerOnlyWhileTheScreenIsSho
         const size_t before = shown->calls().size();
         dispatchNetwork(c.payload);
         std::vector<std::string> calls = shown->calls();
-        // The handler runs within the dispatch (the socket controller also hears the host's
-        // payloads and may report changes of its own afterwards).
-        if (c.handler != nullptr) {
-            ASSERT_GT(calls.size(), before);
-            EXPECT_EQ(calls[before], c.handler);
-        } else {
-            EXPECT_EQ(calls.size(), before);
-        }
+        // The handler runs within the dispatch. The socket controller also hears the host's
+        // payloads and reports changes of its own from its threads, at any moment: those are
+        // the only other calls.
+        const std::vector<std::string> since(calls.begin() + static_cast<long>(before), calls.end());
+        if (c.handler != nullptr)
+            EXPECT_NE(std::find(since.begin(), since.end(), c.handler), since.end());
+        for (const std::string& call : since)
+            if (c.handler == nullptr || call != c.handler)
+                EXPECT_EQ(call.rfind("socket ", 0), 0u) << call;
     }
 
     // Once another screen has replaced it, the old one hears nothing.
@@ -138,8 +139,10 @@ TEST_F(ScreenTest, EachConnectionPayloadReachesItsHandlerOnlyWhileTheScreenIsSho
     const size_t nextHeard = next->calls().size();
     dispatchNetwork(global::SOCKET_RECONNECT);
     EXPECT_EQ(shown->calls().size(), heard);
-    ASSERT_EQ(next->calls().size(), nextHeard + 1);
-    EXPECT_EQ(next->calls().back(), "socket reconnected");
+    const std::vector<std::string> nextCalls = next->calls();
+    ASSERT_GT(nextCalls.size(), nextHeard);
+    EXPECT_NE(std::find(nextCalls.begin() + static_cast<long>(nextHeard), nextCalls.end(), "socket reconnected"),
+              nextCalls.end());
     shown->release();
 }
 

@@ -38,14 +38,16 @@ protected:
         ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
         ScreenRouter::shared().go(screens::INVITE, ScreenTransition::SLIDE_FROM_RIGHT, 0.3f);
         ASSERT_TRUE(driver.waitScreen("Invite")) << driver.failure();
-        ASSERT_TRUE(driver.waitUntil("the friends' list", [] { return qozuser::FacebookHelper::shared()->isInvitableLoaded(); }))
-            << driver.failure();
+        ASSERT_TRUE(driver.waitUntil("the friends' list", [] {
+            return qozuser::FacebookHelper::shared()->isInvitableLoaded();
+        })) << driver.failure();
         advance(0.5f);
     }
     InviteScene* screen() {
         engine::Scene* scene = engine::Director::shared().getRunningScene();
         for (engine::Node* child : scene ? scene->getChildren() : std::vector<engine::Node*>{})
-            if (auto* invite = dynamic_cast<InviteScene*>(child)) return invite;
+            if (auto* invite = dynamic_cast<InviteScene*>(child))
+                return invite;
         return nullptr;
     }
     template <typename T>
@@ -63,9 +65,10 @@ protected:
     // The invitations the network recorded for the account whose session the plug-in holds.
     int sentInvitations() {
         httplib::Client http("127.0.0.1", sandbox().port());
-        auto reply = http.Get(
-            ("/me/apprequests?access_token=" + plugin::SocialPlugin::shared()->getAccessToken()).c_str());
-        if (!reply || reply->status != 200) return -1;
+        auto reply =
+            http.Get(("/me/apprequests?access_token=" + plugin::SocialPlugin::shared()->getAccessToken()).c_str());
+        if (!reply || reply->status != 200)
+            return -1;
         rapidjson::Document json;
         json.Parse(reply->body.c_str());
         return static_cast<int>(json["data"].Size());
@@ -98,7 +101,8 @@ TEST_F(InviteTest, ChosenFriendsAreInvitedAndPaidForOnce) {
     EXPECT_EQ(sentInvitations(), before + 2);
     auto* reward = node<engine::ui::Text>("contenttxt");
     ASSERT_NE(reward, nullptr);
-    EXPECT_NE(reward->getString().find("200"), std::string::npos) << reward->getString() << " (two friends at 100 coins)";
+    EXPECT_NE(reward->getString().find("200"), std::string::npos)
+        << reward->getString() << " (two friends at 100 coins)";
     advance(1.f);
     screenshot("invite-reward");
     ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
@@ -119,7 +123,8 @@ TEST_F(InviteTest, FiveThousandFriendsComeFiftyRowsAtATime) {
     // Every friend shown once: the new page took friends the first did not show.
     std::set<std::string> shown;
     for (engine::ui::Widget* row : list->getItems())
-        if (auto* f = dynamic_cast<qozuser::FacebookUserData*>(row->getUserObject())) shown.insert(f->inviteId);
+        if (auto* f = dynamic_cast<qozuser::FacebookUserData*>(row->getUserObject()))
+            shown.insert(f->inviteId);
     EXPECT_EQ(shown.size(), 2u * InviteScene::PAGE);
     screenshot("invite-crowd");
 }

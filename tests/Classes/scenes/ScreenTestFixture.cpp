@@ -121,15 +121,13 @@ void stopChild(int& pid) {
 
 // ---- the server -------------------------------------------------------------------------------
 
-bool LiveServer::start(const fs::path& dataDir, const std::string& sandboxUrl) {
+bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir,
+                       const std::vector<std::string>& extraArguments) {
     fs::create_directories(dataDir);
     std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
                                      "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
-                                     QV_BUILT_CONTENT_DIR};
-    if (!sandboxUrl.empty()) {
-        args.push_back("--sandbox-url");
-        args.push_back(sandboxUrl);
-    }
+                                     contentDir.empty() ? std::string(QV_BUILT_CONTENT_DIR) : contentDir.string()};
+    args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     pid_t pid = 0;
     const std::string line = spawnReadingLine(args, pid, error_);
     pid_ = pid;
@@ -195,10 +193,16 @@ LiveSandbox& ScreenTest::sandbox() {
 }
 
 void ScreenTest::SetUpTestSuite() {
+    startSuite({});
+}
+
+void ScreenTest::startSuite(const std::vector<std::string>& serverArguments) {
     fs::remove_all(scratch());
     if (!sandbox().start(scratch() / "sandbox"))
         FAIL() << sandbox().error();
-    if (!server().start(scratch() / "server", sandbox().url()))
+    std::vector<std::string> arguments = {"--sandbox-url", sandbox().url()};
+    arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
+    if (!server().start(scratch() / "server", {}, arguments))
         FAIL() << server().error();
 }
 
@@ -314,8 +318,8 @@ void ScreenTest::TearDown() {
 }
 
 void ScreenTest::startSplash(int mode) {
-    engine::Director::shared().runWithScene(mode == SplashScene::LOAD_RESOURCE ? GameScreens::createFirstScene()
-                                                                               : SplashScene::createScene(mode));
+    // The screens were installed by SetUp; a test's own stand-ins registered since then stay.
+    engine::Director::shared().runWithScene(SplashScene::createScene(mode));
 }
 
 void ScreenTest::screenshot(const std::string& name) {

@@ -23,9 +23,11 @@ namespace screentest {
 // The server binary, started and stopped by the suite.
 class LiveServer {
 public:
-    // Starts the binary; false (with the reason in error()) when it did not report its ports.
-    // `sandboxUrl`: the social network that confirms social logins ("" for none).
-    bool start(const std::filesystem::path& dataDir, const std::string& sandboxUrl = "");
+    // Starts the binary serving `contentDir` (the built content tree unless given), with
+    // `extraArguments` after the usual ones; false (with the reason in error()) when it did not
+    // report its ports.
+    bool start(const std::filesystem::path& dataDir, const std::filesystem::path& contentDir = {},
+               const std::vector<std::string>& extraArguments = {});
     void stop();
     // Stops the server at once (SIGKILL), as if it vanished.
     void kill();
@@ -63,6 +65,8 @@ public:
 
     static void SetUpTestSuite();
     static void TearDownTestSuite();
+    // A suite that needs other server settings calls this from its own SetUpTestSuite.
+    static void startSuite(const std::vector<std::string>& serverArguments);
 
 protected:
     void SetUp() override;

@@ -18,7 +18,9 @@ using namespace screentest;
 
 namespace {
 
-std::string pref(const char* key) { return engine::UserDefault::shared().getStringForKey(key, ""); }
+std::string pref(const char* key) {
+    return engine::UserDefault::shared().getStringForKey(key, "");
+}
 
 }  // namespace
 
@@ -45,9 +47,9 @@ TEST_F(SocialLoginTest, TheSocialButtonSignsInAndTheServerConfirmsTheAccount) {
     EXPECT_EQ(pref("fb_profile_file"), "10000001.png");
     EXPECT_EQ(pref("fb_cover_file"), "90000001.png");
     qozuser::FacebookHelper* helper = qozuser::FacebookHelper::shared();
-    ASSERT_TRUE(driver.waitUntil("the profile photo and the blurred cover",
-                                 [&] { return helper->isLoadedProfile() && helper->isLoadedCover(); }))
-        << driver.failure();
+    ASSERT_TRUE(driver.waitUntil("the profile photo and the blurred cover", [&] {
+        return helper->isLoadedProfile() && helper->isLoadedCover();
+    })) << driver.failure();
     EXPECT_TRUE(std::filesystem::exists(writable / "10000001.png"));
     EXPECT_TRUE(std::filesystem::exists(writable / "90000001.png"));
     advance(1.f);

@@ -29,7 +29,8 @@ protected:
     static void startSandbox(const std::vector<std::string>& extra = {}) {
         scratch() = std::filesystem::temp_directory_path() / ("qv-social-" + std::to_string(getpid()));
         std::filesystem::remove_all(scratch());
-        std::vector<std::string> args = {QV_SANDBOX_BINARY, "--port", "0", "--data-dir", (scratch() / "sandbox").string()};
+        std::vector<std::string> args = {QV_SANDBOX_BINARY, "--port", "0", "--data-dir",
+                                         (scratch() / "sandbox").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         std::filesystem::create_directories(scratch());
         process() = std::make_unique<integration::ChildProcess>(args, std::map<std::string, std::string>{},
@@ -85,7 +86,8 @@ protected:
     bool pumpUntil(const std::function<bool()>& done) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
             engine::Director::shared().mainLoop(1.f / 30);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -100,7 +102,8 @@ protected:
     }
     int logged(const std::string& part) const {
         int n = 0;
-        for (const std::string& line : log) n += line.find(part) != std::string::npos;
+        for (const std::string& line : log)
+            n += line.find(part) != std::string::npos;
         return n;
     }
     // A fresh token from the login form, as the test's own player.
@@ -109,7 +112,8 @@ protected:
         auto reply = http.Post("/dialog/oauth",
                                "email=" + email + "&password=quorvanta&redirect_uri=http://127.0.0.1:9/cb&state=t",
                                "application/x-www-form-urlencoded");
-        if (!reply) return {};
+        if (!reply)
+            return {};
         std::string location = reply->get_header_value("Location");
         size_t at = location.find("access_token=");
         return at == std::string::npos ? "" : location.substr(at + 13, location.find('&', at) - at - 13);

@@ -5,6 +5,9 @@
 
 #include <rapidjson/document.h>
 
+#include <atomic>
+#include <thread>
+
 #include "GlobalNames.h"
 #include "data/UserData.h"
 #include "engine/base/EventDispatcher.h"
@@ -22,7 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string pref(const char* key) { return engine::UserDefault::shared().getStringForKey(key, ""); }
+std::string pref(const char* key) {
+    return engine::UserDefault::shared().getStringForKey(key, "");
+}
 
 rapidjson::Document getJson(const std::string& path, const std::string& token, int port) {
     httplib::Client http("127.0.0.1", port);
@@ -41,7 +46,8 @@ protected:
         calls = 0;
         FacebookHelper::shared()->login([this, result](bool ok) {
             ++calls;
-            if (result) *result = ok;
+            if (result)
+                *result = ok;
         });
         pumpUntil([this] { return calls > 0; });
         pumpFor(std::chrono::milliseconds(100));
@@ -147,11 +153,10 @@ TEST_F(SocialHelper, AResultPictureIsSharedWithItsCaption) {
     // Not signed in yet: the share signs in first.
     std::vector<std::string> events;
     auto* dispatcher = director.getEventDispatcher();
-    auto* done = dispatcher->addCustomEventListener(Screenshot::EVENT_CAPTURE_DONE, [&](engine::EventCustom*) {
-        events.push_back("done");
-    });
+    auto* done = dispatcher->addCustomEventListener(Screenshot::EVENT_CAPTURE_DONE,
+                                                    [&](engine::EventCustom*) { events.push_back("done"); });
     const std::string caption = "Linh Trần scored 120 points in 90 seconds!";
-    screenhooks::current().sharePicture(caption);
+    screenhooks::current().shareScreenshot(caption);
     ASSERT_TRUE(pumpUntil([&] { return logged("##FB onSharedSuccess") > 0 || logged("##FB onSharedFailed") > 0; }));
     dispatcher->removeEventListener(done);
     EXPECT_EQ(events, std::vector<std::string>{"done"});
@@ -170,7 +175,8 @@ TEST_F(SocialHelper, AResultPictureIsSharedWithItsCaption) {
     auto picture = http.Get(("/photos/" + std::string(last["id"].GetString()) + "?access_token=" + token).c_str());
     ASSERT_TRUE(picture && picture->status == 200);
     engine::Image kept;
-    ASSERT_TRUE(kept.initWithImageData(reinterpret_cast<const unsigned char*>(picture->body.data()), picture->body.size()));
+    ASSERT_TRUE(
+        kept.initWithImageData(reinterpret_cast<const unsigned char*>(picture->body.data()), picture->body.size()));
     EXPECT_EQ(kept.getWidth(), 338);
 }
 
@@ -191,16 +197,19 @@ TEST_F(SocialHelper, ThePictureLoaderStoresOnlyPicturesInsideItsFolder) {
         {"99999999", false},  // no such user: 404
         {"../../10000001", false},
     };
-    for (const Case& c : cases) loader->download(c.id, 0);
+    for (const Case& c : cases)
+        loader->download(c.id, 0);
     loader->download("20000001", 0);  // already under way: no second request
     ASSERT_TRUE(pumpUntil([&] {
         for (const Case& c : cases)
-            if (loader->isDownloading(c.id)) return false;
+            if (loader->isDownloading(c.id))
+                return false;
         return true;
     }));
     pumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(arrived, std::vector<std::string>{"20000001"});
-    for (const Case& c : cases) EXPECT_EQ(loader->isPhotoExist(c.id), c.stored) << c.id;
+    for (const Case& c : cases)
+        EXPECT_EQ(loader->isPhotoExist(c.id), c.stored) << c.id;
     EXPECT_FALSE(fs::exists(writable.parent_path() / "10000001.png"));
     size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(writable / "facebook-images")) {
@@ -210,4 +219,92 @@ TEST_F(SocialHelper, ThePictureLoaderStoresOnlyPicturesInsideItsFolder) {
     EXPECT_EQ(files, 1u);
     EXPECT_NE(loader->loadTexture("20000001"), loader->loadTexture("no-photo")) << "a missing photo shows the stand-in";
     engine::Director::shared().getEventDispatcher()->removeEventListener(listener);
+}
+
+TEST_F(SocialHelper, TheBrowserSignInComesBackThroughTheLoopbackRedirect) {
+    // The "browser": reads the login page it is sent to, fills its form as the player would and
+    // follows the redirect to the game's loopback address.
+    std::thread browser;
+    std::string opened;
+    std::atomic<int> redirectStatus{0};
+    std::atomic<int> postStatus{0};
+    plugin::SocialPluginSettings settings = plugin::SocialPlugin::shared()->settings();
+    settings.mode = plugin::SocialPluginSettings::LoginMode::BROWSER;
+    settings.openBrowser = [&](const std::string& address) {
+        opened = address;
+        browser = std::thread([&, address] {
+            httplib::Client service("127.0.0.1", sandboxPort());
+            auto page = service.Get(address.substr(url().size()).c_str());
+            if (!page || page->status != 200)
+                return;
+            auto field = [&](const std::string& name) {
+                size_t at = page->body.find("name=\"" + name + "\" value=\"");
+                if (at == std::string::npos)
+                    return std::string();
+                at += name.size() + 15;
+                return page->body.substr(at, page->body.find('"', at) - at);
+            };
+            std::string redirect = field("redirect_uri");
+            // A stray request with another state changes nothing.
+            httplib::Client loopback(redirect.substr(0, redirect.find("/callback")));
+            auto stray = loopback.Get("/callback?access_token=sbx_stray&expires_in=60&state=other");
+            redirectStatus = stray ? stray->status : -1;
+            auto posted = service.Post("/dialog/oauth",
+                                       "email=minh%40sandbox.test&password=quorvanta&redirect_uri=" +
+                                           plugin::SocialPlugin::urlEncode(redirect) + "&state=" + field("state"),
+                                       "application/x-www-form-urlencoded");
+            if (posted && posted->status == 302) {
+                // The browser follows the redirect to the game's listener.
+                std::string location = posted->get_header_value("Location");
+                size_t path = location.find("/callback");
+                httplib::Client game(location.substr(0, path));
+                posted = game.Get(location.substr(path).c_str());
+            }
+            postStatus = posted ? posted->status : -1;
+        });
+    };
+    plugin::SocialPlugin::shared()->configure(settings);
+    bool ok = false;
+    EXPECT_EQ(login(&ok), 1);
+    if (browser.joinable())
+        browser.join();
+    EXPECT_TRUE(ok) << "the form's answer: " << postStatus.load();
+    EXPECT_EQ(opened.rfind(url() + "/dialog/oauth?", 0), 0u) << opened;
+    EXPECT_EQ(redirectStatus.load(), 400) << "the redirect with another state was taken";
+    EXPECT_EQ(pref("fb_id"), "10000002");
+    EXPECT_NE(plugin::SocialPlugin::shared()->getAccessToken(), "sbx_stray");
+    // Only the player can read the kept session.
+    auto perms = fs::status(writable / plugin::SocialPlugin::SESSION_FILE).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
+TEST_F(SocialHelper, ABrowserSignInThatIsNeverFinishedTimesOut) {
+    plugin::SocialPluginSettings settings = plugin::SocialPlugin::shared()->settings();
+    settings.mode = plugin::SocialPluginSettings::LoginMode::BROWSER;
+    settings.browserSeconds = 2.f;
+    settings.openBrowser = [](const std::string&) {};
+    plugin::SocialPlugin::shared()->configure(settings);
+    bool ok = true;
+    EXPECT_EQ(login(&ok), 1);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(logged("the sign-in was not finished in time"), 1);
+}
+
+TEST_F(SocialHelper, AnOpponentsSocialPhotoIsFetchedIntoTheCacheAndShownFromIt) {
+    qozuser::PlayerData social;
+    social.loginType = qozuser::PlayerData::LOGIN_SOCIAL;
+    social.avatar = "20000003";
+    qozuser::PlayerData device;
+    device.loginType = qozuser::PlayerData::LOGIN_DEVICE;
+    device.avatar = "7";
+    // Called from the connection's thread, as the match reply is read there.
+    std::thread([&] {
+        AvatarFBLoader::useCachedPhoto(&social);
+        AvatarFBLoader::useCachedPhoto(&device);
+    }).join();
+    EXPECT_EQ(social.profilePhotoFile, "facebook-images/20000003.png");
+    EXPECT_EQ(device.profilePhotoFile, "");
+    ASSERT_TRUE(pumpUntil([] { return AvatarFBLoader::getInstance()->isPhotoExist("20000003"); }));
+    engine::Image photo;
+    EXPECT_TRUE(photo.initWithImageFile((writable / social.profilePhotoFile).string()));
 }

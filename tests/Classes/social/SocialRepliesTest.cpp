@@ -30,7 +30,8 @@ TEST(SocialReplies, IdentityNeedsAnIdAndNoErrorObject) {
     for (const Case& c : cases) {
         FacebookHelper::Identity identity;
         EXPECT_EQ(FacebookHelper::parseIdentity(c.json, identity), c.ok) << c.json;
-        if (!c.ok) continue;
+        if (!c.ok)
+            continue;
         EXPECT_EQ(identity.id, c.id) << c.json;
         EXPECT_EQ(identity.coverId, c.coverId) << c.json;
         EXPECT_EQ(identity.coverSource, c.coverSource) << c.json;
@@ -44,7 +45,8 @@ TEST(SocialReplies, FriendListsKeepTheirOrderAndOddListsGiveNone) {
         std::vector<std::string> urls;
     } cases[] = {
         {R"({"data":[{"id":"a","name":"Ann","picture":{"data":{"url":"http://p/a"}}},{"id":"b","name":"Bo"}]})",
-         {"a", "b"}, {"http://p/a", ""}},
+         {"a", "b"},
+         {"http://p/a", ""}},
         {R"({"data":[]})", {}, {}},
         {R"({"data":{"id":"a"}})", {}, {}},
         {R"([{"id":"a"}])", {}, {}},
@@ -101,7 +103,8 @@ TEST(SocialReplies, RewardTextAndCutNames) {
         {"no number", 3, "no number"},
         {"%n%s", 7, "%n7"},
     };
-    for (const Format& f : formats) EXPECT_EQ(InviteScene::formatNumber(f.text, f.value), f.shown) << f.text;
+    for (const Format& f : formats)
+        EXPECT_EQ(InviteScene::formatNumber(f.text, f.value), f.shown) << f.text;
 
     struct Name {
         std::string name;
@@ -114,5 +117,6 @@ TEST(SocialReplies, RewardTextAndCutNames) {
         {"Thảo 🎉🌸 Vy", 6, "Thảo 🎉\u2026"},
         {"", 3, ""},
     };
-    for (const Name& n : names) EXPECT_EQ(InviteScene::shortName(n.name, n.most), n.shown) << n.name;
+    for (const Name& n : names)
+        EXPECT_EQ(InviteScene::shortName(n.name, n.most), n.shown) << n.name;
 }

@@ -176,3 +176,80 @@ TEST_F(AutoplayTest, EveryRegisteredPlanStartsAtTheSplashScreen) {
 
 }  // namespace
 }  // namespace client
+
+namespace client {
+namespace {
+
+// A quiz screen like the offline game's: two answer buttons that lock for a moment after each
+// tap, and a result button that comes after the third answer.
+struct Quiz {
+    engine::Scene* scene = nullptr;
+    engine::ui::Button* answers[2] = {};
+    engine::ui::Button* result = nullptr;
+    std::vector<float> tappedAt;
+    float now = 0.f;
+};
+
+engine::ui::Button* quizButton(engine::Scene* scene, const char* name, float y) {
+    engine::ui::Button* button = engine::ui::Button::create();
+    button->setName(name);
+    button->setContentSize(engine::Size(200.f, 60.f));
+    button->setPosition(engine::Vec2(240.f, y));
+    scene->addChild(button);
+    return button;
+}
+
+TEST_F(AutoplayTest, AnswersAfterReadingUntilTheResultComes) {
+    Quiz quiz;
+    quiz.scene = namedScene("Practice");
+    quiz.answers[0] = quizButton(quiz.scene, "Button_1", 500.f);
+    quiz.answers[1] = quizButton(quiz.scene, "Button_1_0", 400.f);
+    quiz.result = quizButton(quiz.scene, "backbtn", 200.f);
+    quiz.result->setVisible(false);
+    for (engine::ui::Button* answer : quiz.answers) {
+        answer->addClickEventListener([&quiz](engine::Ref*) {
+            quiz.tappedAt.push_back(quiz.now);
+            for (engine::ui::Button* b : quiz.answers)
+                b->setTouchEnabled(false);
+            if (quiz.tappedAt.size() == 3)
+                quiz.result->setVisible(true);
+        });
+    }
+    startPlan({AutoplayStep::awaitScreen("Practice", 1.f),
+               AutoplayStep::tapAnyUntil("Practice", {"Button_1", "Button_1_0"}, 0.5f, "backbtn", 10.f)});
+    engine::Director::shared().runWithScene(quiz.scene);
+    for (int frame = 0; frame < 600 && autoplay->result() == Autoplay::Result::RUNNING; ++frame) {
+        quiz.now += FRAME;
+        // The next question comes a second after each answer.
+        if (!quiz.tappedAt.empty() && quiz.now - quiz.tappedAt.back() > 1.f && quiz.tappedAt.size() < 3)
+            for (engine::ui::Button* b : quiz.answers)
+                b->setTouchEnabled(true);
+        engine::Director::shared().mainLoop(FRAME);
+    }
+    ASSERT_EQ(quiz.tappedAt.size(), 3u);
+    // Each answer waited its reading time once the buttons took touches.
+    EXPECT_GE(quiz.tappedAt[0], 0.5f - FRAME);
+    EXPECT_GE(quiz.tappedAt[1] - quiz.tappedAt[0], 1.5f - FRAME);
+    EXPECT_EQ(finished, std::vector<Autoplay::Result>{Autoplay::Result::DONE});
+
+    // Without the result the step fails naming what it waited for.
+    lines.clear();
+    finished.clear();
+    quiz.result->setVisible(false);
+    startPlan({AutoplayStep::tapAnyUntil("Practice", {"Button_1"}, 0.5f, "backbtn", 1.f)});
+    runFor(2.f);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "autoplay: failed: timed out after 1.0 s waiting for \"backbtn\" after answering on screen \"Practice\"");
+}
+
+TEST_F(AutoplayTest, TheOfflinePlansAreRegistered) {
+    for (const char* name : {"practice", "mission"}) {
+        ASSERT_EQ(autoplayPlans().count(name), 1u) << name;
+        const AutoplayPlan& plan = autoplayPlans().at(name);
+        EXPECT_EQ(plan.back().screen, "Home") << name;
+    }
+}
+
+}  // namespace
+}  // namespace client

@@ -130,6 +130,11 @@ TEST_F(SocialLogin, ADownOrStalledNetworkRefusesSocialLoginsAndHoldsUpNothingEls
     ASSERT_EQ(kill(sandbox->pid(), SIGSTOP), 0);
     auto stalled = connect();
     stalled->send(server::ProtocolClient::login("10000001", "Linh", 2, token));
+    // A player who gives up and leaves while the network is asked: the answer finds no one.
+    {
+        auto leaving = connect();
+        leaving->send(server::ProtocolClient::login("10000001", "Linh", 2, token));
+    }
     auto device = connect();
     auto start = std::chrono::steady_clock::now();
     login(*device, "device-during-stall");
@@ -138,6 +143,11 @@ TEST_F(SocialLogin, ADownOrStalledNetworkRefusesSocialLoginsAndHoldsUpNothingEls
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->success());
     kill(sandbox->pid(), SIGCONT);
+    // Awake again: the same token logs in, the departed connection's answer changed nothing.
+    auto awake = connect();
+    auto back = socialLogin(*awake, "10000001", "Linh", token);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->success());
 
     // Down: nothing listens any more.
     sandbox->stop(SIGTERM);

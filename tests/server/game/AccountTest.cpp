@@ -55,6 +55,16 @@ TEST_F(AccountTest, FirstLoginCreatesThePlayerWithEveryField) {
     request(social, packed<msocket::LoginRequest>(std::string("fb-123"), std::string("Ann \"A\""), std::string("phone"), 1, 1));
     auto socialReply = social->reply<msocket::LoginResponse>(server::code::LOGIN);
     EXPECT_FALSE(socialReply->success);
+
+    // Tests that need named players may take social logins at their word.
+    config.uncheckedSocialLogins = true;
+    game = std::make_unique<server::GameService>(config, storage, *bank, clock, 1);
+    auto unchecked = open();
+    request(unchecked, packed<msocket::LoginRequest>(std::string("fb-123"), std::string("Ann \"A\""), std::string("phone"), 1, 1));
+    auto uncheckedReply = unchecked->reply<msocket::LoginResponse>(server::code::LOGIN);
+    EXPECT_TRUE(uncheckedReply->success);
+    EXPECT_EQ(uncheckedReply->name, "Ann \"A\"");
+    EXPECT_EQ(uncheckedReply->avatar, "fb-123");
 }
 
 TEST_F(AccountTest, ALoginNamesTheUnfinishedGame) {

@@ -75,6 +75,10 @@ protected:
         c.duelQuestions = 3;
         c.questionSeconds = 10;
         c.questionLeadMs = 0;
+        c.missionLeadMs = 0;
+        c.missionResultMs = 0;
+        c.missionTimeoutResultMs = 0;
+        c.missionGraceMs = 0;
         c.resultDisplayMs = 0;
         c.startTimeoutSeconds = 5;
         c.botAfterSeconds = 0;

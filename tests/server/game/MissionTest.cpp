@@ -3,6 +3,7 @@
 #include "msocket/requests/GetMissionRequest.h"
 #include "msocket/responses/GetMissionResponse.h"
 #include "msocket/responses/NewMissionResponse.h"
+#include "msocket/responses/SyncTimeResponse.h"
 
 using namespace servertest;
 using server::code::MISSION_END;
@@ -14,7 +15,7 @@ protected:
         request(s, packed<msocket::GetMissionRequest>());
         auto offer = s->reply<msocket::GetMissionResponse>(server::code::GET_MISSION);
         EXPECT_EQ(offer->target, 2);
-        EXPECT_EQ(offer->timeLimit, 30);
+        EXPECT_EQ(offer->timeLimit, config.missionSeconds);
         EXPECT_EQ(offer->feeCoin, 500);
         EXPECT_EQ(offer->rewardCoin, 2000);
         request(s, packed<msocket::NewMissionRequest>(offer->missionId));
@@ -165,4 +166,50 @@ TEST_F(MissionTest, ThePlayersMissionsOfTheDayAreCapped) {
     auto other = open("10.0.0.8");
     login(other, "device-2");
     startMission(other);
+}
+
+// The answer clock runs with the offline screen's: each question opens after what the screen
+// shows before it (the title; before that the verdict of an answer or the screen's own
+// time-out) and closes the grace after the screen's clock ran out.
+TEST_F(MissionTest, TheAnswerClockRunsWithTheScreensClock) {
+    config.missionLeadMs = 1500;
+    config.missionResultMs = 1700;
+    config.missionTimeoutResultMs = 3300;
+    config.missionGraceMs = 500;
+    config.missionSeconds = 60;  // long enough for the three questions below
+    game = std::make_unique<server::GameService>(config, storage, *bank, clock, 11);
+    auto s = open();
+    login(s, "device-1");
+    long gameId = startMission(s);
+    struct Step {
+        const char* what;
+        int64_t lead;  // before the screen's clock starts
+        bool answer;   // answered in the screen clock's last moments, else left to run out
+    };
+    const Step steps[] = {{"the first question", 1500, true},
+                          {"after an answer", 1500 + 1700, false},
+                          {"after a time-out", 1500 + 3300, true}};
+    auto q = s->reply<msocket::QuestionResponse>(QUESTION);
+    for (size_t n = 0; n < std::size(steps); ++n) {
+        const Step& step = steps[n];
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(s->reply<msocket::SyncTimeResponse>(server::code::SYNC_TIME)->remainingSeconds, 10);
+        clock.advance(step.lead + 9900);
+        EXPECT_TRUE(s->take(QUESTION).empty());
+        if (step.answer) {
+            // Tapped as the screen's clock shows its last tenth of a second.
+            request(s, packed<msocket::AnswerRequest>(gameId, rightPosition(*q), int(n) + 1));
+            auto next = s->reply<msocket::QuestionResponse>(QUESTION);
+            ASSERT_TRUE(next->success);
+            EXPECT_EQ(next->choiceA, next->rightAnswer);
+            q = next;
+        } else {
+            clock.advance(100 + 499);
+            EXPECT_TRUE(s->take(QUESTION).empty());
+            clock.advance(1);
+            auto next = s->reply<msocket::QuestionResponse>(QUESTION);
+            EXPECT_EQ(next->choiceA, -1);
+            q = next;
+        }
+    }
 }

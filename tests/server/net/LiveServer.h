@@ -31,6 +31,10 @@ protected:
         c.duelQuestions = 3;
         c.questionSeconds = 2;
         c.questionLeadMs = 0;
+        c.missionLeadMs = 0;
+        c.missionResultMs = 0;
+        c.missionTimeoutResultMs = 0;
+        c.missionGraceMs = 0;
         c.resultDisplayMs = 0;
         c.startTimeoutSeconds = 2;
         c.graceSeconds = 5;

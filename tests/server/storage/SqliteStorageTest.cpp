@@ -112,6 +112,14 @@ TEST_F(StorageTest, DuelSettlementPaysOutRecordsAndRanks) {
     EXPECT_EQ(storage.statistics(b)[2].losses, 1);
     EXPECT_EQ(storage.statistics(c)[2].wins, 0);
 
+    // Settled once: a second settlement of the round, or one of a round never staked, pays nothing.
+    EXPECT_FALSE(storage.settleDuel(s));
+    DuelSettlement unstaked = s;
+    unstaked.gameId = 8;
+    EXPECT_FALSE(storage.settleDuel(unstaked));
+    EXPECT_EQ(storage.player(a)->coin, 6000);
+    for (int64_t id : {a, b}) expectLedgerWhole(id);
+
     std::vector<RankRow> coinsToday = storage.ranking(1, 0, 50);
     ASSERT_EQ(coinsToday.size(), 2u);
     EXPECT_EQ(coinsToday[0].userId, a);

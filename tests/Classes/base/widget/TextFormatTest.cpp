@@ -1,5 +1,5 @@
-// The number formats of the menus: coins with a dot between groups of three digits, the level
-// caption and the mission's time limit.
+// The number and name formats of the menus: coins with a dot between groups of three digits, the
+// level caption, the mission's time limit and shortened names.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -29,4 +29,22 @@ TEST(TextFormat, LevelAndMissionTime) {
     };
     for (const auto& [seconds, text] : times)
         EXPECT_EQ(textformat::missionTime(seconds), text) << seconds;
+}
+
+TEST(TextFormat, ShortNamesCutWholeCharactersAndEndInAnEllipsis) {
+    const struct {
+        const char* name;
+        size_t limit;
+        const char* shown;
+    } cases[] = {
+        {"Ann", 13, "Ann"},
+        {"Thirteen char", 13, "Thirteen char"},               // exactly the limit
+        {"Bartholomew Maximilian", 13, "Bartholomew\u2026"},  // the space before the cut goes
+        {"Nguyễn Thị Minh Khai", 8, "Nguyễn\u2026"},          // two- and three-byte letters
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 2, "\xF0\x9F\x98\x80\u2026"},  // emoji
+        {"ab\xC3", 13, "ab"},  // a cut-off letter is dropped
+        {"abc", 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(textformat::shortName(c.name, c.limit), c.shown) << c.name;
 }

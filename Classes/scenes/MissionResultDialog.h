@@ -1,0 +1,29 @@
+// The end of the day's mission: complete or failed as the server judged it, then home or share.
+#pragma once
+
+#include "scenes/OfflineResultLayer.h"
+
+class MissionResultDialog : public OfflineResultLayer {
+public:
+    static constexpr const char* LAYOUT = "missionresultdialog.csb";
+
+    // Autoreleased, or null when the layout is missing.
+    static MissionResultDialog* create();
+
+    // The server's verdict; the second argument is kept for callers that pass a score.
+    void setup(bool won, long);
+    void show(OfflinePlayScene* scene);
+
+    engine::ui::Text* getMessageText() const { return _messageText; }
+    bool isWon() const { return _won; }
+
+protected:
+    int analyticsScore() const override;
+
+private:
+    MissionResultDialog() = default;
+    bool __build();
+
+    engine::ui::Text* _messageText = nullptr;
+    bool _won = false;
+};
