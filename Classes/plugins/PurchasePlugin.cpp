@@ -36,6 +36,14 @@ std::string receiptOrder(const std::string& receipt) {
     return receipt.substr(0, receipt.find('.'));
 }
 
+// Six dot-separated parts, a hex order first: anything else in the file (a damaged line) could
+// never be granted or settled, so it is not kept.
+bool looksLikeReceipt(const std::string& line) {
+    const std::string order = receiptOrder(line);
+    return !order.empty() && order.find_first_not_of("0123456789abcdef") == std::string::npos &&
+           std::count(line.begin(), line.end(), '.') == 5;
+}
+
 // The player a receipt was bought for (its second part), 0 when unreadable.
 long receiptPlayer(const std::string& receipt) {
     const size_t dot = receipt.find('.');
@@ -92,8 +100,10 @@ void PurchasePlugin::initialize() {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(UNANSWERED_PREFIX, 0) == 0)
             unanswered_.push_back(line.substr(std::strlen(UNANSWERED_PREFIX)));
-        else if (!line.empty() && !receiptOrder(line).empty())
+        else if (looksLikeReceipt(line))
             pending_.push_back(line);
+        else if (!line.empty())
+            engine::log("store: a damaged line of %s is dropped", RECEIPTS_FILE);
     }
     if (!pending_.empty())
         engine::log("store: %zu receipt(s) wait for the server", pending_.size());

@@ -243,7 +243,10 @@ TEST_F(ShopTest, ReplayedAlteredAndForeignReceiptsGrantNothing) {
     const std::string foreign = boughtElsewhere(me + 1000);
     {
         std::ofstream out(writable / plugin::PurchasePlugin::RECEIPTS_FILE);
-        out << genuine << "\n" << altered << "\n" << foreign << "\n";
+        out << genuine << "\n"
+            << altered << "\n"
+            << foreign << "\n"
+            << "not a receipt\n";
     }
     restartGame();
     ASSERT_TRUE(coinsBecome(before + 5000)) << driver.failure();
@@ -251,6 +254,7 @@ TEST_F(ShopTest, ReplayedAlteredAndForeignReceiptsGrantNothing) {
         return receiptsFile().find(altered) == std::string::npos;
     })) << driver.failure();
     EXPECT_TRUE(logged("settled: receipt not genuine"));
+    EXPECT_TRUE(logged("a damaged line of store-receipts.txt is dropped"));
     // Another player's receipt is not this player's to send: it waits for its own player.
     EXPECT_EQ(receiptsFile(), foreign + "\n");
 
