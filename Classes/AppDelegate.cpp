@@ -19,6 +19,7 @@
 #include "plugins/AvatarFBLoader.h"
 #include "plugins/FacebookHelper.h"
 #include "plugins/SocialHooks.h"
+#include "plugins/PurchasePlugin.h"
 #include "plugins/SocialPlugin.h"
 #include "scenes/BaseScene.h"
 #include "scenes/GameScreens.h"
@@ -68,8 +69,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // In the order the screens rely on. The host's own services (identifier, connectivity,
     // advertising, analytics store) are installed by the host before the launch (the host also
-    // points the social-network plug-in at its service); the coin shop's purchase component
-    // joins here, in its place, when it is built.
+    // points the social-network plug-in and the purchase component at their services).
     AvatarFBLoader::getInstance()->initialize();
     AssetHelper::shared()->initialize();
     plugin::GCMHelper::shared()->initialize();
@@ -77,6 +77,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     qozuser::FacebookHelper::shared();
     qozuser::installSocialHooks();
     GAHelper::shared()->initialize();
+    plugin::PurchasePlugin::shared()->initialize();
     qozuser::UserData::shared()->initialize();
     msocket::SocketController::shared()->initialize();
 
@@ -113,6 +114,7 @@ void AppDelegate::applicationWillEnterForeground() {
 void AppDelegate::shutdownServices() {
     msocket::SocketController::shared()->shutdown();
     plugin::SocialPlugin::shared()->shutdown();
+    plugin::PurchasePlugin::shared()->shutdown();
     if (launched) {
         AvatarFBLoader::getInstance()->removePersitentPhoto();
         qozuser::FacebookHelper::shared()->removeAllCachedFile();

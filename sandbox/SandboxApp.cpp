@@ -9,6 +9,7 @@
 #include "sandbox/SandboxDatabase.h"
 #include "sandbox/ServiceArea.h"
 #include "sandbox/social/SocialArea.h"
+#include "sandbox/store/StoreArea.h"
 
 namespace sandbox {
 
@@ -24,8 +25,9 @@ int SandboxApp::start() {
     if (error)
         throw std::runtime_error("cannot create data folder " + config_.dataDir + ": " + error.message());
     database_ = std::make_unique<SandboxDatabase>(config_.dataDir + "/sandbox.sqlite");
-    // A new area (the store) is one more line here, with its own folder of sources.
+    // A new area is one more line here, with its own folder of sources.
     areas_.push_back(std::make_unique<SocialArea>(config_));
+    areas_.push_back(std::make_unique<StoreArea>(config_));
 
     http_ = std::make_unique<httplib::Server>();
     int threads = config_.threads;

@@ -22,13 +22,15 @@ bool parseInt(const std::string& text, int low, int high, int& out) {
 
 std::string sandboxHelpText() {
     return "usage: quorvanta-sandbox [options]\n"
-           "The outside services of the game (the social network) over HTTP, for tests and play.\n"
+           "The outside services of the game (the social network, the store) over HTTP, for tests and play.\n"
            "  --listen ADDRESS       address to listen on (default 127.0.0.1)\n"
            "  --port N               TCP port (0: any free port; prints \"listening http=PORT\")\n"
            "  --data-dir DIR         folder of the SQLite database and the pictures\n"
            "  --token-seconds N      lifetime of an access token (default 3600)\n"
            "  --seed-password TEXT   password of the seeded accounts (default quorvanta)\n"
            "  --threads N            HTTP worker threads (default 8)\n"
+           "  --store-key TEXT       key that signs the store's receipts (the game server's\n"
+           "                         --store-receipt-key; default: the sandbox's own)\n"
            "  --help                 this text\n";
 }
 
@@ -63,6 +65,8 @@ SandboxConfigResult loadSandboxConfig(const std::vector<std::string>& arguments)
             ok = parseInt(value, 1, 365 * 86400, c.tokenSeconds);
         else if (key == "--seed-password")
             c.seedPassword = value, ok = !value.empty();
+        else if (key == "--store-key")
+            c.storeKey = value, ok = !value.empty();
         else if (key == "--threads")
             ok = parseInt(value, 1, 256, c.threads);
         else {

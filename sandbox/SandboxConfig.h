@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "server/store/StoreReceipt.h"
+
 namespace sandbox {
 
 struct SandboxConfig {
@@ -16,6 +18,8 @@ struct SandboxConfig {
     // Every seeded account signs in with this password (a setting, so a shared run can change it).
     std::string seedPassword = "quorvanta";
     int threads = 8;
+    // The key the store signs receipts with; the game server checks them with the same key.
+    std::string storeKey = store::DEFAULT_RECEIPT_KEY;
 };
 
 struct SandboxConfigResult {

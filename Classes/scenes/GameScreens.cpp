@@ -10,6 +10,7 @@
 #include "scenes/GameScreenServices.h"
 #include "msocket/responses/InviteResponse.h"
 #include "scenes/AcceptInviteDialog.h"
+#include "scenes/ChargingScene.h"
 #include "scenes/DevInfoDialog.h"
 #include "scenes/HomeScene.h"
 #include "scenes/InviteScene.h"
@@ -59,6 +60,7 @@ void install() {
                           [](engine::Ref*) { return SplashScene::createScene(SplashScene::CHANGE_LANGUAGE); });
     router.registerScreen(screens::HOME, [](engine::Ref*) { return HomeScene::createScene(); });
     router.registerScreen(screens::INVITE, [](engine::Ref*) { return InviteScene::createScene(); });
+    router.registerScreen(screens::CHARGING, [](engine::Ref*) { return ChargingScene::createScene(); });
     router.registerDialog(dialogs::ACCEPT_INVITE, [](const DialogArguments& arguments) -> BaseDialog* {
         auto* invitation = dynamic_cast<msocket::InviteResponse*>(arguments.response);
         AcceptInviteDialog* dialog = invitation ? AcceptInviteDialog::create() : nullptr;

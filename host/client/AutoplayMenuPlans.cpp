@@ -20,6 +20,12 @@ AutoplayPlan tourPlan(AutoplayPlan plan) {
         AutoplayStep::snapshot("Ranking", "Ranking-week", SETTLE_SECONDS),
         AutoplayStep::tap("Ranking", "Button_5", TAP_SECONDS),
         AutoplayStep::awaitScreen("Home", TAP_SECONDS),
+        // The coin shop with the store's packs, then back.
+        AutoplayStep::tap("Home", "Button_2", TAP_SECONDS),
+        AutoplayStep::awaitScreen("Charging", TAP_SECONDS),
+        AutoplayStep::snapshot("Charging", "Charging", SETTLE_SECONDS),
+        AutoplayStep::tap("Charging", "backbtn", TAP_SECONDS),
+        AutoplayStep::awaitScreen("Home", TAP_SECONDS),
         // Profile and avatar: the avatar in use cannot be chosen, so one of two others.
         AutoplayStep::tap("Home", "Button_1", TAP_SECONDS),
         AutoplayStep::snapshot("Home", "Profile", SETTLE_SECONDS),

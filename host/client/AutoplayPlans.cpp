@@ -2,6 +2,7 @@
 // start below the running scene.
 #include "Autoplay.h"
 #include "AutoplayDuelPlan.h"
+#include "AutoplayShopPlan.h"
 #include "AutoplaySocialPlan.h"
 #include "AutoplayMenuPlans.h"
 #include "AutoplayOfflinePlans.h"
@@ -34,6 +35,7 @@ const std::map<std::string, AutoplayPlan>& autoplayPlans() {
             {"login", loginPlan()},
             {"tour", tourPlan(loginPlan())},
             {"duel", duelPlan(loginPlan())},
+            {"shop", shopPlan()},
             {"social", socialPlan()},
         };
         addOfflinePlans(all);

@@ -26,6 +26,7 @@
 #include "engine/scene/Director.h"
 #include "msocket/ServerConfig.h"
 #include "msocket/SocketController.h"
+#include "plugins/PurchasePlugin.h"
 #include "plugins/SocialPlugin.h"
 #ifdef QV_WITH_SDL
 #include "engine/backend/sdl/SdlBackend.h"
@@ -124,6 +125,9 @@ int runClient(const std::vector<std::string>& arguments) {
     plugin::SocialPluginSettings social;
     if (!options.sandboxUrl.empty())
         social.graphUrl = options.sandboxUrl;
+    // The sandbox is the desktop's store too.
+    if (!options.sandboxUrl.empty())
+        plugin::PurchasePlugin::shared()->configure(options.sandboxUrl);
     if (options.headless) {
         social.mode = plugin::SocialPluginSettings::LoginMode::FORM;
         social.formEmail = options.socialAccount;

@@ -58,6 +58,13 @@ Setting text(const char* key, const char* help, std::string ServerConfig::*field
             [field](const ServerConfig& c) { return c.*field; }};
 }
 
+// A key: set like a text, never shown (not even its default in the help).
+Setting secret(const char* key, const char* help, std::string ServerConfig::*field) {
+    return {key, help,
+            [field](ServerConfig& c, const std::string& v) { c.*field = v; return !v.empty(); },
+            [](const ServerConfig&) { return std::string("hidden"); }};
+}
+
 Setting flag(const char* key, const char* help, bool ServerConfig::*field) {
     return {key, help,
             [field](ServerConfig& c, const std::string& v) { return parseBool(v, c.*field); },
@@ -106,7 +113,8 @@ const std::vector<Setting>& settings() {
         text("sandbox-url", "address of the social network that confirms social logins and invitations (empty: social logins are refused)", &ServerConfig::sandboxUrl),
         number("social-timeout-ms", "longest wait for one answer of the social network", &ServerConfig::socialTimeoutMs, 100, 60000),
         flag("unchecked-social-logins", "without --sandbox-url, take social logins at their word (testing only)", &ServerConfig::uncheckedSocialLogins),
-        flag("sandbox-charges", "grant coins for time rewards and store purchases without checks (testing only)", &ServerConfig::sandboxCharges),
+        flag("sandbox-charges", "grant coins for time rewards without checks (testing only)", &ServerConfig::sandboxCharges),
+        secret("store-receipt-key", "key the store signs purchase receipts with (the sandbox's own unless set; with it, receipts count only while --sandbox-url is set)", &ServerConfig::storeReceiptKey),
         number("sandbox-charge-coins", "coins a sandbox charge grants", &ServerConfig::sandboxChargeCoins, 0, 1000000000L),
         text("ad-id-1", "first advertising unit id", &ServerConfig::adId1),
         text("ad-id-2", "second advertising unit id", &ServerConfig::adId2),

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "server/store/StoreReceipt.h"
+
 namespace server {
 
 struct ServerConfig {
@@ -75,6 +77,10 @@ struct ServerConfig {
     bool uncheckedSocialLogins = false;
     bool sandboxCharges = false;
     long sandboxChargeCoins = 10000;
+    // The key store receipts are signed with (HMAC-SHA256). The default is the sandbox store's
+    // well-known key: receipts signed with it are granted only while the sandbox is in use
+    // (sandboxUrl set), so a production server without its own key grants no purchase.
+    std::string storeReceiptKey = store::DEFAULT_RECEIPT_KEY;
     std::string adId1 = "ad-unit-banner";
     std::string adId2 = "ad-unit-interstitial";
     std::string adId3 = "ad-unit-video";

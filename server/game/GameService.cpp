@@ -179,7 +179,7 @@ void GameService::dispatch(Connection& connection, int code, const Fields& args)
         case code::READY: return handleReady(*player, args);
         case code::CHAT: return handleChat(*player, args);
         case code::FREE_CHARGE: return handleFreeCharge(connection, *player, args);
-        case code::IAP_CHARGE: return handleIAPCharge(connection, *player);
+        case code::IAP_CHARGE: return handleIAPCharge(connection, *player, args);
         case code::INVITE: return handleInvite(*player, args);
         case code::ANSWER_INVITING: return handleAnswerInviting(*player, args);
         case code::ONLINE_LIST: return handleOnlineList(connection, *player);
@@ -760,15 +760,44 @@ void GameService::rewardInvitations(Connection& connection, Player& player, cons
     });
 }
 
-void GameService::handleIAPCharge(Connection& connection, Player& player) {
-    if (!config_.sandboxCharges) {
-        // Store receipts are not part of the request, so nothing can be verified and nothing is granted.
-        send(connection, failedResponse(code::IAP_CHARGE, "purchase not verified"));
-        return;
+void GameService::handleIAPCharge(Connection& connection, Player& player, const Fields& args) {
+    const long long id = static_cast<long long>(player.record.id);
+    // Replies name the receipt's store order after the text, so that a client with several
+    // receipts waiting knows which one was settled.
+    const std::string order = args.size() >= 2 ? store::receiptOrder(args[1]) : std::string();
+    auto refuse = [&](const std::string& why, const char* message) {
+        engine::log("purchase: player %lld refused: %s", id, why.c_str());
+        send(connection, order.empty() ? failedResponse(code::IAP_CHARGE, message)
+                                            : failedResponse(code::IAP_CHARGE, std::vector<std::string>{message, order}));
+    };
+    // The sandbox's key is public: receipts signed with it prove nothing unless the sandbox
+    // store is the one in use.
+    if (config_.storeReceiptKey == store::DEFAULT_RECEIPT_KEY && config_.sandboxUrl.empty())
+        return refuse("no store receipt key is set", "purchase not verified");
+    if (args.size() < 2 || args[1].empty()) return refuse("no receipt", "purchase not verified");
+    store::Receipt receipt;
+    switch (store::verifyReceipt(args[1], config_.storeReceiptKey, receipt)) {
+        case store::ReceiptCheck::MALFORMED: return refuse("unreadable receipt", "receipt not readable");
+        case store::ReceiptCheck::BAD_SIGNATURE:
+            return refuse("bad signature on order " + order, "receipt not genuine");
+        case store::ReceiptCheck::OK: break;
     }
-    CoinChange change = storage_.changeCoins(player.record.id, config_.sandboxChargeCoins, "sandbox-purchase", 0);
-    player.record.coin = change.balance;
-    send(connection, okResponse(code::IAP_CHARGE, num(config_.sandboxChargeCoins)));
+    if (receipt.player != player.record.id)
+        return refuse("order " + receipt.order + " was bought for player " + std::to_string(receipt.player),
+                      "receipt of another player");
+    if (receipt.coins <= 0 || receipt.coins > 100000000) return refuse("coins out of range", "receipt not readable");
+    PurchaseGrant grant = storage_.grantPurchase(player.record.id, receipt.order, receipt.pack, receipt.coins);
+    switch (grant.outcome) {
+        case PurchaseGrant::Outcome::UnknownPlayer: return refuse("unknown player", "purchase not verified");
+        case PurchaseGrant::Outcome::AlreadyGranted:
+            player.record.coin = grant.balance;
+            return refuse("order " + receipt.order + " was granted before", "receipt already used");
+        case PurchaseGrant::Outcome::Granted: break;
+    }
+    player.record.coin = grant.balance;
+    engine::log("purchase: player %lld order %s pack %s, %lld coins", id, receipt.order.c_str(), receipt.pack.c_str(),
+                static_cast<long long>(receipt.coins));
+    send(connection, okResponse(code::IAP_CHARGE, joinFields({num(receipt.coins), receipt.order})));
 }
 
 // ---- between players online ----

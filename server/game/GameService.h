@@ -109,7 +109,7 @@ private:
     void handleReady(Player& player, const Fields& args);
     void handleChat(Player& player, const Fields& args);
     void handleFreeCharge(Connection& connection, Player& player, const Fields& args);
-    void handleIAPCharge(Connection& connection, Player& player);
+    void handleIAPCharge(Connection& connection, Player& player, const Fields& args);
     void handleInvite(Player& player, const Fields& args);
     void handleAnswerInviting(Player& player, const Fields& args);
     void handleOnlineList(Connection& connection, Player& player);

@@ -17,6 +17,12 @@ std::string failedResponse(int code, const std::string& reason) {
     return std::to_string(code) + msocket::SEP_FIELD + "0" + msocket::SEP_BODY + cleanText(reason, 200);
 }
 
+std::string failedResponse(int code, const std::vector<std::string>& fields) {
+    std::vector<std::string> cleaned;
+    for (const std::string& field : fields) cleaned.push_back(cleanText(field, 200));
+    return std::to_string(code) + msocket::SEP_FIELD + "0" + msocket::SEP_BODY + joinFields(cleaned);
+}
+
 std::string joinFields(const std::vector<std::string>& values) { return msocket::join(values, msocket::SEP_FIELD); }
 std::string joinSections(const std::vector<std::string>& values) { return msocket::join(values, msocket::SEP_SECTION); }
 std::string joinRecords(const std::vector<std::string>& values) { return msocket::join(values, msocket::SEP_RECORD); }

@@ -13,6 +13,8 @@ std::string okResponse(int code, const std::string& body);
 std::string okResponse(int code);
 // A failed reply; the reason is kept by the client as the message text.
 std::string failedResponse(int code, const std::string& reason = "");
+// A failed reply whose text is followed by more fields (each cleaned like the text).
+std::string failedResponse(int code, const std::vector<std::string>& fields);
 
 // Fields of a record or section, from numbers and texts.
 std::string joinFields(const std::vector<std::string>& values);

@@ -372,6 +372,15 @@ CoinChange BatchedStorage::claimReward(int64_t playerId, int kind, int64_t day, 
     return change;
 }
 
+PurchaseGrant BatchedStorage::grantPurchase(int64_t playerId, const std::string& order, const std::string& pack,
+                                            int64_t coins) {
+    PurchaseGrant grant = wait<PurchaseGrant>(
+        [=, this] { return database_.grantPurchase(playerId, order, pack, coins); }, {playerId});
+    if (PlayerRecord* record = cached(playerId); grant.outcome != PurchaseGrant::Outcome::UnknownPlayer && record)
+        record->coin = grant.balance;
+    return grant;
+}
+
 int64_t BatchedStorage::rewardInvitedFriends(int64_t playerId, const std::vector<std::string>& names, int64_t day,
                                              int dailyCap, int64_t coinsPerFriend) {
     int64_t granted = wait<int64_t>(

@@ -58,6 +58,11 @@ const char* const MIGRATIONS[] = {
              WHERE reason = 'duel-stake' GROUP BY game_id, player_id) s
         WHERE s.rounds > (SELECT COUNT(*) FROM duels d WHERE d.game_id = s.game_id AND d.player_id = s.player_id);
     )sql",
+    // 5: store purchases granted, one row per store order
+    R"sql(
+    CREATE TABLE store_purchases(store_order TEXT PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players(id),
+        pack TEXT NOT NULL, coins INTEGER NOT NULL, granted_at INTEGER NOT NULL);
+    )sql",
 };
 
 int64_t unixNow() {
@@ -559,6 +564,31 @@ int64_t SqliteStorage::rewardInvitedFriends(int64_t playerId, const std::vector<
     if (granted > 0 && !applyCoinChange(playerId, granted, "invite", 0, unixNow()).ok) return 0;
     tx.commit();
     return granted;
+}
+
+PurchaseGrant SqliteStorage::grantPurchase(int64_t playerId, const std::string& order, const std::string& pack,
+                                           int64_t coins) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    PurchaseGrant grant;
+    Statement(db_, *cache_,
+              "INSERT OR IGNORE INTO store_purchases(store_order, player_id, pack, coins, granted_at)"
+              " SELECT ?, id, ?, ?, ? FROM players WHERE id = ?")
+        .bind(1, order).bind(2, pack).bind(3, coins).bind(4, unixNow()).bind(5, playerId).run();
+    if (sqlite3_changes(db_) == 0) {
+        Statement known(db_, *cache_, "SELECT coin FROM players WHERE id = ?");
+        known.bind(1, playerId);
+        if (!known.step()) return grant;
+        grant.outcome = PurchaseGrant::Outcome::AlreadyGranted;
+        grant.balance = known.integer(0);
+        return grant;
+    }
+    CoinChange change = applyCoinChange(playerId, coins, "store-purchase", 0, unixNow());
+    if (!change.ok) return grant;
+    tx.commit();
+    grant.outcome = PurchaseGrant::Outcome::Granted;
+    grant.balance = change.balance;
+    return grant;
 }
 
 bool SqliteStorage::storePushToken(const std::string& name, const std::string& regId, const std::string& type) {

@@ -61,6 +61,8 @@ public:
     RankRow rankOf(int64_t playerId, int kind, int64_t since) override;
     int rewardClaims(int64_t playerId, int kind, int64_t day) override;
     CoinChange claimReward(int64_t playerId, int kind, int64_t day, int maxClaims, int64_t coins) override;
+    PurchaseGrant grantPurchase(int64_t playerId, const std::string& order, const std::string& pack,
+                                int64_t coins) override;
     int64_t rewardInvitedFriends(int64_t playerId, const std::vector<std::string>& names, int64_t day,
                                  int dailyCap, int64_t coinsPerFriend) override;
     bool storePushToken(const std::string& name, const std::string& regId, const std::string& type) override;

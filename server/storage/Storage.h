@@ -82,6 +82,13 @@ struct MissionStart {
     int64_t balance = 0;
 };
 
+// A store purchase's grant: each receipt (by its store order id) is granted once.
+struct PurchaseGrant {
+    enum class Outcome { Granted, AlreadyGranted, UnknownPlayer };
+    Outcome outcome = Outcome::UnknownPlayer;
+    int64_t balance = 0;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -130,6 +137,11 @@ public:
     // Rewards each friend name not invited before, up to `dailyCap` friends per day; returns the coins granted.
     virtual int64_t rewardInvitedFriends(int64_t playerId, const std::vector<std::string>& names, int64_t day,
                                          int dailyCap, int64_t coinsPerFriend) = 0;
+
+    // Grants a verified purchase's coins once per store order: the purchase row and the coins
+    // with their ledger row in one transaction; a second grant of the same order changes nothing.
+    virtual PurchaseGrant grantPurchase(int64_t playerId, const std::string& order, const std::string& pack,
+                                        int64_t coins) = 0;
 
     virtual bool storePushToken(const std::string& name, const std::string& regId, const std::string& type) = 0;
 };

@@ -4,15 +4,17 @@
 
 namespace msocket {
 
-IAPChargeRequest* IAPChargeRequest::create(int kind) {
+IAPChargeRequest* IAPChargeRequest::create(int kind, std::string receipt) {
     auto* request = new IAPChargeRequest();
     request->msgId = CODE;
     request->kind = kind;
+    request->receipt = std::move(receipt);
     return request;
 }
 
 std::string IAPChargeRequest::pack() {
-    return packRequestText(msgId, {number(kind)});
+    if (receipt.empty()) return packRequestText(msgId, {number(kind)});
+    return packRequestText(msgId, {number(kind), receipt});
 }
 
 }  // namespace msocket

@@ -60,7 +60,12 @@ protected:
         ScreenTest::SetUp();
         // The tutorial layer belongs to another screen's work; it stays out of these taps.
         engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_USER.key, false);
-        // Screens and dialogs other parts of the game bring: recorded, never built.
+        recordOtherScreens();
+    }
+
+    // Screens and dialogs other parts of the game bring: recorded, never built. Again after each
+    // start, which installs the game's own screens.
+    void recordOtherScreens() {
         for (const char* name : {screens::FINDING, screens::RANKING, screens::INVITE, screens::CHARGING,
                                  screens::PRACTICE, screens::MISSION})
             ScreenRouter::shared().registerScreen(name, [this, name](engine::Ref*) -> engine::Scene* {
@@ -81,6 +86,7 @@ protected:
         installLanguage(languageId);
         storeAccount(languageId, PlayerData::LOGIN_DEVICE);
         startSplash(SplashScene::LOAD_RESOURCE);
+        recordOtherScreens();
         ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
         // The login's replies that follow it (mission offer, balance) settle.
         advance(0.5f);

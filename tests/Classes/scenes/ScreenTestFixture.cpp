@@ -37,6 +37,7 @@
 #include "plugins/AvatarFBLoader.h"
 #include "plugins/FacebookHelper.h"
 #include "plugins/SocialHooks.h"
+#include "plugins/PurchasePlugin.h"
 #include "plugins/SocialPlugin.h"
 
 extern char** environ;
@@ -297,6 +298,9 @@ void ScreenTest::SetUp() {
     screenhooks::current().uniqueId = [id = deviceId_] { return id; };
     SplashScene::setPresetLanguage(-1);
     AssetHelper::shared()->initialize();
+    // The coin shop's store is the suite's sandbox; the waiting receipts are this test's folder's.
+    plugin::PurchasePlugin::shared()->configure(sandbox().url());
+    plugin::PurchasePlugin::shared()->initialize();
     GameScreens::install();
 }
 

@@ -38,7 +38,7 @@ TEST(ClientTour, VisitsEveryMenuWindowAndLeavesAPictureOfEach) {
             pictures.insert(name.substr(name.find('-') + 1));  // without the number
         }
         for (const char* window :
-             {"Ranking-today.png", "Ranking-week.png", "Profile.png", "Avatar.png", "Profile-new-avatar.png",
+             {"Ranking-today.png", "Ranking-week.png", "Charging.png", "Profile.png", "Avatar.png", "Profile-new-avatar.png",
               "Setting.png", "Language.png", "Setting-changed.png", "DevInfo.png", "Webview.png", "Home-again.png"})
             EXPECT_EQ(pictures.count(window), 1u) << window << " in language " << language;
     }

@@ -194,8 +194,11 @@ TEST_F(AccountTest, ChargesWithoutProofGrantNothingUnlessSandboxed) {
     game = std::make_unique<server::GameService>(config, storage, *bank, clock, 1);
     auto sandbox = open();
     login(sandbox, "device-1");
+    request(sandbox, packed<msocket::FreeChargeRequest>(1, 1700000000L));
+    EXPECT_EQ(sandbox->reply<msocket::FreeChargeResponse>(FREE_CHARGE)->grantedCoin, 10000);
+    // A store purchase always needs its receipt (PurchaseTest).
     request(sandbox, packed<msocket::IAPChargeRequest>(2));
-    EXPECT_EQ(sandbox->reply<msocket::IAPChargeResponse>(server::code::IAP_CHARGE)->grantedCoin, 10000);
+    EXPECT_FALSE(sandbox->reply<msocket::IAPChargeResponse>(server::code::IAP_CHARGE)->success);
     EXPECT_EQ(coins(id), 15000);
 }
 

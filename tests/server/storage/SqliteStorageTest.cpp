@@ -32,12 +32,12 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     int64_t id = 0;
     {
         SqliteStorage storage(path);
-        EXPECT_EQ(storage.schemaVersion(), 4);
+        EXPECT_EQ(storage.schemaVersion(), 5);
         id = storage.loginPlayer(1, "device-1", "", 5000, "4").id;
         storage.changeCoins(id, -1200, "test", 0);
     }
     SqliteStorage reopened(path);
-    EXPECT_EQ(reopened.schemaVersion(), 4);
+    EXPECT_EQ(reopened.schemaVersion(), 5);
     EXPECT_EQ(reopened.player(id)->coin, 3800);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -48,7 +48,7 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     sqlite3_finalize(stmt);
     sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM schema_version", -1, &stmt, nullptr);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(stmt, 0), 4);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 5);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
@@ -227,7 +227,8 @@ TEST(SqliteStorageFile, StakesLeftUnsettledBeforeTheUpgradeAreHeldAndGivenBack) 
         // Back to schema 3, as the old server left it.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE held_coins; DROP TABLE mission_starts; DELETE FROM schema_version WHERE version = 4",
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE store_purchases; DROP TABLE held_coins; DROP TABLE mission_starts; "
+                               "DELETE FROM schema_version WHERE version >= 4",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);

@@ -99,6 +99,8 @@ const PackCase packCases[] = {
     {"UserInfo", [] { return UserInfoRequest::create(1001); }, 300005, "300005|1001"},
     {"Ranking", [] { return RankingRequest::create(3); }, 300006, "300006|3"},
     {"IAPCharge", [] { return IAPChargeRequest::create(2); }, 400001, "400001|2"},
+    {"IAPChargeWithReceipt", [] { return IAPChargeRequest::create(2, "ab12.7.coins_5k.5000.1700000000.ff"); }, 400001,
+     "400001|2,ab12.7.coins_5k.5000.1700000000.ff"},
 };
 
 INSTANTIATE_TEST_SUITE_P(AllRequests, RequestPack, ::testing::ValuesIn(packCases),

@@ -166,6 +166,21 @@ TEST(SingleFieldResponsesParse, ReadTheWholeBodyAsTheirNumber) {
     expectParsed<IAPChargeResponse>(true, "", [](const IAPChargeResponse& r) { EXPECT_EQ(r.grantedCoin, 0); });
 }
 
+TEST(SmallResponsesParse, PurchaseRepliesNameTheirStoreOrder) {
+    expectParsed<IAPChargeResponse>(true, "30000", [](const IAPChargeResponse& r) {
+        EXPECT_EQ(r.grantedCoin, 30000);
+        EXPECT_EQ(r.order, "");
+    });
+    expectParsed<IAPChargeResponse>(true, "30000,a1b2", [](const IAPChargeResponse& r) {
+        EXPECT_EQ(r.grantedCoin, 30000);
+        EXPECT_EQ(r.order, "a1b2");
+    });
+    expectParsed<IAPChargeResponse>(false, "receipt already used,a1b2", [](const IAPChargeResponse& r) {
+        EXPECT_EQ(r.message, "receipt already used");
+        EXPECT_EQ(r.order, "a1b2");
+    });
+}
+
 TEST(SmallResponsesParse, FieldsAndMalformedNumbers) {
     expectParsed<GetMissionResponse>(true, "31,title,text,500,100,8,90", [](const GetMissionResponse& r) {
         EXPECT_EQ(r.missionId, 31);
