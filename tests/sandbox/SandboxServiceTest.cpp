@@ -9,28 +9,15 @@
 #include <filesystem>
 #include <thread>
 
+#include "SandboxFixture.h"
 #include "server/ServerProcess.h"
 
 using servertest::ServerProcess;
 namespace fs = std::filesystem;
 
-class SandboxService : public ::testing::Test {
+class SandboxService : public SandboxFixture {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("qv-sandbox-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override {
-        sandbox.reset();
-        fs::remove_all(root);
-    }
-    void start(std::vector<std::string> settings = {}) {
-        settings.insert(settings.begin(), {"--data-dir", (root / "data").string()});
-        sandbox = ServerProcess::sandbox(QV_SANDBOX_BINARY, settings, (root / "sandbox.log").string());
-        ASSERT_TRUE(sandbox->start()) << sandbox->error();
-    }
-    httplib::Client http() { return httplib::Client("127.0.0.1", sandbox->httpPort()); }
+    SandboxService() : SandboxFixture("qv-sandbox") {}
     httplib::Result signIn(const std::string& email, const std::string& password, const std::string& redirect) {
         return http().Post("/dialog/oauth",
                            "email=" + email + "&password=" + password + "&redirect_uri=" + redirect + "&state=s9",
@@ -44,14 +31,6 @@ protected:
         size_t at = location.find("access_token=");
         return location.substr(at + 13, location.find('&', at) - at - 13);
     }
-    rapidjson::Document json(const httplib::Result& reply) {
-        rapidjson::Document document;
-        document.Parse(reply ? reply->body.c_str() : "");
-        return document;
-    }
-
-    fs::path root;
-    std::unique_ptr<ServerProcess> sandbox;
 };
 
 TEST_F(SandboxService, SignInRedirectsOnlyToLoopbackWithTheState) {

@@ -9,34 +9,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "SandboxFixture.h"
 #include "server/ServerProcess.h"
 #include "server/store/StoreReceipt.h"
 
 using servertest::ServerProcess;
 namespace fs = std::filesystem;
 
-class SandboxStore : public ::testing::Test {
+class SandboxStore : public SandboxFixture {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("qv-sandbox-store-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override {
-        sandbox.reset();
-        fs::remove_all(root);
-    }
-    void start(std::vector<std::string> settings = {}) {
-        settings.insert(settings.begin(), {"--data-dir", (root / "data").string()});
-        sandbox = ServerProcess::sandbox(QV_SANDBOX_BINARY, settings, (root / "sandbox.log").string());
-        ASSERT_TRUE(sandbox->start()) << sandbox->error();
-    }
-    httplib::Client http() { return httplib::Client("127.0.0.1", sandbox->httpPort()); }
-    static rapidjson::Document json(const httplib::Result& reply) {
-        rapidjson::Document document;
-        document.Parse(reply ? reply->body.c_str() : "");
-        return document;
-    }
+    SandboxStore() : SandboxFixture("qv-sandbox-store") {}
     // Opens an order and returns its id ("" when refused).
     std::string open(const std::string& pack, const std::string& player) {
         auto reply = http().Post("/store/orders?pack=" + pack + "&player=" + player);
@@ -45,9 +27,6 @@ protected:
         return json(reply)["order"].GetString();
     }
     int status(const httplib::Result& reply) { return reply ? reply->status : -1; }
-
-    fs::path root;
-    std::unique_ptr<ServerProcess> sandbox;
 };
 
 TEST_F(SandboxStore, PacksAndAPaidOrderWithItsReceipt) {
