@@ -10,6 +10,7 @@
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/EventListenerCustom.h"
 #include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
 #include "engine/scene/Director.h"
 #include "msocket/requests/AnswerRequest.h"
 #include "msocket/requests/ChatRequest.h"
@@ -27,6 +28,10 @@
 
 namespace {
 
+constexpr char ANSWER_RETRY_KEY[] = "duel.answer-retry";
+// The failure text of an answer the server found too quick to be read.
+constexpr char TOO_FAST[] = "too fast";
+
 // Slide-in times of the way home: after a failed reconnection answer, and after the duel ended
 // on the server (no game any more, or cancelled).
 constexpr float HOME_AFTER_FAILURE = 0.3f;
@@ -39,7 +44,8 @@ void copyOpponent(const msocket::ReconnectionResponse::Player& record) {
     opponent->avatar = record.avatar;
     opponent->coin = static_cast<int>(record.coin);
     opponent->level = record.level;
-    opponent->loginType = record.avatar.size() < 3 ? qozuser::PlayerData::LOGIN_DEVICE : qozuser::PlayerData::LOGIN_SOCIAL;
+    opponent->loginType =
+        record.avatar.size() < 3 ? qozuser::PlayerData::LOGIN_DEVICE : qozuser::PlayerData::LOGIN_SOCIAL;
     AvatarFBLoader::useCachedPhoto(opponent);
 }
 
@@ -50,6 +56,7 @@ ChanllengeController* ChanllengeController::create() {
 }
 
 ChanllengeController::~ChanllengeController() {
+    engine::Director::shared().getScheduler()->unschedule(ANSWER_RETRY_KEY, this);
     if (_responseListener) {
         // Waits for a handler running on the receiving thread, so the fields stay valid for it.
         engine::Director::shared().getEventDispatcher()->removeEventListener(_responseListener);
@@ -100,16 +107,22 @@ void ChanllengeController::excuteWhenTransitionDone() {
 
 OnlineController::DwellRow ChanllengeController::duelDwell(GameState handled) {
     switch (handled) {
-    case STARTGAME: return {DwellExit::START_AND_SET_IDLE, 1.5, false};
-    case SHOWING_QUESTION: return {DwellExit::CHANGE_TO_ANSWERING, 1.2, true};
-    case ANSWERING:
-    case TIMEOUT:
-    case ANSWERED: return {DwellExit::SET_IDLE, 0.1, true};
-    case RIGHT:
-    case WRONG:
-    case GAMEOVER: return {DwellExit::SET_IDLE, 2.0, false};
-    case OVER_QUESTION_WITH_ANSWERED: return {DwellExit::AFTER_CLOSING, 1.5, false};
-    default: return {DwellExit::STAY, 0.0, false};
+        case STARTGAME:
+            return {DwellExit::START_AND_SET_IDLE, 1.5, false};
+        case SHOWING_QUESTION:
+            return {DwellExit::CHANGE_TO_ANSWERING, 1.2, true};
+        case ANSWERING:
+        case TIMEOUT:
+        case ANSWERED:
+            return {DwellExit::SET_IDLE, 0.1, true};
+        case RIGHT:
+        case WRONG:
+        case GAMEOVER:
+            return {DwellExit::SET_IDLE, 2.0, false};
+        case OVER_QUESTION_WITH_ANSWERED:
+            return {DwellExit::AFTER_CLOSING, 1.5, false};
+        default:
+            return {DwellExit::STAY, 0.0, false};
     }
 }
 
@@ -119,17 +132,39 @@ void ChanllengeController::_updateState(float dt) {
 
 void ChanllengeController::takeDwellExit(DwellExit exit) {
     switch (exit) {
-    case DwellExit::START_AND_SET_IDLE:
-        _gameState = IDLE;
-        sendRequest(msocket::StartGameRequest::create(gameId()));
-        break;
-    case DwellExit::AFTER_CLOSING:
-        changeGameState(_gameOverReceived ? GAMEOVER : SHOWING_QUESTION);
-        break;
-    default:
-        OnlineController::takeDwellExit(exit);
-        break;
+        case DwellExit::START_AND_SET_IDLE:
+            _gameState = IDLE;
+            sendRequest(msocket::StartGameRequest::create(gameId()));
+            break;
+        case DwellExit::AFTER_CLOSING:
+            changeGameState(_gameOverReceived ? GAMEOVER : SHOWING_QUESTION);
+            break;
+        default:
+            OnlineController::takeDwellExit(exit);
+            break;
     }
+}
+
+void ChanllengeController::__resendTooFastAnswer() {
+    std::lock_guard<std::recursive_mutex> lock(_stateMutex);
+    if (_myChoice < 0 || _myAnswered || _tooFastRetries >= TOO_FAST_RETRIES)
+        return;
+    ++_tooFastRetries;
+    const int choice = _myChoice;
+    const int number = _answeredQuestion;
+    engine::log("ChanllengeController: answer %d to question %d came too soon for the server; sending it again",
+                choice + 1, number);
+    postToMainThread([this, choice, number] {
+        engine::Director::shared().getScheduler()->scheduleOnce(
+            [this, choice, number](float) {
+                std::lock_guard<std::recursive_mutex> lock(_stateMutex);
+                // Only while that question is open and still unjudged for this player.
+                if (_myAnswered || _myChoice != choice || _scene == nullptr || _scene->_questionNumber != number)
+                    return;
+                sendRequest(msocket::AnswerRequest::create(gameId(), choice + 1, number));
+            },
+            this, TOO_FAST_RETRY_SECONDS, ANSWER_RETRY_KEY);
+    });
 }
 
 void ChanllengeController::excuteClickedAnswerButton(int index) {
@@ -140,6 +175,8 @@ void ChanllengeController::excuteClickedAnswerButton(int index) {
         if (_scene) {
             questionNumber = _scene->_questionNumber;
         }
+        _answeredQuestion = questionNumber;
+        _tooFastRetries = 0;
     }
     sendRequest(msocket::AnswerRequest::create(gameId(), index + 1, questionNumber));
     std::lock_guard<std::recursive_mutex> lock(_stateMutex);
@@ -212,6 +249,8 @@ void ChanllengeController::__receiveMsgResponse(msocket::IResponse* response) {
         }
     } else if (auto* answer = dynamic_cast<msocket::AnswerResponse*>(response)) {
         if (!answer->success) {
+            if (answer->message == TOO_FAST)
+                __resendTooFastAnswer();
             return;
         }
         std::lock_guard<std::recursive_mutex> lock(_stateMutex);
@@ -312,7 +351,8 @@ void ChanllengeController::__receiveMsgResponse(msocket::IResponse* response) {
             return;
         }
         const int remaining = sync->remainingSeconds;
-        engine::log("Quetion time on client: %d and on server: %d", _scene ? _scene->_remainingTime.load() : 0, remaining);
+        engine::log("Quetion time on client: %d and on server: %d", _scene ? _scene->_remainingTime.load() : 0,
+                    remaining);
         postToMainThread([this, remaining] {
             if (_scene) {
                 _scene->_remainingTime = remaining;

@@ -49,8 +49,17 @@ protected:
     static DwellRow duelDwell(GameState handled);
     void takeDwellExit(DwellExit exit) override;
 
+    // The server refuses an answer given sooner than its reading time after the question's clock
+    // started ("too fast"). The player's choice then goes again a little later, while the
+    // question is still open, instead of leaving the locked buttons unjudged.
+    static constexpr float TOO_FAST_RETRY_SECONDS = 0.4f;
+    static constexpr int TOO_FAST_RETRIES = 8;
+    void __resendTooFastAnswer();
+
     int _rightAnswer = -1;
     int _myChoice = -1;
+    int _answeredQuestion = 0;  // the question number the choice was sent for
+    int _tooFastRetries = 0;
     int _opponentChoice = -1;
     bool _gameOverReceived = false;
     engine::EventListenerCustom* _responseListener = nullptr;

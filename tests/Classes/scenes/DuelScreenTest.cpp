@@ -172,6 +172,24 @@ TEST_F(DuelScreenTest, TheResultScreensBackButtonLeavesTheDuelAndGoesHome) {
     EXPECT_TRUE(logged("Data need send: {\"v\":\"1103")) << "a CancelGameRequest went out";
 }
 
+// A quick player taps the moment the answers take touches, before the server's reading time
+// after the question's clock has passed: the server refuses that answer as too fast, and the
+// choice goes again until it is judged, within the same question.
+TEST_F(DuelScreenTest, AnAnswerTappedTheMomentTheButtonsAppearIsStillJudged) {
+    reachMatchmaking();
+    ASSERT_TRUE(driver.waitScreen("OnlinePlay", 60)) << driver.failure();
+    OnlinePlayScene* play = running<OnlinePlayScene>();
+    ASSERT_NE(play, nullptr);
+    const int refusedBefore = countLogged("came too soon for the server");
+    ASSERT_TRUE(driver.tap("Panel_1/Button_1", 20)) << driver.failure();
+    const int number = play->getQuestionNumber();
+    ASSERT_TRUE(driver.waitUntil(
+        "the verdict", [play] { return play->getController()->isMyAnswered(); }, 10))
+        << driver.failure();
+    EXPECT_EQ(play->getQuestionNumber(), number) << "judged within the question it was given for";
+    EXPECT_GT(countLogged("came too soon for the server"), refusedBefore) << "the first answer was not early";
+}
+
 TEST_F(DuelScreenTest, AConnectionDroppedMidQuestionComesBackWithinTheGraceAndTheDuelGoesOn) {
     reachMatchmaking();
     ASSERT_TRUE(driver.waitScreen("OnlinePlay", 60)) << driver.failure();
