@@ -14,6 +14,8 @@ import re
 
 POS_FILES = {"n": "noun", "v": "verb", "a": "adj"}
 MAX_DEFINITION = 90
+# Dictionary phrasings that read stiffly in a question, and how the question says them.
+REWORDED = {"without specification": "not saying which"}
 
 
 def read_definitions(dict_dir, pos):
@@ -33,6 +35,8 @@ def read_definitions(dict_dir, pos):
             pointers = int(fields[at])
             related = {fields[at + 2 + 4 * i] for i in range(pointers) if fields[at + 1 + 4 * i] in ("&", "^")}
             definition = gloss.split(";")[0].strip().strip('"').strip()
+            for stiff, plain in REWORDED.items():
+                definition = definition.replace(stiff, plain)
             out[fields[0]] = (synset_words, definition, fields[1], related, capitalised)
     return out
 
