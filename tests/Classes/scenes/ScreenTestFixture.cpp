@@ -296,6 +296,9 @@ void ScreenTest::SetUp() {
     user->loggedIn = false;
     user->gameId = -1;
     user->reconnectGameId = 0;
+    // The guide dialog's replays last for the process; each test starts without them.
+    user->forceFindingTutorial = false;
+    user->forceOfflineTutorial = false;
     *user->me = qozuser::PlayerData();
     *user->mission = MissionInfo();
 
