@@ -136,6 +136,25 @@ protected:
         EXPECT_GT(ring->getContentSize().width, area.size.width) << button;
     }
 
+    // The guide dialog's captions inside their buttons, clear of the icons.
+    void expectDialogTextsFit() {
+        for (const char* path : {"homebtn/hometxt", "practicebtn/practicetxt", "challengebtn/challengetxt"}) {
+            auto* text = dynamic_cast<engine::ui::Text*>(find(path));
+            ASSERT_NE(text, nullptr) << path;
+            const engine::Size drawn = renderedSize(text);
+            const float outline = 2.f * text->getOutlineSize();
+            EXPECT_GT(drawn.width, 0) << path;
+            EXPECT_LE(drawn.width, text->getTextAreaSize().width + outline) << text->getString();
+            EXPECT_LE(text->getPositionX() + text->getTextAreaSize().width / 2, text->getParent()->getContentSize().width)
+                << path;
+            engine::Node* icon = text->getParent()->getChildByName("icon");
+            ASSERT_NE(icon, nullptr) << path;
+            // The drawn text (centred) starts right of the icon.
+            EXPECT_GE(text->getPositionX() - drawn.width / 2, icon->getPositionX() + icon->getContentSize().width / 2)
+                << text->getString();
+        }
+    }
+
     // The step's text in its bubble: the localized text, drawn within its area.
     void expectTextFits(const StepCase& c) {
         auto* text = dynamic_cast<engine::ui::Text*>(find(std::string(c.node) + "/" + c.text));
@@ -275,6 +294,19 @@ TEST_F(HomeGuideTest, SkipAndTheBackKeyLeaveTheGuide) {
     }
 }
 
+// The guide dialog in Vietnamese: its longer captions still fit their buttons.
+TEST_F(HomeGuideTest, TheGuideDialogFitsInVietnamese) {
+    goHome(1);
+    ASSERT_TRUE(driver.tap("btn_help")) << driver.failure();
+    ASSERT_TRUE(driver.waitShown("dialoglo/homebtn")) << driver.failure();
+    advance(0.6f);
+    auto* home = dynamic_cast<engine::ui::Text*>(find("homebtn/hometxt"));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->getString(), "Màn hình chính");
+    expectDialogTextsFit();
+    screenshot("guidedialog-vi");
+}
+
 // The help button's guide dialog: its texts, and each choice replaying its guide. The home
 // choice lays a new home guide over the home screen although the guide was seen; practice and
 // duel open their screens with their guide asked for, practice also for a player whose coins do
@@ -296,6 +328,7 @@ TEST_F(HomeGuideTest, TheGuideDialogReplaysEachGuide) {
     EXPECT_EQ(textOf("practicebtn/practicetxt"), "Practice");
     EXPECT_EQ(textOf("challengebtn/challengetxt"), "Duel");
     screenshot("guidedialog-en");
+    expectDialogTextsFit();
     // Closing it changes nothing.
     ASSERT_TRUE(driver.tap("dialoglo/closebtn")) << driver.failure();
     ASSERT_TRUE(driver.waitGone("dialoglo")) << driver.failure();
