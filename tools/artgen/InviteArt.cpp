@@ -29,6 +29,24 @@ Image checkMark(int size, bool selected) {
     return image;
 }
 
+// Two crossed swords on a gold disc: the players-online rows' "challenge" mark.
+Image challengeMark(int size) {
+    Image image(size, size);
+    const float c = size / 2.f;
+    fillCircle(image, c, c + 1.5f, c - 1, Color4B(0, 0, 0, 70));
+    fillCircle(image, c, c, c - 2, rgba(theme::PANEL));
+    fillCircle(image, c, c, c - 6, rgba(theme::GOLD));
+    const Color4B blade = rgba(theme::TEXT_LIGHT);
+    const Color4B hilt = rgba(theme::SKY_TOP);
+    const float s = size / 10.f;
+    for (float side : {-1.f, 1.f}) {
+        // Blade from the lower corner to the upper one, cross-guard near the hilt.
+        strokeLine(image, c - side * 2.6f * s, c + 2.6f * s, c + side * 2.4f * s, c - 2.4f * s, 0.8f * s, blade);
+        strokeLine(image, c - side * 2.9f * s, c + 1.3f * s, c - side * 1.3f * s, c + 2.9f * s, 0.7f * s, hilt);
+    }
+    return image;
+}
+
 // Three quarters of a ring with a bright head, turned by the screen.
 Image loadingRing(int size) {
     Image image(size, size);
@@ -58,6 +76,7 @@ void drawInvite(const Output& out) {
     addFrames("invite", {{"invite/select_moichoi.png", checkMark(48, true)},
                          {"invite/unselect.png", checkMark(48, false)},
                          {"invite/loading.png", loadingRing(64)},
+                         {"invite/challenge.png", challengeMark(48)},
                          {"invite/row_bg.png", panel(460, 84, rgba(theme::BAR, 220), 14)}});
     writePicture(out.res, "dialog_icon_invite.png", inviteBadge());
 }
