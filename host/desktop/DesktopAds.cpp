@@ -2,6 +2,7 @@
 
 #include "AdOverlay.h"
 #include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
@@ -47,10 +48,15 @@ void DesktopAds::overlayGone(AdOverlay* overlay, bool backToGame) {
         return;
     overlay_ = nullptr;
     HostCallbacks::onAdEvent(HostCallbacks::AD_CLOSED);
-    if (engine::Application* application = backToGame ? engine::Application::getInstance() : nullptr) {
-        application->enterBackground();
-        application->enterForeground();
-    }
+    // After the closed event has reached the screens (it goes through the main thread's queue),
+    // so that a watched video is known before the reconnection's reply asks about it.
+    if (backToGame)
+        engine::Director::shared().getScheduler()->performFunctionInMainThread([] {
+            if (engine::Application* application = engine::Application::getInstance()) {
+                application->enterBackground();
+                application->enterForeground();
+            }
+        });
     // The overlay is still removing itself; let it go after this frame.
     overlay->autorelease();
 }
