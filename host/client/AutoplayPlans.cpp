@@ -6,6 +6,7 @@
 #include "AutoplaySocialPlan.h"
 #include "AutoplayMenuPlans.h"
 #include "AutoplayOfflinePlans.h"
+#include "AutoplayRewardPlan.h"
 
 namespace client {
 namespace {
@@ -40,8 +41,12 @@ AutoplayPlan loginPlan() {
 const std::map<std::string, AutoplayPlan>& autoplayPlans() {
     static const std::map<std::string, AutoplayPlan> plans = [] {
         std::map<std::string, AutoplayPlan> all = {
-            {"login", loginPlan()}, {"tour", tourPlan(loginSteps())}, {"duel", duelPlan(loginPlan())},
-            {"shop", shopPlan()},   {"social", socialPlan()},
+            {"login", loginPlan()},
+            {"tour", tourPlan(loginSteps())},
+            {"duel", duelPlan(loginPlan())},
+            {"shop", shopPlan()},
+            {"social", socialPlan()},
+            {"video", videoPlan(loginPlan())},
         };
         addOfflinePlans(all);
         return all;
