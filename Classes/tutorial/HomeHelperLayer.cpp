@@ -43,14 +43,7 @@ const StepInfo* infoOf(int8_t step) {
 }  // namespace
 
 HomeHelperLayer* HomeHelperLayer::create(Node* host) {
-    auto* layer = new HomeHelperLayer();
-    layer->setScene(host);
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return initialized(new HomeHelperLayer(), host);
 }
 
 bool HomeHelperLayer::init() {

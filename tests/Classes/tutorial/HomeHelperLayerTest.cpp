@@ -56,22 +56,11 @@ const StepCase STEPS[] = {
 };
 
 HomeScene* homeLayer() {
-    engine::Scene* scene = engine::Director::shared().getRunningScene();
-    if (scene == nullptr)
-        return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* home = dynamic_cast<HomeScene*>(child))
-            return home;
-    return nullptr;
+    return runningScreen<HomeScene>();
 }
 
 HomeHelperLayer* homeGuide() {
     return dynamic_cast<HomeHelperLayer*>(find("HomeHelperLayer"));
-}
-
-engine::Size renderedSize(engine::ui::Text* text) {
-    engine::Texture2D* texture = text->getVirtualRenderer() ? text->getVirtualRenderer()->getTexture() : nullptr;
-    return texture ? texture->getContentSize() : engine::Size();
 }
 
 bool helpUserStored() {
@@ -95,6 +84,19 @@ protected:
         ASSERT_TRUE(driver.waitUntil("a new home screen", [old] {
             return homeLayer() != nullptr && homeLayer() != old;
         })) << driver.failure();
+    }
+
+    // The home guide on screen, once its start step has handed over to the duel button's step
+    // (no tap needed); null, with a failure, when there is none.
+    HomeHelperLayer* awaitFirstStep() {
+        HomeHelperLayer* guide = homeGuide();
+        EXPECT_NE(guide, nullptr) << "no home guide";
+        if (guide == nullptr)
+            return nullptr;
+        const bool reached =
+            driver.waitUntil("the duel step", [guide] { return guide->getStep() == HomeHelperLayer::CHALLENGE; });
+        EXPECT_TRUE(reached) << driver.failure();
+        return reached ? guide : nullptr;
     }
 
     void untilWaiting(HomeHelperLayer* guide) {
@@ -145,7 +147,8 @@ protected:
             const float outline = 2.f * text->getOutlineSize();
             EXPECT_GT(drawn.width, 0) << path;
             EXPECT_LE(drawn.width, text->getTextAreaSize().width + outline) << text->getString();
-            EXPECT_LE(text->getPositionX() + text->getTextAreaSize().width / 2, text->getParent()->getContentSize().width)
+            EXPECT_LE(text->getPositionX() + text->getTextAreaSize().width / 2,
+                      text->getParent()->getContentSize().width)
                 << path;
             engine::Node* icon = text->getParent()->getChildByName("icon");
             ASSERT_NE(icon, nullptr) << path;
@@ -186,12 +189,9 @@ TEST_F(HomeGuideTest, AFirstStartWalksThroughEveryButtonByTaps) {
             PurgeLocalizedStringCache();
             reopenHome();
         }
-        HomeHelperLayer* guide = homeGuide();
-        ASSERT_NE(guide, nullptr);
         // The start step: the dimmer fades in and the duel button's step follows without a tap.
-        ASSERT_TRUE(driver.waitUntil("the duel step", [guide] {
-            return guide->getStep() == HomeHelperLayer::CHALLENGE;
-        })) << driver.failure();
+        HomeHelperLayer* guide = awaitFirstStep();
+        ASSERT_NE(guide, nullptr);
         EXPECT_EQ(guide->getDimmer()->getOpacity(), HelperLayer::DIMMER_START_ALPHA);
         for (const StepCase& c : STEPS) {
             SCOPED_TRACE(c.node);
@@ -258,11 +258,8 @@ TEST_F(HomeGuideTest, SkipAndTheBackKeyLeaveTheGuide) {
             goHome();
         else
             reopenHome();
-        HomeHelperLayer* guide = homeGuide();
+        HomeHelperLayer* guide = awaitFirstStep();
         ASSERT_NE(guide, nullptr);
-        ASSERT_TRUE(driver.waitUntil("the duel step", [guide] {
-            return guide->getStep() == HomeHelperLayer::CHALLENGE;
-        })) << driver.failure();
         ASSERT_EQ(guide->getRequest(), HelperLayer::BUSY);
         if (c.backKey) {
             int ended = 0;
