@@ -80,15 +80,6 @@ protected:
         advance(0.5f);
     }
 
-    // A new home screen, as when the player comes back to it from another screen.
-    void reopenHome() {
-        HomeScene* old = homeLayer();
-        ASSERT_TRUE(ScreenRouter::shared().go(screens::HOME, ScreenTransition::NONE, 0));
-        ASSERT_TRUE(driver.waitUntil("a new home screen", [old] {
-            return homeLayer() != nullptr && homeLayer() != old;
-        })) << driver.failure();
-    }
-
     // The application goes to the background and comes back: the connection closes and
     // reopens, and the server answers the reconnection request.
     void leaveAndComeBack() {

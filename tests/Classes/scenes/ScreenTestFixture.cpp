@@ -35,8 +35,10 @@
 #include "msocket/ServerConfig.h"
 #include "msocket/SocketController.h"
 #include "scenes/GameScreens.h"
+#include "scenes/HomeScene.h"
 #include "scenes/NoWifiSignalDialog.h"
 #include "scenes/ScreenHooks.h"
+#include "scenes/ScreenRouter.h"
 #include "scenes/SplashScene.h"
 #include "plugins/AvatarFBLoader.h"
 #include "plugins/FacebookHelper.h"
@@ -363,6 +365,15 @@ void ScreenTest::TearDown() {
 void ScreenTest::startSplash(int mode) {
     // The screens were installed by SetUp; a test's own stand-ins registered since then stay.
     engine::Director::shared().runWithScene(SplashScene::createScene(mode));
+}
+
+void ScreenTest::reopenHome() {
+    HomeScene* old = runningScreen<HomeScene>();
+    ASSERT_TRUE(ScreenRouter::shared().go(screens::HOME, ScreenTransition::NONE, 0));
+    ASSERT_TRUE(driver.waitUntil("a new home screen", [old] {
+        HomeScene* home = runningScreen<HomeScene>();
+        return home != nullptr && home != old;
+    })) << driver.failure();
 }
 
 void ScreenTest::screenshot(const std::string& name) {

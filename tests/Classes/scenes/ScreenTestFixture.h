@@ -99,6 +99,8 @@ protected:
     void startSplash(int mode);
     // Lets `seconds` of game time pass.
     void advance(float seconds) { driver.advance(seconds); }
+    // A new home screen, as when the player comes back to it from another screen.
+    void reopenHome();
     // Writes the window as it shows now to QV_SCREENSHOT_DIR/NAME.png.
     void screenshot(const std::string& name);
     bool logged(const std::string& part);

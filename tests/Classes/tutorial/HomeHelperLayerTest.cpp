@@ -77,15 +77,6 @@ protected:
         ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
     }
 
-    // A new home screen, as when the player comes back to it from another screen.
-    void reopenHome() {
-        HomeScene* old = homeLayer();
-        ASSERT_TRUE(ScreenRouter::shared().go(screens::HOME, ScreenTransition::NONE, 0));
-        ASSERT_TRUE(driver.waitUntil("a new home screen", [old] {
-            return homeLayer() != nullptr && homeLayer() != old;
-        })) << driver.failure();
-    }
-
     // The home guide on screen, once its start step has handed over to the duel button's step
     // (no tap needed); null, with a failure, when there is none.
     HomeHelperLayer* awaitFirstStep() {
