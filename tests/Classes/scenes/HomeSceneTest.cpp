@@ -153,9 +153,7 @@ TEST_F(HomeTest, BothLanguagesFitTheirButtons) {
             goHome(2);
         } else {
             // The same player after choosing Vietnamese, with a best practice score.
-            installLanguage(1);
-            UserData::shared()->langId = 1;
-            PurgeLocalizedStringCache();
+            switchLanguage(1);
             engine::UserDefault::shared().setIntegerForKey(global::PREF_HIGHSCORE.key, 1234);
             reopenHome();
             EXPECT_EQ(textOf("Text_1"), "Thách đấu");

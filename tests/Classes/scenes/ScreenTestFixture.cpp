@@ -421,6 +421,12 @@ void ScreenTest::storeAccount(int languageId, int loginType) {
     qozuser::UserData::shared()->langId = languageId;
 }
 
+void ScreenTest::switchLanguage(int languageId) {
+    installLanguage(languageId);
+    qozuser::UserData::shared()->langId = languageId;
+    PurgeLocalizedStringCache();
+}
+
 void ScreenTest::installLanguage(int languageId) {
     const fs::path www = QV_BUILT_CONTENT_DIR;
     const std::string id = std::to_string(languageId);

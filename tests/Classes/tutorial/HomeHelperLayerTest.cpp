@@ -175,9 +175,7 @@ TEST_F(HomeGuideTest, AFirstStartWalksThroughEveryButtonByTaps) {
         if (language == 2) {
             goHome(2);
         } else {
-            installLanguage(1);
-            UserData::shared()->langId = 1;
-            PurgeLocalizedStringCache();
+            switchLanguage(1);
             reopenHome();
         }
         // The start step: the dimmer fades in and the duel button's step follows without a tap.
