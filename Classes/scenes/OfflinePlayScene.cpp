@@ -249,6 +249,10 @@ void OfflinePlayScene::pauseToBackground() {
     if (isPractice()) {
         if (gameState < SHOW_QUESTION || gameState > COMPLETE_SHOW_QUESTION)
             return;
+        // The guide holds the clocks of the first question; the pause dialog's resume would
+        // start them under it.
+        if (controller != nullptr && !controller->shouldResumeTimer())
+            return;
         __clearWhenPause();
         // The question's title must not bring the answers up behind the pause dialog.
         if (titleLabel != nullptr)

@@ -101,6 +101,9 @@ public:
     void __clearWhenPause();
 
 private:
+    // The first practice game's guide starts the clocks and the time bar when it ends.
+    friend class OfflinePlayHelperLayer;
+
     OfflinePlayScene() = default;
     bool initWithController(IController* controller);
     bool __loadLayout();
