@@ -331,8 +331,7 @@ void OfflinePlayScene::__updateState(float dt) {
         case CONTINOUS:
             questionNumber = 0;
             changeGameState(CONTINOUSED);
-            Director::shared().getScheduler()->schedule([this](float t) { __updatePlayTimeBar(t); }, this, 0.f, false,
-                                                        TIME_BAR_KEY);
+            __schedulePlayTimeBar();
             __showContinousState();
             break;
         case SHOW_QUESTION:
@@ -431,8 +430,7 @@ void OfflinePlayScene::resumeGame() {
         changeGameState(COMPLETE_SHOW_QUESTION);
     __startAnswerTimer();
     __resumePlayTimer();
-    Director::shared().getScheduler()->schedule([this](float t) { __updatePlayTimeBar(t); }, this, 0.f, false,
-                                                TIME_BAR_KEY);
+    __schedulePlayTimeBar();
     __scheduleUpdateState();
 }
 
@@ -509,6 +507,11 @@ void OfflinePlayScene::__totalTimeTick(float) {
     }
 }
 
+void OfflinePlayScene::__schedulePlayTimeBar() {
+    Director::shared().getScheduler()->schedule([this](float t) { __updatePlayTimeBar(t); }, this, 0.f, false,
+                                                TIME_BAR_KEY);
+}
+
 void OfflinePlayScene::__updatePlayTimeBar(float) {
     if (gameTimeBar == nullptr || controller == nullptr || controller->totalTime <= 0)
         return;
@@ -578,8 +581,7 @@ void OfflinePlayScene::__showStartState() {
 void OfflinePlayScene::__showQuestionState() {
     if (isPractice() && gameTimeLeft < 1)
         return;
-    Director::shared().getScheduler()->schedule([this](float t) { __updatePlayTimeBar(t); }, this, 0.f, false,
-                                                TIME_BAR_KEY);
+    __schedulePlayTimeBar();
     if (answerClockLabel != nullptr)
         answerClockLabel->setString(std::to_string(IController::ANSWER_TIME));
     if (questionLabel != nullptr)

@@ -112,6 +112,7 @@ private:
     void __answerTick(float dt);
     void __totalTimeTick(float dt);
     void __updatePlayTimeBar(float dt);
+    void __schedulePlayTimeBar();
     void __startAnswerTimer();
     void __stopAnswerTimer();
     void __resumePlayTimer();

@@ -20,6 +20,8 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/LoadingBar.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
 #include "scenes/BaseScene.h"
@@ -35,13 +37,14 @@ struct GuideStep {
     const char* node;
     const char* text;
     const char* key;
+    const char* lit;  // the control under the open window, or null: no window
 };
 const GuideStep STEPS[] = {
-    {"totaltimenode", "Text_2", "TUT_PRATICE_TIME_FOR_MATCH"},
-    {"rightansnode", "Text_3", "TUT_PRATICE_CORRECT_QUESTION_NUMBER"},
-    {"intronode", "Text_4", "TUT_PRATICE_INTRO"},
-    {"questionnode", "Text_5", "TUT_PRATICE_TIME_FOR_QUESTION"},
-    {"endnode", "Text_6", "TUT_PRATICE_END"},
+    {"totaltimenode", "Text_2", "TUT_PRATICE_TIME_FOR_MATCH", "Panel_1"},
+    {"rightansnode", "Text_3", "TUT_PRATICE_CORRECT_QUESTION_NUMBER", "right_ans_bg_1"},
+    {"intronode", "Text_4", "TUT_PRATICE_INTRO", "Panel_3"},
+    {"questionnode", "Text_5", "TUT_PRATICE_TIME_FOR_QUESTION", "Panel_2"},
+    {"endnode", "Text_6", "TUT_PRATICE_END", nullptr},
 };
 const char* const STEP_NODES[] = {"totaltimenode", "rightansnode", "intronode", "questionnode", "endnode"};
 
@@ -50,8 +53,7 @@ protected:
     void SetUp() override {
         OfflineScreenTest::SetUp();
         // A first start: the flag was never written.
-        engine::UserDefault::shared().deleteValueForKey(global::PREF_HELP_OFFLINE.key);
-        engine::UserDefault::shared().flush();
+        enableGuides({global::PREF_HELP_OFFLINE.key});
         qozuser::UserData::shared()->forceOfflineTutorial = false;
     }
     void TearDown() override {
@@ -84,6 +86,24 @@ protected:
         });
     }
 
+    // Whether one open window of the guide covers the control (its whole rectangle, a point of
+    // rounding aside). The layer and its stencil sit at the screen's origin.
+    static bool litOver(OfflinePlayHelperLayer* layer, const char* control) {
+        engine::Node* node = automation::find(std::string("Panel_4/") + control);
+        if (node == nullptr)
+            return false;
+        const engine::Vec2 a = node->convertToWorldSpace(engine::Vec2(0, 0));
+        const engine::Size size = node->getContentSize();
+        const engine::Vec2 b = node->convertToWorldSpace(engine::Vec2(size.width, size.height));
+        for (engine::Sprite* window : layer->getWindows()) {
+            const engine::Rect box = window->getBoundingBox();
+            if (window->getScaleX() > 0 && box.origin.x <= a.x + 1 && box.origin.y <= a.y + 1 &&
+                box.origin.x + box.size.width >= b.x - 1 && box.origin.y + box.size.height >= b.y - 1)
+                return true;
+        }
+        return false;
+    }
+
     static bool tapGuide() { return automation::tapCentre(automation::find("Panel_6")); }
 
     // The only step node on display.
@@ -91,8 +111,11 @@ protected:
         std::string shown;
         for (const char* node : STEP_NODES) {
             engine::Node* found = automation::find(node);
-            if (found != nullptr && automation::isShown(found))
-                shown += (shown.empty() ? "" : ",") + std::string(node);
+            if (found == nullptr || !automation::isShown(found))
+                continue;
+            if (!shown.empty())
+                shown += ",";
+            shown += node;
         }
         return shown;
     }
@@ -178,14 +201,14 @@ TEST_P(GuideInLanguage, StepsByTapsInOrderThenContinuePlaysTheGame) {
             EXPECT_EQ(screen->getQuestionNumber(), 1);
             EXPECT_EQ(screen->getAnswerClockLabel()->getString(), "10");
             EXPECT_TRUE(answerButton(true) != nullptr && answerButton(true)->isVisible());
-            EXPECT_EQ(layer->windowCount(), 1);
         }
-        if (std::string(step.node) == "endnode") {
-            EXPECT_EQ(layer->windowCount(), 0);
+        if (step.lit != nullptr) {
+            EXPECT_EQ(layer->openWindowCount(), 1);
+            EXPECT_TRUE(litOver(layer, step.lit)) << "no open window over " << step.lit;
+        } else {
+            EXPECT_EQ(layer->openWindowCount(), 0);
             EXPECT_TRUE(automation::isTouchable(automation::find("continuetutbtn")));
             EXPECT_TRUE(automation::isTouchable(automation::find("backtutbtn")));
-        } else {
-            EXPECT_GE(layer->windowCount(), 1);
         }
         advance(0.3f);
         screenshot("offlinetut_" + std::to_string(i + 1) + "_" + step.node + suffix);
@@ -218,9 +241,9 @@ INSTANTIATE_TEST_SUITE_P(EnglishAndVietnamese, GuideInLanguage, ::testing::Value
 // request and go home, where the menu takes taps again.
 struct WayOut {
     const char* name;
-    const char* atStep;     // the step shown when the player leaves
-    const char* button;     // null: the back key
-    bool duringAnimation;   // the back key pressed while the step still fades in
+    const char* atStep;    // the step shown when the player leaves
+    const char* button;    // null: the back key
+    bool duringAnimation;  // the back key pressed while the step still fades in
 };
 const WayOut WAYS_OUT[] = {
     {"CloseAtTheFirstStep", "totaltimenode", "closebtn", false},
@@ -361,8 +384,8 @@ TEST_F(OfflineGuideTest, AMissionNeverShowsTheGuide) {
     ASSERT_TRUE(driver.tap("account")) << driver.failure();
     ASSERT_TRUE(driver.tap("acceptbtn")) << driver.failure();
     ASSERT_TRUE(driver.waitScreen("Mission")) << driver.failure();
-    ASSERT_TRUE(waitForServer(
-        [] { return play() != nullptr && play()->getGameState() == Scene::COMPLETE_SHOW_QUESTION; }, 20))
+    ASSERT_TRUE(
+        waitForServer([] { return play() != nullptr && play()->getGameState() == Scene::COMPLETE_SHOW_QUESTION; }, 20))
         << "the mission's first question";
     EXPECT_EQ(guide(), nullptr);
     EXPECT_EQ(automation::find("Panel_6"), nullptr);
