@@ -83,34 +83,26 @@ bool OfflinePlayHelperLayer::initWithScene(OfflinePlayScene* scene) {
     _questionNode = takeStepNode("questionnode", "Text_5", "TUT_PRATICE_TIME_FOR_QUESTION");
     _endNode = takeStepNode("endnode", "Text_6", "TUT_PRATICE_END");
 
-    _backButton = ui::Helper::find<ui::Button>(getGuide(), "backtutbtn");
-    _continueButton = ui::Helper::find<ui::Button>(getGuide(), "continuetutbtn");
-    _closeButton = ui::Helper::find<ui::Button>(getGuide(), "closebtn");
-    if (_backButton != nullptr) {
-        _backButton->setTitleText(LocalizedString("TUT_PRATICE_BUTTON_BACK"));
-        TintButton::initExtra(_backButton);
-        _backButton->addClickEventListener([this](Ref*) {
+    // The buttons act only on a settled step, as the taps on the guide do.
+    auto button = [this](const char* name, const char* titleKey, void (OfflinePlayHelperLayer::*action)()) {
+        auto* found = ui::Helper::find<ui::Button>(getGuide(), name);
+        if (found == nullptr)
+            return found;
+        if (titleKey != nullptr)
+            found->setTitleText(LocalizedString(titleKey));
+        TintButton::initExtra(found);
+        found->addClickEventListener([this, action](Ref*) {
             if (isWaitingForTap())
-                __leaveToHome();
+                (this->*action)();
         });
-    }
-    if (_continueButton != nullptr) {
-        _continueButton->setTitleText(LocalizedString("TUT_PRATICE_BUTTON_CONTINUE"));
-        TintButton::initExtra(_continueButton);
-        _continueButton->addClickEventListener([this](Ref*) {
-            if (isWaitingForTap())
-                __continue();
-        });
-    }
-    if (_closeButton != nullptr) {
-        // Shown by the start step.
+        return found;
+    };
+    _backButton = button("backtutbtn", "TUT_PRATICE_BUTTON_BACK", &OfflinePlayHelperLayer::__leaveToHome);
+    _continueButton = button("continuetutbtn", "TUT_PRATICE_BUTTON_CONTINUE", &OfflinePlayHelperLayer::__continue);
+    _closeButton = button("closebtn", nullptr, &OfflinePlayHelperLayer::__leaveToHome);
+    // Shown by the start step.
+    if (_closeButton != nullptr)
         _closeButton->setVisible(false);
-        TintButton::initExtra(_closeButton);
-        _closeButton->addClickEventListener([this](Ref*) {
-            if (isWaitingForTap())
-                __leaveToHome();
-        });
-    }
 
     _window = addWindow(WINDOW_FRAME);
     _scoreWindow = addWindow(SCORE_WINDOW_FRAME);

@@ -6,6 +6,7 @@
 // across a restart of the preferences store; the guide dialog's replay shows it once more;
 // missions never show it. Screenshots of every step in English and Vietnamese go to the
 // build's screens/.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,13 @@ protected:
                 return;
             ASSERT_TRUE(tapGuide());
         }
+    }
+
+    // The give-up button and its confirmation: back home.
+    void giveUp() {
+        ASSERT_TRUE(driver.tap("Panel_1/Button_2")) << driver.failure();
+        ASSERT_TRUE(driver.tap("yesbtn")) << driver.failure();
+        ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
     }
 
     // The flag as a restarted game reads it from the store's file.
@@ -253,6 +261,10 @@ const WayOut WAYS_OUT[] = {
     {"BackKeyAtTheEndCard", "endnode", nullptr, false},
 };
 
+void PrintTo(const WayOut& way, std::ostream* out) {
+    *out << way.name;
+}
+
 class LeavingTheGuide : public OfflineGuideTest, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(LeavingTheGuide, WritesTheFlagAndGoesHome) {
@@ -308,9 +320,7 @@ TEST_F(OfflineGuideTest, ATapOnTheEndCardPlaysOnAndKeepsTheGuideForNextTime) {
     expectTheGamePlaysOn();
     EXPECT_TRUE(storedFlag());
 
-    ASSERT_TRUE(driver.tap("Panel_1/Button_2")) << driver.failure();
-    ASSERT_TRUE(driver.tap("yesbtn")) << driver.failure();
-    ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
+    giveUp();
     startPractice();
     EXPECT_TRUE(waitForStep("totaltimenode")) << driver.failure();
 }
@@ -324,9 +334,7 @@ TEST_F(OfflineGuideTest, LaterStartsPlayWithoutTheGuideUntilTheGuideDialogAsks) 
     tapThroughTo("endnode");
     ASSERT_TRUE(driver.tap("continuetutbtn")) << driver.failure();
     ASSERT_TRUE(driver.waitUntil("the guide removed", [] { return guide() == nullptr; })) << driver.failure();
-    ASSERT_TRUE(driver.tap("Panel_1/Button_2")) << driver.failure();
-    ASSERT_TRUE(driver.tap("yesbtn")) << driver.failure();
-    ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
+    giveUp();
 
     EXPECT_FALSE(storedFlag());  // re-read from the file, as a restarted game does
     startPractice();
@@ -334,9 +342,7 @@ TEST_F(OfflineGuideTest, LaterStartsPlayWithoutTheGuideUntilTheGuideDialogAsks) 
     EXPECT_EQ(guide(), nullptr);
     EXPECT_TRUE(logged("--> Prepare start"));
     EXPECT_TRUE(play()->isAnswerClockRunning());
-    ASSERT_TRUE(driver.tap("Panel_1/Button_2")) << driver.failure();
-    ASSERT_TRUE(driver.tap("yesbtn")) << driver.failure();
-    ASSERT_TRUE(driver.waitScreen("Home")) << driver.failure();
+    giveUp();
 
     // The guide dialog's replay.
     qozuser::UserData::shared()->forceOfflineTutorial = true;
