@@ -84,17 +84,25 @@ AutoplayPlan offlinePlan(const char* homeButton, const char* screenName, float p
         AutoplayStep::tap("Home", "acceptbtn", DIALOG_SECONDS),
         AutoplayStep::awaitScreen(screenName, GAME_START_SECONDS),
     };
-    // Missions have no guide.
-    if (std::string(screenName) == "Practice")
-        plan.push_back(passPracticeGuide(GUIDE_SECONDS));
-    const AutoplayPlan rest = {
-        AutoplayStep::tapAnyUntil(screenName, ANSWERS, READ_SECONDS, "backbtn", playSeconds),
-        // An advertisement may still come over the result: close it, then back home.
-        AutoplayStep::tapAny(screenName, AD_CLOSE, "backbtn", DIALOG_SECONDS),
-        AutoplayStep::tapUnlessScreen("backbtn", "Home", DIALOG_SECONDS),
-        AutoplayStep::awaitScreen("Home", HOME_SECONDS),
-    };
-    plan.insert(plan.end(), rest.begin(), rest.end());
+    if (std::string(screenName) == "Practice") {
+        const AutoplayPlan rest = {
+            passPracticeGuide(GUIDE_SECONDS),
+            AutoplayStep::tapAnyUntil(screenName, ANSWERS, READ_SECONDS, "backbtn", playSeconds),
+            // An advertisement may still come over the result: close it, then back home.
+            AutoplayStep::tapAny(screenName, AD_CLOSE, "backbtn", DIALOG_SECONDS),
+            AutoplayStep::tapUnlessScreen("backbtn", "Home", DIALOG_SECONDS),
+            AutoplayStep::awaitScreen("Home", HOME_SECONDS),
+        };
+        plan.insert(plan.end(), rest.begin(), rest.end());
+        return plan;
+    }
+    // A mission has no guide. A lost one brings an advertisement over its result; closing it
+    // takes the game to the background and back, and the rejoin that follows finds no game and
+    // goes home by itself. So: answer, close, or leave the result, until home comes either way.
+    std::vector<std::string> choices = ANSWERS;
+    choices.push_back("backbtn");
+    plan.push_back(AutoplayStep::answerUntilScreen(screenName, choices, "Home", playSeconds));
+    plan.push_back(AutoplayStep::awaitScreen("Home", HOME_SECONDS));
     return plan;
 }
 
