@@ -15,6 +15,7 @@
 #include "scenes/HomeScene.h"
 #include "scenes/InviteScene.h"
 #include "scenes/OnlinePlayScene.h"
+#include "scenes/OfflinePlayScene.h"
 #include "scenes/OfflineScreens.h"
 #include "scenes/OnlineResultScene.h"
 #include "scenes/ProfileDialog.h"
@@ -25,6 +26,7 @@
 #include "scenes/WebviewDialog.h"
 #include "tutorial/GuideDialog.h"
 #include "tutorial/HomeHelperLayer.h"
+#include "tutorial/OfflinePlayHelperLayer.h"
 
 namespace GameScreens {
 
@@ -94,6 +96,11 @@ void install() {
         if (dialog != nullptr)
             dialog->setScene(arguments.owner);
         return dialog;
+    });
+    // The first practice game's guide, which the practice controller asks for.
+    router.registerLayer(layers::OFFLINE_TUTORIAL, [](engine::Node* screen) -> engine::Node* {
+        auto* play = dynamic_cast<OfflinePlayScene*>(screen);
+        return play != nullptr ? OfflinePlayHelperLayer::create(play) : nullptr;
     });
     msocket::SocketController::shared()->setScreenServices(std::make_shared<GameScreenServices>());
 }

@@ -249,6 +249,10 @@ void OfflinePlayScene::pauseToBackground() {
     if (isPractice()) {
         if (gameState < SHOW_QUESTION || gameState > COMPLETE_SHOW_QUESTION)
             return;
+        // The guide holds the clocks of the first question; the pause dialog's resume would
+        // start them under it.
+        if (controller != nullptr && !controller->shouldResumeTimer())
+            return;
         __clearWhenPause();
         // The question's title must not bring the answers up behind the pause dialog.
         if (titleLabel != nullptr)
@@ -327,8 +331,7 @@ void OfflinePlayScene::__updateState(float dt) {
         case CONTINOUS:
             questionNumber = 0;
             changeGameState(CONTINOUSED);
-            Director::shared().getScheduler()->schedule([this](float t) { __updatePlayTimeBar(t); }, this, 0.f, false,
-                                                        TIME_BAR_KEY);
+            __schedulePlayTimeBar();
             __showContinousState();
             break;
         case SHOW_QUESTION:
@@ -427,8 +430,7 @@ void OfflinePlayScene::resumeGame() {
         changeGameState(COMPLETE_SHOW_QUESTION);
     __startAnswerTimer();
     __resumePlayTimer();
-    Director::shared().getScheduler()->schedule([this](float t) { __updatePlayTimeBar(t); }, this, 0.f, false,
-                                                TIME_BAR_KEY);
+    __schedulePlayTimeBar();
     __scheduleUpdateState();
 }
 
@@ -505,6 +507,11 @@ void OfflinePlayScene::__totalTimeTick(float) {
     }
 }
 
+void OfflinePlayScene::__schedulePlayTimeBar() {
+    Director::shared().getScheduler()->schedule([this](float t) { __updatePlayTimeBar(t); }, this, 0.f, false,
+                                                TIME_BAR_KEY);
+}
+
 void OfflinePlayScene::__updatePlayTimeBar(float) {
     if (gameTimeBar == nullptr || controller == nullptr || controller->totalTime <= 0)
         return;
@@ -574,8 +581,7 @@ void OfflinePlayScene::__showStartState() {
 void OfflinePlayScene::__showQuestionState() {
     if (isPractice() && gameTimeLeft < 1)
         return;
-    Director::shared().getScheduler()->schedule([this](float t) { __updatePlayTimeBar(t); }, this, 0.f, false,
-                                                TIME_BAR_KEY);
+    __schedulePlayTimeBar();
     if (answerClockLabel != nullptr)
         answerClockLabel->setString(std::to_string(IController::ANSWER_TIME));
     if (questionLabel != nullptr)

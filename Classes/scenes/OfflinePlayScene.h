@@ -101,6 +101,9 @@ public:
     void __clearWhenPause();
 
 private:
+    // The first practice game's guide starts the clocks and the time bar when it ends.
+    friend class OfflinePlayHelperLayer;
+
     OfflinePlayScene() = default;
     bool initWithController(IController* controller);
     bool __loadLayout();
@@ -109,6 +112,7 @@ private:
     void __answerTick(float dt);
     void __totalTimeTick(float dt);
     void __updatePlayTimeBar(float dt);
+    void __schedulePlayTimeBar();
     void __startAnswerTimer();
     void __stopAnswerTimer();
     void __resumePlayTimer();

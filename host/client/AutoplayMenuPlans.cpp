@@ -1,5 +1,7 @@
 #include "AutoplayMenuPlans.h"
 
+#include <memory>
+
 #include "engine/automation/ScreenDriver.h"
 #include "engine/ui/Button.h"
 #include "tutorial/HomeHelperLayer.h"
@@ -14,6 +16,8 @@ constexpr float TAP_SECONDS = 20.f;
 constexpr float SETTLE_SECONDS = 1.2f;
 // A guide step's text has faded in once it waits for a tap.
 constexpr float GUIDE_SETTLE_SECONDS = 0.1f;
+// Frames the home screen shows without its guide before a plan takes it as gone.
+constexpr int HOME_CLEAR_FRAMES = 45;
 
 HomeHelperLayer* homeGuide() {
     return dynamic_cast<HomeHelperLayer*>(screen::find("HomeHelperLayer"));
@@ -61,12 +65,16 @@ void passHomeGuide(AutoplayPlan& plan, bool pictures, const std::string& prefix)
 }  // namespace
 
 AutoplayStep skipHomeGuide() {
+    // The guide comes as the home screen's entry ends: the plan goes on once the screen has
+    // shown for a moment without one.
+    auto clearFrames = std::make_shared<int>(0);
     return AutoplayStep::waitUntil(
         "the home guide skipped",
-        [] {
+        [clearFrames] {
             HomeHelperLayer* guide = homeGuide();
             if (guide == nullptr)
-                return true;
+                return screen::currentName() == "Home" && ++*clearFrames >= HOME_CLEAR_FRAMES;
+            *clearFrames = 0;
             engine::Node* skip = guide->getSkipButton();
             if (guide->isWaitingForTap() && screen::isTouchable(skip))
                 screen::tapCentre(skip);

@@ -1,9 +1,19 @@
 // The offline games' autoplay plans: a practice game from the home screen to its result and
-// back, and the day's mission played to the server's end.
+// back, the day's mission played to the server's end, and the practice guide's pictures. The
+// first-run guides (home, practice) are tapped through as a player would.
 #include "AutoplayOfflinePlans.h"
+#include "AutoplayMenuPlans.h"
+
+#include <memory>
+
+#include "engine/automation/ScreenDriver.h"
+#include "engine/scene/Node.h"
+#include "tutorial/OfflinePlayHelperLayer.h"
 
 namespace client {
 namespace {
+
+namespace screen = engine::automation::screen;
 
 constexpr float START_SECONDS = 15.f;
 constexpr float LOGIN_SECONDS = 60.f;
@@ -16,32 +26,138 @@ constexpr float PRACTICE_SECONDS = 150.f;
 constexpr float MISSION_SECONDS = 300.f;
 // How long the player reads a question before answering.
 constexpr float READ_SECONDS = 1.5f;
+// A guide: the screen's intro (2.8 s), then each step's animation (the question's is 2.2 s).
+constexpr float GUIDE_STEP_SECONDS = 15.f;
+constexpr float GUIDE_SECONDS = 60.f;
+// Between two taps on a guide that is still animating.
+constexpr int GUIDE_TAP_EVERY_FRAMES = 15;
+constexpr float SETTLE_SECONDS = 1.2f;
 
 // The answers, and the close button of the advertisement the result may bring.
 const char AD_CLOSE[] = "adoverlay/closebtn";
 const std::vector<std::string> ANSWERS = {"Button_1", "Button_1_0", "Button_1_1", "Button_1_2", AD_CLOSE};
 
-AutoplayPlan offlinePlan(const char* homeButton, const char* screen, float playSeconds) {
-    return {
+// The practice guide on the running screen, or null.
+OfflinePlayHelperLayer* practiceGuide() {
+    engine::Node* panel = screen::find(OfflinePlayHelperLayer::GUIDE_NODE);
+    return panel != nullptr ? dynamic_cast<OfflinePlayHelperLayer*>(panel->getParent()) : nullptr;
+}
+
+// The practice guide shows `node` in full and waits for a tap.
+bool guideWaitsOn(const char* node) {
+    OfflinePlayHelperLayer* guide = practiceGuide();
+    engine::Node* shown = screen::find(node);
+    return guide != nullptr && guide->isWaitingForTap() && shown != nullptr && screen::isShown(shown) &&
+           shown->getOpacity() == 255;
+}
+
+// On the practice screen: taps through its guide when it shows (each settled step, then
+// continue on the end card), and goes on once no guide is left.
+AutoplayStep passPracticeGuide(float timeoutSeconds) {
+    return AutoplayStep::waitUntil(
+        "the practice guide passed",
+        [] {
+            if (screen::currentName() != "Practice")
+                return false;
+            OfflinePlayHelperLayer* guide = practiceGuide();
+            if (guide == nullptr)
+                return true;
+            if (guide->isWaitingForTap()) {
+                engine::Node* go = screen::find("continuetutbtn");
+                screen::tapCentre(
+                    go != nullptr && screen::isShown(go) ? go : screen::find(OfflinePlayHelperLayer::GUIDE_NODE));
+            }
+            return false;
+        },
+        timeoutSeconds);
+}
+
+AutoplayPlan offlinePlan(const char* homeButton, const char* screenName, float playSeconds) {
+    AutoplayPlan plan = {
         AutoplayStep::awaitScreen("Splash", START_SECONDS),
         AutoplayStep::tapUnlessScreen("Panel_1/Button_2", "Home", LOGIN_SECONDS),
         AutoplayStep::awaitScreen("Home", HOME_SECONDS),
+        skipHomeGuide(),
         AutoplayStep::tap("Home", homeButton, HOME_SECONDS),
         AutoplayStep::tap("Home", "acceptbtn", DIALOG_SECONDS),
-        AutoplayStep::awaitScreen(screen, GAME_START_SECONDS),
-        AutoplayStep::tapAnyUntil(screen, ANSWERS, READ_SECONDS, "backbtn", playSeconds),
-        // An advertisement may still come over the result: close it, then back home.
-        AutoplayStep::tapAny(screen, AD_CLOSE, "backbtn", DIALOG_SECONDS),
-        AutoplayStep::tapUnlessScreen("backbtn", "Home", DIALOG_SECONDS),
-        AutoplayStep::awaitScreen("Home", HOME_SECONDS),
+        AutoplayStep::awaitScreen(screenName, GAME_START_SECONDS),
     };
+    if (std::string(screenName) == "Practice") {
+        const AutoplayPlan rest = {
+            passPracticeGuide(GUIDE_SECONDS),
+            AutoplayStep::tapAnyUntil(screenName, ANSWERS, READ_SECONDS, "backbtn", playSeconds),
+            // An advertisement may still come over the result: close it, then back home.
+            AutoplayStep::tapAny(screenName, AD_CLOSE, "backbtn", DIALOG_SECONDS),
+            AutoplayStep::tapUnlessScreen("backbtn", "Home", DIALOG_SECONDS),
+            AutoplayStep::awaitScreen("Home", HOME_SECONDS),
+        };
+        plan.insert(plan.end(), rest.begin(), rest.end());
+        return plan;
+    }
+    // A mission has no guide. A lost one brings an advertisement over its result; closing it
+    // takes the game to the background and back, and the rejoin that follows finds no game and
+    // goes home by itself. So: answer, close, or leave the result, until home comes either way.
+    std::vector<std::string> choices = ANSWERS;
+    choices.push_back("backbtn");
+    plan.push_back(AutoplayStep::answerUntilScreen(screenName, choices, "Home", playSeconds));
+    plan.push_back(AutoplayStep::awaitScreen("Home", HOME_SECONDS));
+    return plan;
+}
+
+AutoplayPlan practiceGuidePlan() {
+    AutoplayPlan plan = {
+        AutoplayStep::awaitScreen("Splash", START_SECONDS),
+        AutoplayStep::tapUnlessScreen("Panel_1/Button_2", "Home", LOGIN_SECONDS),
+        AutoplayStep::awaitScreen("Home", HOME_SECONDS),
+        skipHomeGuide(),
+    };
+    const std::vector<AutoplayStep> guide = offlineGuideTourSteps();
+    plan.insert(plan.end(), guide.begin(), guide.end());
+    return plan;
 }
 
 }  // namespace
 
+std::vector<AutoplayStep> offlineGuideTourSteps() {
+    std::vector<AutoplayStep> steps = {
+        AutoplayStep::tap("Home", "practice", HOME_SECONDS),
+        AutoplayStep::tap("Home", "acceptbtn", DIALOG_SECONDS),
+        AutoplayStep::awaitScreen("Practice", GAME_START_SECONDS),
+    };
+    struct Shot {
+        const char* node;
+        const char* picture;
+    };
+    const Shot shots[] = {
+        {"totaltimenode", "Practice-guide-1-time"}, {"rightansnode", "Practice-guide-2-right-answers"},
+        {"intronode", "Practice-guide-3-intro"},    {"questionnode", "Practice-guide-4-question"},
+        {"endnode", "Practice-guide-5-end"},
+    };
+    for (const Shot& shot : shots) {
+        const char* node = shot.node;
+        steps.push_back(AutoplayStep::waitUntil(
+            std::string("the practice guide's ") + node, [node] { return guideWaitsOn(node); }, GUIDE_STEP_SECONDS));
+        steps.push_back(AutoplayStep::snapshot("Practice", shot.picture, 0.f));
+        if (std::string(node) != "endnode")
+            steps.push_back(AutoplayStep::tap("Practice", OfflinePlayHelperLayer::GUIDE_NODE, DIALOG_SECONDS));
+    }
+    const std::vector<AutoplayStep> rest = {
+        AutoplayStep::tap("Practice", "continuetutbtn", DIALOG_SECONDS),
+        AutoplayStep::waitUntil(
+            "the practice guide gone", [] { return practiceGuide() == nullptr; }, DIALOG_SECONDS),
+        AutoplayStep::snapshot("Practice", "Practice-after-guide", SETTLE_SECONDS),
+        AutoplayStep::tap("Practice", "Panel_1/Button_2", DIALOG_SECONDS),
+        AutoplayStep::tap("Practice", "yesbtn", DIALOG_SECONDS),
+        AutoplayStep::awaitScreen("Home", HOME_SECONDS),
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    return steps;
+}
+
 void addOfflinePlans(std::map<std::string, AutoplayPlan>& plans) {
     plans["practice"] = offlinePlan("practice", "Practice", PRACTICE_SECONDS);
     plans["mission"] = offlinePlan("account", "Mission", MISSION_SECONDS);
+    plans["practice-guide"] = practiceGuidePlan();
 }
 
 }  // namespace client
