@@ -11,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "GlobalNames.h"
 #include "base/widget/BusyDialog.h"
 #include "data/AssetHelper.h"
 #include "data/ContentConfig.h"
@@ -47,6 +48,17 @@ namespace fs = std::filesystem;
 namespace screentest {
 
 namespace {
+
+constexpr const char* GUIDE_KEYS[] = {global::PREF_HELP_USER.key, global::PREF_HELP_FIND.key,
+                                      global::PREF_HELP_OFFLINE.key};
+
+// Stored, so that a test restarting the preferences store keeps them off.
+void disableGuides() {
+    engine::UserDefault& store = engine::UserDefault::shared();
+    for (const char* key : GUIDE_KEYS)
+        store.setBoolForKey(key, false);
+    store.flush();
+}
 
 std::string readLine(int fd, int timeoutMs) {
     std::string line;
@@ -125,8 +137,16 @@ void stopChild(int& pid) {
 bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir,
                        const std::vector<std::string>& extraArguments) {
     fs::create_directories(dataDir);
-    std::vector<std::string> args = {QV_SERVER_BINARY,    "--listen", "127.0.0.1",  "--game-port",    "0",
-                                     "--http-port",       "0",        "--data-dir", dataDir.string(), "--content-dir",
+    std::vector<std::string> args = {QV_SERVER_BINARY,
+                                     "--listen",
+                                     "127.0.0.1",
+                                     "--game-port",
+                                     "0",
+                                     "--http-port",
+                                     "0",
+                                     "--data-dir",
+                                     dataDir.string(),
+                                     "--content-dir",
                                      contentDir.empty() ? std::string(QV_BUILT_CONTENT_DIR) : contentDir.string()};
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     pid_t pid = 0;
@@ -262,6 +282,7 @@ void ScreenTest::SetUp() {
         paths.push_back((client / folder).string() + "/");
     files.setSearchPaths(paths);
     engine::UserDefault::shared().reload();
+    disableGuides();
     PurgeLocalizedStringCache();
 
     ContentConfig::shared().setBaseUrl("http://127.0.0.1:" + std::to_string(server().httpPort()));
@@ -356,6 +377,18 @@ int ScreenTest::countLogged(const std::string& part) {
         if (line.find(part) != std::string::npos)
             ++count;
     return count;
+}
+
+void ScreenTest::enableGuides(std::initializer_list<const char*> keys) {
+    engine::UserDefault& store = engine::UserDefault::shared();
+    if (keys.size() == 0) {
+        for (const char* key : GUIDE_KEYS)
+            store.deleteValueForKey(key);
+    } else {
+        for (const char* key : keys)
+            store.deleteValueForKey(key);
+    }
+    store.flush();
 }
 
 void ScreenTest::storeAccount(int languageId, int loginType) {

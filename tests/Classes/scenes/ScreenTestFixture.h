@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -85,6 +86,9 @@ protected:
     // Installs the content of a language into the writable folder, as a previous run would have.
     void installLanguage(int languageId);
     std::string deviceId() const { return deviceId_; }
+    // Turns first-run guides back on, as on a fresh device: the preferences are removed from the
+    // store (absent means on) and the store is flushed. No keys: all three guides.
+    static void enableGuides(std::initializer_list<const char*> keys = {});
 
     // Puts the real social network behind the screens: the plug-in at the suite's sandbox,
     // signing in headless with `email` (password "quorvanta"), and the social hooks installed.
