@@ -65,11 +65,15 @@ public:
     void __startFinding();
     void __restartFinding();
     void __requestFinding();
+    // The found-match display (cards, coin flight, pot) of the match in the player data; the
+    // guide stages one with it.
+    void __showFinded();
 
     // Runs on the socket's receiving thread.
     void _receiveMsgResponse(msocket::IResponse* response);
 
     bool isFound() const { return _found; }
+    bool isTutorial() const { return _tutorial; }
     int getSeconds() const { return _seconds; }
     engine::ui::Button* getBackButton() const { return _backButton; }
     engine::ui::Button* getRetryButton() const { return _retryButton; }
@@ -86,7 +90,6 @@ private:
 
     void __timerTxtTick(float dt);
     void __excuteFindingResponse(msocket::FindingResponse* response);
-    void __showFinded();
     void __showPlayerInfo();
     void __flyLeftCoin(float delay, bool twinkle);
     void __flyRightCoin(float delay, bool twinkle);
