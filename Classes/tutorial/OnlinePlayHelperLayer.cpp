@@ -227,18 +227,28 @@ void OnlinePlayHelperLayer::__showIntroGuide() {
 
 void OnlinePlayHelperLayer::__showQuestionGuide() {
     hidePreviousText(stepNode(INTRO));
-    if (_window != nullptr) {
-        _window->stopAllActions();
-        _window->runAction(ScaleTo::create(timings().windowMove, 0.f));
+    for (Sprite* window : {_window, _secondWindow}) {
+        if (window != nullptr) {
+            window->stopAllActions();
+            window->runAction(ScaleTo::create(timings().windowMove, 0.f));
+        }
     }
     // The banner ends by asking the controller for its scripted question.
     if (OnlinePlayScene* scene = host())
         scene->__reallyStartGame();
+    // The middle of the screen, with the whole question and its four answers and the clock the
+    // text speaks of lit as well.
     const Size size = getContentSize();
     const Rect middle((size.width - QUESTION_WINDOW_WIDTH) / 2, (size.height - QUESTION_WINDOW_HEIGHT) / 2,
                       QUESTION_WINDOW_WIDTH, QUESTION_WINDOW_HEIGHT);
-    runAction(Sequence::create(DelayTime::create(QUESTION_WINDOW_AFTER),
-                               CallFunc::create([this, middle] { moveWindowTo(_window, middle); })));
+    if (_secondWindow == nullptr)
+        _secondWindow = addWindow(STENCIL);
+    Sprite* clockWindow = addWindow(STENCIL);
+    runAction(Sequence::create(DelayTime::create(QUESTION_WINDOW_AFTER), CallFunc::create([this, middle, clockWindow] {
+                                   moveWindowTo(_window, middle);
+                                   moveWindowTo(_secondWindow, around({hostNode("Text_1"), hostNode("Button_4")}, PADDING));
+                                   moveWindowTo(clockWindow, around({hostNode("time_bg_3")}, PADDING));
+                               })));
     showStepNode(stepNode(QUESTION), QUESTION_TEXT_AFTER);
 }
 
