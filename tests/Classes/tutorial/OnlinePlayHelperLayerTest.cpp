@@ -48,9 +48,9 @@ protected:
     }
 
     void untilWaiting(int8_t step, float timeout = 10) {
-        ASSERT_TRUE(driver.waitUntil("step " + std::to_string(step) + " waiting for a tap",
-                                     [this, step] { return guide->getStep() == step && guide->isWaitingForTap(); },
-                                     timeout))
+        ASSERT_TRUE(driver.waitUntil(
+            "step " + std::to_string(step) + " waiting for a tap",
+            [this, step] { return guide->getStep() == step && guide->isWaitingForTap(); }, timeout))
             << driver.failure() << " (step " << int(guide->getStep()) << ", request " << int(guide->getRequest())
             << ")";
     }
@@ -113,8 +113,8 @@ TEST_P(DuelGuideInBothLanguages, StepsByTapsShowTheScriptedQuestionAndTheBackBut
     // The points: both bars show how they fill while the step shows.
     ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::BASIC3));
     EXPECT_EQ(guide->getWindows().size(), 2u);
-    ASSERT_TRUE(driver.waitUntil("the point bars filling",
-                                 [this] { return play->getLeftPlayer()->pointBar->getPercent() > 50; }, 3))
+    ASSERT_TRUE(driver.waitUntil(
+        "the point bars filling", [this] { return play->getLeftPlayer()->pointBar->getPercent() > 50; }, 3))
         << driver.failure();
     shot("basic3");
     ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::CHAT));
