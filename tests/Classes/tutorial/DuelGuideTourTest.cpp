@@ -20,11 +20,11 @@ TEST_F(DuelGuideTest, TheTourStepsPlayBothGuidesWithAPictureOfEveryStep) {
         "the tour's guide steps", [&] { return autoplay.result() != client::Autoplay::Result::RUNNING; }, 180))
         << driver.failure();
     ASSERT_EQ(autoplay.result(), client::Autoplay::Result::DONE) << (lines.empty() ? "" : lines.back());
-    EXPECT_EQ(pictures, (std::vector<std::string>{"Finding-guide-time", "Finding-guide-back", "Finding-guide-coin",
-                                                   "Finding-guide-end", "OnlinePlay-guide-basic1",
-                                                   "OnlinePlay-guide-basic2", "OnlinePlay-guide-basic3",
-                                                   "OnlinePlay-guide-chat", "OnlinePlay-guide-intro",
-                                                   "OnlinePlay-guide-question", "OnlinePlay-guide-end"}));
+    EXPECT_EQ(pictures,
+              (std::vector<std::string>{"Finding-guide-time", "Finding-guide-back", "Finding-guide-coin",
+                                        "Finding-guide-end", "OnlinePlay-guide-basic1", "OnlinePlay-guide-basic2",
+                                        "OnlinePlay-guide-basic3", "OnlinePlay-guide-chat", "OnlinePlay-guide-intro",
+                                        "OnlinePlay-guide-question", "OnlinePlay-guide-end"}));
     EXPECT_EQ(runningName(), screens::HOME);
     EXPECT_FALSE(helpFind());
     EXPECT_EQ(qozuser::UserData::shared()->me->coin, coinsAtHome);

@@ -84,6 +84,7 @@ protected:
 
 TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndTheCloseButtonEndsIt) {
     ASSERT_NO_FATAL_FAILURE(openGuide());
+    const int sent = countLogged("Data need send");
     EXPECT_TRUE(finding->isTutorial());
     EXPECT_TRUE(isShown(find("timenode")));
     EXPECT_EQ(static_cast<engine::ui::Text*>(find("timetxt"))->getString(),
@@ -136,6 +137,7 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
     EXPECT_TRUE(guide->isWaitingForTap());
     shot("end");
 
+    EXPECT_EQ(countLogged("Data need send"), sent) << "the guide sends nothing";
     EXPECT_TRUE(helpFind());
     ASSERT_TRUE(driver.tap("closebtn")) << driver.failure();
     ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();

@@ -5,6 +5,7 @@
 // cleared, nothing sent and no coins moved. Screenshots of every step in both languages.
 #include "Classes/tutorial/DuelGuideSupport.h"
 
+#include "base/widget/BusyDialog.h"
 #include "controllers/TutorialOnlineController.h"
 #include "data/LocalizedString.h"
 #include "engine/ui/Button.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "scenes/AnswerButton.h"
 #include "scenes/FindingScene.h"
+#include "scenes/NoWifiSignalDialog.h"
 #include "scenes/OnlinePlayScene.h"
 #include "scenes/PlayerWrapper.h"
 #include "tutorial/FindingHelperLayer.h"
@@ -96,6 +98,7 @@ protected:
 
 TEST_P(DuelGuideInBothLanguages, StepsByTapsShowTheScriptedQuestionAndTheBackButtonGoesHome) {
     ASSERT_NO_FATAL_FAILURE(openScriptedDuel());
+    const int sent = countLogged("Data need send");
     // Nothing of the guide before the start display has been drawn and the duel idles.
     EXPECT_EQ(guide->getStep(), HelperLayer::NONE);
     ASSERT_NO_FATAL_FAILURE(untilWaiting(Step::BASIC1));
@@ -151,7 +154,8 @@ TEST_P(DuelGuideInBothLanguages, StepsByTapsShowTheScriptedQuestionAndTheBackBut
     advance(3);
     EXPECT_EQ(guide->getStep(), Step::END);
     EXPECT_EQ(runningName(), screens::ONLINE_PLAY);
-    // No server was needed: no network warning showed.
+    // No server was needed: nothing was sent and no network warning showed.
+    EXPECT_EQ(countLogged("Data need send"), sent);
     EXPECT_EQ(find("reconnectbtn"), nullptr);
 
     ASSERT_TRUE(driver.tap("backtutbtn")) << driver.failure();
@@ -199,6 +203,38 @@ INSTANTIATE_TEST_SUITE_P(Ways, DuelGuideLeaves,
                                            LeaveCase{"BackKeyWhileThePointsAnimate", Step::BASIC3, false, true},
                                            LeaveCase{"BackKeyOnTheLastCard", Step::END_TUT, true, true}),
                          [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace duelguide
+
+namespace duelguide {
+namespace {
+
+// The scripted duel needs no server: with the server gone it still plays its guide to the end,
+// with no busy indicator, no network warning and nothing blocking its taps.
+class DuelGuideWithoutServer : public OnlinePlayHelperLayerTest {};
+
+TEST_F(DuelGuideWithoutServer, PlaysToTheEndWithoutWarnings) {
+    ASSERT_NO_FATAL_FAILURE(openScriptedDuel());
+    server().kill();
+    ASSERT_TRUE(driver.waitUntil(
+        "the guide's last card",
+        [&] {
+            if (guide->isWaitingForTap() && guide->getStep() < Step::END_TUT)
+                engine::automation::screen::tapCentre(find("Panel_2"));
+            return guide->getStep() == Step::END_TUT && guide->isWaitingForTap();
+        },
+        60))
+        << driver.failure();
+    advance(20);
+    EXPECT_FALSE(BusyDialog::shared()->isShown());
+    EXPECT_FALSE(NoWifiSignalDialog::shared()->isShown());
+    EXPECT_EQ(find("reconnectbtn"), nullptr);
+    screenshot("guide-duel-without-server");
+    ASSERT_TRUE(driver.tap("backtutbtn")) << driver.failure();
+    ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
+    EXPECT_FALSE(helpFind());
+}
 
 }  // namespace
 }  // namespace duelguide
