@@ -126,7 +126,7 @@ private:
     int _coinStep = 0;
     int _coinIncrement = 0;
     int _coinSteps = 0;
-    bool _tutorial = false;
+    std::atomic<bool> _tutorial{false};  // read by the response handler
     std::atomic<bool> _found{false};
     bool _fastPlay = false;
 

@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
 #include "msocket/responses/FindingResponse.h"
+#include "msocket/responses/ReconnectionResponse.h"
 #include "scenes/FindingScene.h"
 #include "tutorial/FindingHelperLayer.h"
 
@@ -170,6 +171,23 @@ TEST_F(FindingHelperLayerTest, TheBackKeyEndsTheGuideEvenWhileAStepAnimates) {
     ASSERT_TRUE(driver.waitScreen(screens::FINDING)) << driver.failure();
     advance(0.5f);
     EXPECT_EQ(findInScene<FindingHelperLayer>(), nullptr);
+}
+
+TEST_F(FindingHelperLayerTest, AReconnectionDuringTheGuideStartsNoSearch) {
+    ASSERT_NO_FATAL_FAILURE(openGuide());
+    const int sent = countLogged("Data need send");
+    auto* rejoin = new msocket::ReconnectionResponse();
+    rejoin->success = true;
+    rejoin->reconnectKind = msocket::ReconnectionResponse::NO_GAME;
+    finding->_receiveMsgResponse(rejoin);
+    rejoin->release();
+    setRealTimeFrames(true);
+    advance(2.5f);
+    setRealTimeFrames(false);
+    EXPECT_EQ(countLogged("Data need send"), sent);
+    EXPECT_EQ(runningName(), screens::FINDING);
+    EXPECT_EQ(finding->getTitleText()->getString(), LocalizedString("FINDING_TITLE_WHEN_FINDING"));
+    EXPECT_EQ(guide->getStep(), Step::TIME);
 }
 
 TEST_F(FindingHelperLayerTest, TheGuideDialogsReplayShowsTheGuideAgainAndIsClearedByItsEnd) {
