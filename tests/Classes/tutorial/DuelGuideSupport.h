@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "scenes/ScreenRouter.h"
 #include "scenes/SplashScene.h"
+#include "tutorial/HelperLayer.h"
 
 namespace duelguide {
 
@@ -76,8 +77,39 @@ protected:
                                                            global::PREF_HELP_FIND.defaultValue);
     }
 
+    // Frames pass until the guide's `step` waits for a tap.
+    void untilWaiting(HelperLayer* guide, int8_t step, float timeout = 10) {
+        ASSERT_TRUE(driver.waitUntil(
+            "step " + std::to_string(step) + " waiting for a tap",
+            [guide, step] { return guide->getStep() == step && guide->isWaitingForTap(); }, timeout))
+            << driver.failure() << " (step " << int(guide->getStep()) << ", request " << int(guide->getRequest())
+            << ")";
+    }
+
+    // A tap on the guide's panel moves on to `next`; a second tap while that step still fades in
+    // changes nothing.
+    void tapOnTo(HelperLayer* guide, const std::string& panel, int8_t next, float timeout = 10) {
+        ASSERT_TRUE(driver.tap(panel)) << driver.failure();
+        advance(FRAME);
+        ASSERT_EQ(guide->getStep(), next);
+        ASSERT_TRUE(driver.tap(panel)) << driver.failure();
+        advance(FRAME);
+        EXPECT_EQ(guide->getStep(), next) << "a tap during the step's animation does nothing";
+        ASSERT_NO_FATAL_FAILURE(untilWaiting(guide, next, timeout));
+    }
+
     long coinsAtHome = 0;
     int languageId = 2;
+};
+
+// A suite of `Base` whose steps are photographed in both languages.
+template <typename Base>
+class InBothLanguages : public Base, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        this->languageId = this->GetParam();
+        Base::SetUp();
+    }
 };
 
 // The languages of a suite whose steps are photographed in both.

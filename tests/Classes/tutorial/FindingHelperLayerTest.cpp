@@ -34,27 +34,7 @@ protected:
             guide = findInScene<FindingHelperLayer>();
             return guide != nullptr;
         })) << driver.failure();
-        ASSERT_NO_FATAL_FAILURE(untilWaiting(Step::TIME));
-    }
-
-    void untilWaiting(int8_t step, float timeout = 10) {
-        ASSERT_TRUE(driver.waitUntil(
-            "step " + std::to_string(step) + " waiting for a tap",
-            [this, step] { return guide->getStep() == step && guide->isWaitingForTap(); }, timeout))
-            << driver.failure() << " (step " << int(guide->getStep()) << ", request " << int(guide->getRequest())
-            << ")";
-    }
-
-    // A tap in the middle of the guide moves on to `next`; a second tap while the next step
-    // still fades in changes nothing.
-    void tapOnTo(int8_t next) {
-        ASSERT_TRUE(driver.tap("guidelo")) << driver.failure();
-        advance(FRAME);
-        ASSERT_EQ(guide->getStep(), next);
-        ASSERT_TRUE(driver.tap("guidelo")) << driver.failure();
-        advance(FRAME);
-        EXPECT_EQ(guide->getStep(), next) << "a tap during the step's animation does nothing";
-        ASSERT_NO_FATAL_FAILURE(untilWaiting(next));
+        ASSERT_NO_FATAL_FAILURE(untilWaiting(guide, Step::TIME));
     }
 
     // The lit window's centre sits on the control's centre (world space, within a point).
@@ -75,13 +55,7 @@ protected:
     FindingHelperLayer* guide = nullptr;
 };
 
-class FindingGuideInBothLanguages : public FindingHelperLayerTest, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override {
-        languageId = GetParam();
-        FindingHelperLayerTest::SetUp();
-    }
-};
+using FindingGuideInBothLanguages = InBothLanguages<FindingHelperLayerTest>;
 
 TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndTheCloseButtonEndsIt) {
     ASSERT_NO_FATAL_FAILURE(openGuide());
@@ -104,7 +78,7 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
     EXPECT_EQ(finding->getTitleText()->getString(), LocalizedString("FINDING_TITLE_WHEN_FINDING"));
     EXPECT_TRUE(guide->isWaitingForTap());
 
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::BACK));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", Step::BACK));
     EXPECT_FALSE(find("timenode")->isVisible());
     ASSERT_EQ(guide->getWindows().size(), 1u);
     expectLitOver(guide->getWindows()[0], finding->getBackButton());
@@ -113,7 +87,7 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
 
     // The staged match: the made-up opponent's card, the coin flight and the pot, and the local
     // player's own coins only shown.
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::COIN));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", Step::COIN));
     auto* user = qozuser::UserData::shared();
     EXPECT_EQ(user->opponent->name, FindingHelperLayer::STAGED_NAME);
     EXPECT_EQ(finding->getOpponentInfo().name->getString(), "Other Player");
@@ -130,7 +104,7 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
     EXPECT_EQ(runningName(), screens::FINDING) << "the staged match opens no duel";
 
     // The last card waits for one of its buttons: a tap elsewhere leaves it as it is.
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::END));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", Step::END));
     EXPECT_TRUE(isShown(find("moretutbtn")));
     ASSERT_TRUE(driver.tap("guidelo")) << driver.failure();
     advance(1);
@@ -200,7 +174,7 @@ TEST_F(FindingHelperLayerTest, TheGuideDialogsReplayShowsTheGuideAgainAndIsClear
         guide = findInScene<FindingHelperLayer>();
         return guide != nullptr;
     })) << driver.failure();
-    ASSERT_NO_FATAL_FAILURE(untilWaiting(Step::TIME));
+    ASSERT_NO_FATAL_FAILURE(untilWaiting(guide, Step::TIME));
     ASSERT_TRUE(driver.tap("closebtn")) << driver.failure();
     ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
     EXPECT_FALSE(qozuser::UserData::shared()->forceFindingTutorial);

@@ -49,24 +49,6 @@ protected:
         ASSERT_NE(guide, nullptr);
     }
 
-    void untilWaiting(int8_t step, float timeout = 10) {
-        ASSERT_TRUE(driver.waitUntil(
-            "step " + std::to_string(step) + " waiting for a tap",
-            [this, step] { return guide->getStep() == step && guide->isWaitingForTap(); }, timeout))
-            << driver.failure() << " (step " << int(guide->getStep()) << ", request " << int(guide->getRequest())
-            << ")";
-    }
-
-    void tapOnTo(int8_t next, float timeout = 10) {
-        ASSERT_TRUE(driver.tap("Panel_2")) << driver.failure();
-        advance(FRAME);
-        ASSERT_EQ(guide->getStep(), next);
-        ASSERT_TRUE(driver.tap("Panel_2")) << driver.failure();
-        advance(FRAME);
-        EXPECT_EQ(guide->getStep(), next) << "a tap during the step's animation does nothing";
-        ASSERT_NO_FATAL_FAILURE(untilWaiting(next, timeout));
-    }
-
     // What leaving the scripted duel must leave behind.
     void expectLeftForHome() {
         ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
@@ -88,20 +70,14 @@ protected:
     OnlinePlayHelperLayer* guide = nullptr;
 };
 
-class DuelGuideInBothLanguages : public OnlinePlayHelperLayerTest, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override {
-        languageId = GetParam();
-        OnlinePlayHelperLayerTest::SetUp();
-    }
-};
+using DuelGuideInBothLanguages = InBothLanguages<OnlinePlayHelperLayerTest>;
 
 TEST_P(DuelGuideInBothLanguages, StepsByTapsShowTheScriptedQuestionAndTheBackButtonGoesHome) {
     ASSERT_NO_FATAL_FAILURE(openScriptedDuel());
     const int sent = countLogged("Data need send");
     // Nothing of the guide before the start display has been drawn and the duel idles.
     EXPECT_EQ(guide->getStep(), HelperLayer::NONE);
-    ASSERT_NO_FATAL_FAILURE(untilWaiting(Step::BASIC1));
+    ASSERT_NO_FATAL_FAILURE(untilWaiting(guide, Step::BASIC1));
     {
         auto lock = controller->lockState();
         EXPECT_EQ(controller->getHandledState(), OnlineController::STARTGAME);
@@ -111,24 +87,24 @@ TEST_P(DuelGuideInBothLanguages, StepsByTapsShowTheScriptedQuestionAndTheBackBut
               LocalizedString("TUT_CHALLENGE_BASIC_NODE_1"));
     shot("basic1");
 
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::BASIC2));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::BASIC2));
     shot("basic2");
     // The points: both bars show how they fill while the step shows.
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::BASIC3));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::BASIC3));
     EXPECT_EQ(guide->getWindows().size(), 2u);
     ASSERT_TRUE(driver.waitUntil(
         "the point bars filling", [this] { return play->getLeftPlayer()->pointBar->getPercent() > 50; }, 3))
         << driver.failure();
     shot("basic3");
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::CHAT));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::CHAT));
     advance(0.5f);
     EXPECT_EQ(play->getLeftPlayer()->pointBar->getPercent(), 0) << "the bars stop with the points step";
     shot("chat");
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::INTRO));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::INTRO));
     shot("intro");
 
     // The question: the "ready" banner, then the scripted question with its clock running.
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::QUESTION, 15));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::QUESTION, 15));
     EXPECT_EQ(play->getQuestionText()->getString(), LocalizedString("TUT_CHALLENGE_QUESTION"));
     const char* answers[] = {"TUT_CHALLENGE_ANSWER_A", "TUT_CHALLENGE_ANSWER_B", "TUT_CHALLENGE_ANSWER_C",
                              "TUT_CHALLENGE_ANSWER_D"};
@@ -143,7 +119,7 @@ TEST_P(DuelGuideInBothLanguages, StepsByTapsShowTheScriptedQuestionAndTheBackBut
     EXPECT_EQ(play->getRemainingTime(), 0);
     EXPECT_TRUE(guide->isWaitingForTap());
 
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(Step::END_TUT));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::END_TUT));
     EXPECT_TRUE(guide->getWindows().empty());
     EXPECT_TRUE(isShown(find("backtutbtn")));
     EXPECT_EQ(static_cast<engine::ui::Text*>(find("Text_14"))->getString(),
