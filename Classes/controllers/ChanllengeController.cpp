@@ -6,6 +6,8 @@
 #include "data/PlayerData.h"
 #include "data/UserData.h"
 #include "plugins/AvatarFBLoader.h"
+#include "data/AssetHelper.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/base/EventCustom.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/EventListenerCustom.h"
@@ -56,6 +58,7 @@ ChanllengeController* ChanllengeController::create() {
 }
 
 ChanllengeController::~ChanllengeController() {
+    engine::NotificationCenter::shared().removeAllObservers(this);
     engine::Director::shared().getScheduler()->unschedule(ANSWER_RETRY_KEY, this);
     if (_responseListener) {
         // Waits for a handler running on the receiving thread, so the fields stay valid for it.
@@ -83,6 +86,17 @@ void ChanllengeController::initialize() {
     _responseListener->retain();
     engine::Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(_responseListener,
                                                                                        RESPONSE_LISTENER_PRIORITY);
+    // The loader announces on the main thread, where the screen may be drawn at once.
+    engine::NotificationCenter::shared().addObserver(
+        this, [this](engine::Ref* object) { __receiveAvatarFB(object); }, AvatarFBLoaderLoadedNotification);
+}
+
+void ChanllengeController::__receiveAvatarFB(engine::Ref* notificationObject) {
+    qozuser::PlayerData* opponent = qozuser::UserData::shared()->opponent;
+    if (_scene == nullptr || _scene->getRightPlayer() == nullptr || _scene->getRightPlayer()->avatar == nullptr ||
+        !AvatarFBLoader::announcesPhotoOf(notificationObject, opponent))
+        return;
+    AssetHelper::shared()->redrawAvatar(opponent, _scene->getRightPlayer()->avatar);
 }
 
 void ChanllengeController::excuteShowQuestion() {}

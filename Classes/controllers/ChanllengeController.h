@@ -38,6 +38,8 @@ public:
 
     // Runs on the receiving thread (tests call it directly).
     void __receiveMsgResponse(msocket::IResponse* response);
+    // The opponent's photo, downloaded after the screen drew the stand-in, replaces it.
+    void __receiveAvatarFB(engine::Ref* notificationObject);
 
     int getRightAnswer() const { return _rightAnswer; }
     int getMyChoice() const { return _myChoice; }

@@ -122,6 +122,7 @@ engine::Node* AssetHelper::showAvatar(qozuser::PlayerData* player, engine::Node*
         if (shown) shown->setScale(1.39f);
     }
     if (!shown) shown = engine::Node::create();
+    shown->setName(AVATAR_PICTURE);
     if (holder) {
         const engine::Size& size = holder->getContentSize();
         shown->setPosition(size.width / 2, size.height / 2);
@@ -130,10 +131,17 @@ engine::Node* AssetHelper::showAvatar(qozuser::PlayerData* player, engine::Node*
     return shown;
 }
 
+engine::Node* AssetHelper::redrawAvatar(qozuser::PlayerData* player, engine::Node* holder) {
+    if (holder)
+        while (engine::Node* old = holder->getChildByName(AVATAR_PICTURE)) holder->removeChild(old);
+    return showAvatar(player, holder);
+}
+
 engine::Node* AssetHelper::showAvatarFacebook(engine::Texture2D* photo, engine::Node* holder) {
     engine::Sprite* mask = engine::Sprite::createWithSpriteFrameName("bg_avt.png");
     engine::ClippingNode* clip = engine::ClippingNode::create(mask);
     clip->setAlphaThreshold(0.5f);
+    clip->setName(AVATAR_PICTURE);
     if (photo && mask) {
         engine::Sprite* image = engine::Sprite::createWithTexture(photo);
         const engine::Size& maskSize = mask->getContentSize();

@@ -29,9 +29,14 @@ public:
     // Every other sheet and picture, asynchronously in a fixed order; done runs after all.
     void load(std::function<void()> done);
 
+    // The name of the picture node the two calls below add, so that it can be replaced.
+    static constexpr char AVATAR_PICTURE[] = "avatarpicture";
+
     // Adds the player's avatar, centred, to holder and returns it (an empty node when there is
     // nothing to show).
     engine::Node* showAvatar(qozuser::PlayerData* player, engine::Node* holder);
+    // The same after removing the avatar shown there before (a photo that arrived late).
+    engine::Node* redrawAvatar(qozuser::PlayerData* player, engine::Node* holder);
     // A photo clipped to the avatar frame "bg_avt.png", covering it, centred in holder.
     engine::Node* showAvatarFacebook(engine::Texture2D* photo, engine::Node* holder);
     // The frames prefix1.png … prefix<count>.png (1.png … when the prefix is empty), each shown

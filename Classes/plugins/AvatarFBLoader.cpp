@@ -68,6 +68,12 @@ void AvatarFBLoader::useCachedPhoto(qozuser::PlayerData* player) {
     });
 }
 
+bool AvatarFBLoader::announcesPhotoOf(engine::Ref* notificationObject, const qozuser::PlayerData* player) {
+    auto* event = dynamic_cast<AvatarFBLoaderEvent*>(notificationObject);
+    return event != nullptr && player != nullptr && player->loginType == qozuser::PlayerData::LOGIN_SOCIAL &&
+           !player->avatar.empty() && event->userId == player->avatar && getInstance()->isPhotoExist(event->userId);
+}
+
 void AvatarFBLoader::initialize() {
     engine::FileUtils& files = engine::FileUtils::shared();
     std::string dir = writable() + CACHE_DIR;

@@ -58,6 +58,8 @@ public:
     // Points a social player's photo at the loader's cache file of its id (the avatar text) and
     // starts the download on the main thread when the file is not there yet. Any thread.
     static void useCachedPhoto(qozuser::PlayerData* player);
+    // Whether a "PhotoLoaderLoadedNotification" object announces the photo of this social player.
+    static bool announcesPhotoOf(engine::Ref* notificationObject, const qozuser::PlayerData* player);
     // The public picture address of a user id on the graph service.
     static std::string pictureUrlFor(const std::string& id);
 

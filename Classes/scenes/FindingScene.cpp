@@ -232,6 +232,16 @@ void FindingScene::onEnter() {
     engine::NotificationCenter::shared().addObserver(
         this, [this](engine::Ref*) { __postToMainThread([this] { __onNetworkEvent(global::SOCKET_CONNECTING); }); },
         global::SOCKET_CONNECTING);
+    // The opponent's photo, when it arrives after the card was drawn, replaces the stand-in
+    // (the loader announces on the main thread).
+    engine::NotificationCenter::shared().addObserver(
+        this,
+        [this](engine::Ref* object) {
+            qozuser::PlayerData* opponent = qozuser::UserData::shared()->opponent;
+            if (_found && _opponentAvatar && AvatarFBLoader::announcesPhotoOf(object, opponent))
+                AssetHelper::shared()->redrawAvatar(opponent, _opponentAvatar);
+        },
+        AvatarFBLoaderLoadedNotification);
 }
 
 void FindingScene::onExit() {
@@ -454,7 +464,7 @@ void FindingScene::__showFinded() {
         _backButton->runAction(engine::Sequence::create(engine::FadeOut::create(0.2f), engine::Hide::create()));
     }
     if (_opponentAvatar) {
-        AssetHelper::shared()->showAvatar(qozuser::UserData::shared()->opponent, _opponentAvatar);
+        AssetHelper::shared()->redrawAvatar(qozuser::UserData::shared()->opponent, _opponentAvatar);
     }
     if (_opponentFrame) {
         _opponentFrame->setVisible(true);

@@ -83,6 +83,7 @@ public:
     engine::ui::Text* getTitleText() const { return _titleText; }
     const PlayerInfo& getOpponentInfo() const { return _opponentInfo; }
     const PlayerInfo& getMyInfo() const { return _myInfo; }
+    engine::Node* getOpponentAvatar() const { return _opponentAvatar; }
 
 private:
     FindingScene() = default;

@@ -18,8 +18,10 @@
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/EventListenerCustom.h"
 #include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/ImageView.h"
@@ -28,7 +30,12 @@
 #include "engine/ui/Text.h"
 #include "msocket/SocketController.h"
 #include "msocket/requests/FreeChargeRequest.h"
+#include "msocket/requests/InviteRequest.h"
+#include "msocket/requests/OnlineListRequest.h"
+#include "msocket/responses/AnswerInvitingResponse.h"
 #include "msocket/responses/FreeChargeResponse.h"
+#include "msocket/responses/OnlineListResponse.h"
+#include "msocket/responses/OnlinePlayerData.h"
 #include "plugins/AvatarFBLoader.h"
 #include "plugins/FacebookHelper.h"
 #include "scenes/ScreenRouter.h"
@@ -44,6 +51,11 @@ constexpr int NAME_TAG = 2;
 constexpr char AVATAR[] = "avatarsp";
 constexpr char LOADING_ROW[] = "loading";
 constexpr float AVATAR_SIZE = 64.f;
+constexpr char TAB_SELECTED[] = "c_btn_select.png";
+constexpr char TAB_NORMAL[] = "c_btn_tab_normal.png";
+// The header's width on the players-online tab, where the select-all box is away.
+constexpr float ONLINE_HEADER_WIDTH = 300.f;
+constexpr float HEADER_MARGIN = 16.f;
 // A name longer than this is cut with an ellipsis so that it stays on its row.
 constexpr size_t NAME_CHARACTERS = 24;
 
@@ -58,13 +70,25 @@ FacebookUserData* friendOf(Node* row) {
     return row ? dynamic_cast<FacebookUserData*>(row->getUserObject()) : nullptr;
 }
 
-void showCheck(Node* row, bool selected) {
+msocket::OnlinePlayerData* playerOf(Node* row) {
+    return row ? dynamic_cast<msocket::OnlinePlayerData*>(row->getUserObject()) : nullptr;
+}
+
+// The row's mark (its node is named after the picture it shows).
+void showMark(Node* row, const char* frame) {
     auto* check = row ? dynamic_cast<ui::ImageView*>(row->getChildByTag(CHECK_TAG)) : nullptr;
     if (check == nullptr)
         return;
-    const char* frame = selected ? InviteScene::SELECTED : InviteScene::UNSELECTED;
     check->loadTexture(frame, ui::TextureResType::PLIST);
     check->setName(frame);
+}
+
+void showCheck(Node* row, bool selected) {
+    showMark(row, selected ? InviteScene::SELECTED : InviteScene::UNSELECTED);
+}
+
+const char* challengeMark(const msocket::OnlinePlayerData* player) {
+    return player->invited ? InviteScene::SELECTED : InviteScene::CHALLENGE;
 }
 
 // Puts a picture into the row's round avatar holder, fitted to its size.
@@ -114,6 +138,8 @@ Scene* InviteScene::createScene() {
 }
 
 InviteScene::~InviteScene() {
+    for (msocket::OnlinePlayerData* player : challengePlayers)
+        player->release();
     if (_rowModel)
         _rowModel->release();
     if (_loadingRow)
@@ -137,6 +163,7 @@ bool InviteScene::init() {
     _inviteButton = ui::Helper::find<ui::Button>(root, "invitebtn");
     _inviteTabButton = ui::Helper::find<ui::Button>(root, "invitetabbtn");
     _selectAllButton = ui::Helper::find<ui::Button>(root, "selectbtn");
+    _onlineTabButton = ui::Helper::find<ui::Button>(root, "onlinetabbtn");
     _counterText = ui::Helper::find<ui::Text>(root, "Text_1");
     _headerText = ui::Helper::find<ui::Text>(root, "headertitletxt");
     _listView = ui::Helper::find<ui::ListView>(root, "ListView");
@@ -154,24 +181,31 @@ bool InviteScene::init() {
         }
     }
 
-    for (ui::Button* button : {_backButton, _inviteButton, _inviteTabButton, _selectAllButton})
+    for (ui::Button* button : {_backButton, _inviteButton, _inviteTabButton, _selectAllButton, _onlineTabButton})
         if (button)
             TintButton::initExtra(button);
     if (_counterText)
         _counterText->setVisible(false);
-    if (_headerText)
+    if (_headerText) {
+        _headerFontSize = _headerText->getFontSize();
+        _headerArea = _headerText->getTextAreaSize();
+        _headerPosition = _headerText->getPosition();
         _headerText->setString(LocalizedString("INVITE_LABEL_SELECT_ALL"));
+    }
     if (_listView) {
         _listView->setVisible(false);
         _listView->setBounceEnabled(true);
         _listView->addEventListener([this](Ref*, ui::ListView::EventType type) {
             if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END)
                 return;
-            __toggleRow(_listView->getItem(_listView->getCurSelectedIndex()));
+            ui::Widget* row = _listView->getItem(_listView->getCurSelectedIndex());
+            if (_onlineTab)
+                __challenge(row);
+            else
+                __toggleRow(row);
         });
         _listView->addScrollEventListener([this](Ref*, ui::ListView::ScrollEventType type) {
-            if (type == ui::ListView::ScrollEventType::SCROLL_TO_BOTTOM && _inviteTabButton &&
-                !_inviteTabButton->isTouchEnabled())
+            if (type == ui::ListView::ScrollEventType::SCROLL_TO_BOTTOM && !_onlineTab)
                 __addPage();
         });
     }
@@ -194,9 +228,13 @@ bool InviteScene::init() {
     if (_inviteTabButton) {
         _inviteTabButton->setTitleText(LocalizedString("INVITE_BUTTON_TAB_INVITE"));
         _inviteTabButton->setVisible(true);
-        // The tab shows the friends' list, which is the only list for now: it takes no touch.
-        _inviteTabButton->setTouchEnabled(false);
+        _inviteTabButton->addClickEventListener([this](Ref*) { __showInviteTab(); });
     }
+    if (_onlineTabButton) {
+        _onlineTabButton->setTitleText(LocalizedString("INVITE_BUTTON_TAB_ONLINE"));
+        _onlineTabButton->addClickEventListener([this](Ref*) { __showOnlineTab(); });
+    }
+    __showTabs();
     if (_selectAllButton) {
         _selectAllButton->loadTextureNormal(UNSELECTED, ui::TextureResType::PLIST);
         _selectAllButton->setEnabled(false);
@@ -219,6 +257,9 @@ void InviteScene::onEnter() {
     });
     add(FacebookHelper::EVENT_SEND_INVITABLE_SUCCEED, [this](EventCustom*) { __invitationsSent(); });
     add(FacebookHelper::EVENT_SEND_INVITABLE_FAIL, [](EventCustom*) { BusyDialog::hide(); });
+    // The loader announces on the main thread.
+    NotificationCenter::shared().addObserver(
+        this, [this](Ref* object) { __receivePlayerPhoto(object); }, AvatarFBLoaderLoadedNotification);
 }
 
 void InviteScene::onEnterTransitionDidFinish() {
@@ -257,11 +298,15 @@ void InviteScene::onExit() {
         _listLoadedListener->release();
         _listLoadedListener = nullptr;
     }
+    NotificationCenter::shared().removeAllObservers(this);
     FacebookHelper::shared()->resetInviteList();
     BaseUIScene::onExit();
 }
 
 void InviteScene::__fillList() {
+    // The friends' list comes back when its tab does.
+    if (_onlineTab)
+        return;
     if (_loadingIcon)
         _loadingIcon->setVisible(false);
     std::vector<FacebookUserData*>& friends = FacebookHelper::shared()->getInvitableList();
@@ -348,7 +393,7 @@ void InviteScene::__placeLoadingRow() {
 
 void InviteScene::__receiveDownloaded(const std::string& path) {
     auto it = avatarRows.find(path);
-    if (it == avatarRows.end())
+    if (it == avatarRows.end() || it->second == nullptr)
         return;
     showAvatar(it->second, AvatarFBLoader::getInstance()->loadTextureFromFile(path));
 }
@@ -449,6 +494,32 @@ void InviteScene::__invitationsSent() {
 
 void InviteScene::_receiveMsgResponse(Ref* object) {
     BaseUIScene::_receiveMsgResponse(object);
+    if (auto* list = dynamic_cast<msocket::OnlineListResponse*>(object)) {
+        // The server answers an empty list with a failure: both mean nobody to challenge.
+        postToMainThread(
+            [this, list] {
+                if (!_onlineTab)
+                    return;  // the player went back to the friends' tab meanwhile
+                for (msocket::OnlinePlayerData* player : challengePlayers)
+                    player->release();
+                challengePlayers.clear();
+                for (msocket::OnlinePlayerData* player : list->players) {
+                    if (!list->success || player->userId == 0)
+                        continue;
+                    player->retain();
+                    challengePlayers.push_back(player);
+                }
+                __showChallengePlayers();
+            },
+            list);
+        return;
+    }
+    if (auto* answer = dynamic_cast<msocket::AnswerInvitingResponse*>(object)) {
+        // An accepted challenge goes on with the match reply; a refused one is said here.
+        if (!answer->success)
+            postToMainThread([this] { __challengeDeclined(); });
+        return;
+    }
     auto* charge = dynamic_cast<msocket::FreeChargeResponse*>(object);
     // A batch the server did not pay for (already rewarded, capped) shows nothing.
     if (charge == nullptr || !charge->success || charge->grantedCoin <= 0)
@@ -461,4 +532,167 @@ void InviteScene::_receiveMsgResponse(Ref* object) {
         dialog->setContent(formatNumber(LocalizedString("DIALOG_CONTENT_FREE_CHARGE_INVITABLE_TYPE"), coins));
         dialog->show(getDialogLayer());
     });
+}
+
+// ---- players online ----
+
+void InviteScene::__showTabs() {
+    auto show = [](ui::Button* tab, bool chosen) {
+        if (tab == nullptr)
+            return;
+        tab->loadTextureNormal(chosen ? TAB_SELECTED : TAB_NORMAL);
+        // The chosen tab takes no touch; the other one switches.
+        tab->setTouchEnabled(!chosen);
+    };
+    show(_inviteTabButton, !_onlineTab);
+    show(_onlineTabButton, _onlineTab);
+}
+
+void InviteScene::__setHeader(const std::string& text, bool onlineTab) {
+    if (_headerText == nullptr)
+        return;
+    _headerText->setString(text);
+    if (_headerFontSize <= 0)
+        return;
+    if (onlineTab) {
+        // Without the select-all box the header may run to the bar's right edge, in the label size.
+        Node* bar = _headerText->getParent();
+        const float right = bar ? bar->getContentSize().width - HEADER_MARGIN : _headerPosition.x;
+        const Size area(ONLINE_HEADER_WIDTH, _headerArea.height);
+        _headerText->setFontSize(theme::TYPE_LABEL);
+        _headerText->setTextAreaSize(area);
+        _headerText->setContentSize(area);
+        _headerText->setPosition(right - (1 - _headerText->getAnchorPoint().x) * area.width, _headerPosition.y);
+        return;
+    }
+    _headerText->setFontSize(_headerFontSize);
+    _headerText->setTextAreaSize(_headerArea);
+    _headerText->setContentSize(_headerArea);
+    _headerText->setPosition(_headerPosition);
+}
+
+void InviteScene::__showOnlineTab() {
+    if (_onlineTab)
+        return;
+    SoundHelper::shared()->play(global::SOUND_CLICK);
+    _onlineTab = true;
+    // The friends' rows go; nothing may point at them any more.
+    for (FacebookUserData* f : FacebookHelper::shared()->getInvitableList())
+        f->row = nullptr;
+    for (auto& [path, row] : avatarRows)
+        row = nullptr;
+    if (_listView) {
+        _listView->removeAllItems();
+        _listView->setVisible(false);
+    }
+    for (Node* node : std::initializer_list<Node*>{_selectAllButton, _counterText, _inviteButton})
+        if (node)
+            node->setVisible(false);
+    if (_loadingIcon)
+        _loadingIcon->setVisible(true);
+    __setHeader(LocalizedString("INVITE_LABEL_CHALLENGE_HINT"), true);
+    __showTabs();
+    msocket::SocketController::shared()->send(msocket::OnlineListRequest::create());
+}
+
+void InviteScene::__showInviteTab() {
+    if (!_onlineTab)
+        return;
+    SoundHelper::shared()->play(global::SOUND_CLICK);
+    _onlineTab = false;
+    for (msocket::OnlinePlayerData* player : challengePlayers)
+        player->release();
+    challengePlayers.clear();
+    if (_listView) {
+        _listView->removeAllItems();
+        _listView->setVisible(false);
+    }
+    _nextRowNumber = 0;
+    for (Node* node : std::initializer_list<Node*>{_selectAllButton, _inviteButton})
+        if (node)
+            node->setVisible(true);
+    __setHeader(LocalizedString("INVITE_LABEL_SELECT_ALL"), false);
+    __showTabs();
+    if (FacebookHelper::shared()->isInvitableLoaded()) {
+        __fillList();
+    } else if (_loadingIcon) {
+        _loadingIcon->setVisible(true);  // the list's own listener fills it
+    }
+}
+
+void InviteScene::__showChallengePlayers() {
+    if (_loadingIcon)
+        _loadingIcon->setVisible(false);
+    if (_listView == nullptr || _rowModel == nullptr)
+        return;
+    _listView->removeAllItems();
+    _listView->setVisible(!challengePlayers.empty());
+    __setHeader(LocalizedString(challengePlayers.empty() ? "INVITE_LABEL_NO_PLAYERS" : "INVITE_LABEL_CHALLENGE_HINT"),
+                true);
+    AvatarFBLoader* loader = AvatarFBLoader::getInstance();
+    int number = 0;
+    for (msocket::OnlinePlayerData* player : challengePlayers) {
+        ui::Widget* row = _rowModel->clone();
+        row->setName("player_" + std::to_string(number++));
+        row->setUserObject(player);
+        if (auto* name = dynamic_cast<ui::Text*>(row->getChildByTag(NAME_TAG)))
+            name->setString(shortName(player->name, NAME_CHARACTERS));
+        showMark(row, challengeMark(player));
+        if (player->avatar.size() <= 2) {
+            Node* holder = ui::Helper::find<Node>(row, AVATAR);
+            int n = std::atoi(player->avatar.c_str());
+            Sprite* avatar = Sprite::createWithSpriteFrameName("avt" + std::to_string(n < 1 || n > 12 ? 1 : n) + ".png");
+            if (holder && avatar && avatar->getContentSize().width > 0) {
+                // As big as a friend's photo on the other tab.
+                avatar->setScale(AVATAR_SIZE / avatar->getContentSize().width);
+                avatar->setPosition(holder->getContentSize().width / 2, holder->getContentSize().height / 2);
+                holder->addChild(avatar);
+            }
+        } else {
+            // A social player: the photo when it is here, the stand-in until it is downloaded.
+            showAvatar(row, loader->loadTexture(player->avatar));
+            if (!loader->isPhotoExist(player->avatar))
+                loader->download(player->avatar, 0);
+        }
+        _listView->pushBackCustomItem(row);
+    }
+}
+
+void InviteScene::__receivePlayerPhoto(Ref* notificationObject) {
+    auto* event = dynamic_cast<AvatarFBLoaderEvent*>(notificationObject);
+    if (!_onlineTab || event == nullptr || _listView == nullptr)
+        return;
+    for (ui::Widget* row : _listView->getItems()) {
+        msocket::OnlinePlayerData* player = playerOf(row);
+        if (player && player->avatar.size() > 2 && player->avatar == event->userId)
+            showAvatar(row, AvatarFBLoader::getInstance()->loadTexture(player->avatar));
+    }
+}
+
+void InviteScene::__challenge(ui::Widget* row) {
+    msocket::OnlinePlayerData* player = playerOf(row);
+    if (player == nullptr || player->invited)
+        return;
+    SoundHelper::shared()->play(global::SOUND_CLICK);
+    player->invited = true;
+    showMark(row, challengeMark(player));
+    __setHeader(LocalizedString("INVITE_LABEL_CHALLENGE_SENT"), true);
+    msocket::SocketController::shared()->send(msocket::InviteRequest::create(player->userId));
+}
+
+void InviteScene::__challengeDeclined() {
+    if (!_onlineTab)
+        return;
+    for (msocket::OnlinePlayerData* player : challengePlayers)
+        player->invited = false;
+    if (_listView)
+        for (ui::Widget* row : _listView->getItems())
+            if (msocket::OnlinePlayerData* player = playerOf(row))
+                showMark(row, challengeMark(player));
+    __setHeader(LocalizedString(challengePlayers.empty() ? "INVITE_LABEL_NO_PLAYERS" : "INVITE_LABEL_CHALLENGE_HINT"),
+                true);
+    if (InfoDialog* dialog = InfoDialog::create(false)) {
+        dialog->setContent(LocalizedString("INVITE_DIALOG_CHALLENGE_DECLINED"));
+        dialog->show(getDialogLayer());
+    }
 }

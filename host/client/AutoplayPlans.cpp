@@ -6,6 +6,7 @@
 #include "AutoplaySocialPlan.h"
 #include "AutoplayMenuPlans.h"
 #include "AutoplayOfflinePlans.h"
+#include "AutoplayRewardPlan.h"
 
 namespace client {
 namespace {
@@ -37,6 +38,7 @@ const std::map<std::string, AutoplayPlan>& autoplayPlans() {
             {"duel", duelPlan(loginPlan())},
             {"shop", shopPlan()},
             {"social", socialPlan()},
+            {"video", videoPlan(loginPlan())},
         };
         addOfflinePlans(all);
         return all;

@@ -2,6 +2,8 @@
 
 #include "AdOverlay.h"
 #include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
@@ -33,19 +35,28 @@ bool DesktopAds::show(bool fullscreen) {
     overlay_ = overlay;
     overlay_->retain();
     // Whichever comes first: the close button, or the overlay leaving the screen with its scene.
-    overlay_->setHiddenCallback([this, overlay] { overlayGone(overlay); });
-    overlay_->setExitCallback([this, overlay] { overlayGone(overlay); });
+    overlay_->setHiddenCallback([this, overlay] { overlayGone(overlay, true); });
+    overlay_->setExitCallback([this, overlay] { overlayGone(overlay, false); });
     overlay_->show(scene);
     HostCallbacks::onAdEvent(HostCallbacks::AD_LOADED);
     HostCallbacks::onAdEvent(HostCallbacks::AD_OPENED);
     return true;
 }
 
-void DesktopAds::overlayGone(AdOverlay* overlay) {
+void DesktopAds::overlayGone(AdOverlay* overlay, bool backToGame) {
     if (overlay != overlay_)
         return;
     overlay_ = nullptr;
     HostCallbacks::onAdEvent(HostCallbacks::AD_CLOSED);
+    // After the closed event has reached the screens (it goes through the main thread's queue),
+    // so that a watched video is known before the reconnection's reply asks about it.
+    if (backToGame)
+        engine::Director::shared().getScheduler()->performFunctionInMainThread([] {
+            if (engine::Application* application = engine::Application::getInstance()) {
+                application->enterBackground();
+                application->enterForeground();
+            }
+        });
     // The overlay is still removing itself; let it go after this frame.
     overlay->autorelease();
 }
@@ -81,7 +92,7 @@ void DesktopAds::shutdown() {
     if (AdOverlay* overlay = overlay_) {
         overlay->retain();
         overlay->removeFromParent();
-        overlayGone(overlay);
+        overlayGone(overlay, false);
         overlay->release();
     }
 }

@@ -1,6 +1,10 @@
 // Advertising on the desktop: an interstitial or full-screen request opens an AdOverlay over
 // the running scene and raises, through the same hand-off as the Android host, "loaded" and
-// "open"; its close button (or the scene going away) raises "closed". A request with no
+// "open"; its close button (or the scene going away) raises "closed". On a phone an
+// advertisement is a window of its own: the game goes to the background while it shows and
+// comes back when it closes, which reconnects and so claims a watched video's reward. The
+// overlay shares the game's window, so its close button sends the game on that round trip (the
+// application's background and foreground). A request with no
 // scene to show on, or while an advertisement is open, raises "failed to load". The banner is
 // a strip along the bottom of the running scene. Main thread only.
 #pragma once
@@ -34,7 +38,8 @@ public:
     const std::string& unitId(int index) const { return unitIds_[index]; }
 
 private:
-    void overlayGone(AdOverlay* overlay);
+    // `backToGame`: the player closed it, so the game comes back as from the phone's ad window.
+    void overlayGone(AdOverlay* overlay, bool backToGame);
 
     std::string unitIds_[3];
     AdOverlay* overlay_ = nullptr;    // retained while open

@@ -806,6 +806,8 @@ void GameService::handleInvite(Player& player, const Fields& args) {
     auto it = players_.find(msocket::toLong(args[0]));
     if (it == players_.end() || &it->second == &player || !it->second.session || runningGameOf(it->second) != 0) {
         engine::log("invite: player %lld cannot be invited now", static_cast<long long>(msocket::toLong(args[0])));
+        // The inviter hears no as it would from a decline, instead of waiting for an answer.
+        deliver(player.session, player.record.id, failedResponse(code::ANSWER_INVITING, "unavailable"));
         return;
     }
     it->second.invitedBy = player.record.id;

@@ -1,16 +1,19 @@
 // The real quorvanta-server binary as a child process on free loopback ports: started with the
-// given settings, its "listening" line read for the ports, its log kept in a file, and stopped
-// by a signal of the test's choice (SIGKILL for a crash, SIGTERM for a clean stop).
+// given settings (and optionally a descriptor limit or CPU set of its own), its "listening" line
+// read for the ports, its log kept in a file, and stopped by a signal of the test's choice
+// (SIGKILL for a crash, SIGTERM for a clean stop).
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -21,6 +24,12 @@
 extern char** environ;
 
 namespace servertest {
+
+struct ProcessLimits {
+    long descriptorsSoft = 0;  // 0: inherit
+    long descriptorsHard = 0;
+    int cpus = 0;  // run on CPUs 0..cpus-1; 0: inherit
+};
 
 class ServerProcess {
 public:
@@ -38,26 +47,53 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
+    // Limits of the process to come (before start()).
+    void setLimits(ProcessLimits limits) { limits_ = limits; }
+
     // Starts the binary and waits for its ports; false (and the reason in `error`) otherwise.
     bool start() {
-        int out[2];
-        if (pipe(out) != 0) return fail("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         std::vector<std::string> args = {binary_};
         args.insert(args.end(), portArgs_.begin(), portArgs_.end());
         args.insert(args.end(), settings_.begin(), settings_.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        int spawned = posix_spawn(&pid_, binary_.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (spawned != 0) {
-            close(out[0]);
+        // With its descriptors used up, the undefined-behaviour checker cannot probe memory (it
+        // needs a pipe for that) and takes sound objects for broken ones: there it only reports.
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+        if (limits_.descriptorsHard > 0)
+            for (std::string& variable : environment)
+                if (variable.rfind("UBSAN_OPTIONS=", 0) == 0) variable += ":halt_on_error=0";
+        std::vector<char*> envp;
+        for (std::string& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return fail("pipe failed");
+        const int logFd = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only system calls between fork and exec: the test process has other threads.
+            dup2(out[1], 1);
+            if (logFd >= 0) dup2(logFd, 2);
+            if (limits_.descriptorsHard > 0) {
+                rlimit r{static_cast<rlim_t>(limits_.descriptorsSoft), static_cast<rlim_t>(limits_.descriptorsHard)};
+                setrlimit(RLIMIT_NOFILE, &r);
+            }
+            if (limits_.cpus > 0) {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                for (int cpu = 0; cpu < limits_.cpus; ++cpu) CPU_SET(cpu, &set);
+                sched_setaffinity(0, sizeof set, &set);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        ::close(out[1]);
+        if (logFd >= 0) ::close(logFd);
+        if (pid_ < 0) {
+            ::close(out[0]);
             pid_ = 0;
             return fail("cannot start " + binary_);
         }
@@ -99,7 +135,37 @@ public:
         text << in.rdbuf();
         return text.str();
     }
+    size_t logCount(const std::string& fragment) const {
+        const std::string text = log();
+        size_t count = 0;
+        for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
+        return count;
+    }
     const std::string& error() const { return error_; }
+
+    // Seconds of CPU the process has used.
+    double cpuSeconds() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string line;
+        std::getline(in, line);
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string value;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> value; ++i)
+            if (i == 14 || i == 15) ticks += std::stod(value);
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    // The names of the process's threads.
+    std::vector<std::string> threadNames() const {
+        std::vector<std::string> names;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task")) {
+            std::ifstream in(task.path() / "comm");
+            std::string name;
+            std::getline(in, name);
+            names.push_back(name);
+        }
+        return names;
+    }
 
 private:
     bool fail(std::string why) {
@@ -132,6 +198,7 @@ private:
     std::string binary_;
     std::vector<std::string> portArgs_ = {"--game-port", "0", "--http-port", "0"};
     bool sandbox_ = false;
+    ProcessLimits limits_;
     std::vector<std::string> settings_;
     std::string logFile_;
     pid_t pid_ = 0;

@@ -10,21 +10,42 @@ namespace {
 
 constexpr float PI = 3.14159265f;
 
-// A round check box: filled with a tick when selected, an empty ring otherwise.
-Image checkMark(int size, bool selected) {
+// A round mark of the rows: a light rim with its shadow around a disc of `inner`.
+Image roundMark(int size, Color4B inner) {
     Image image(size, size);
     const float c = size / 2.f;
     fillCircle(image, c, c + 1.5f, c - 1, Color4B(0, 0, 0, 70));
     fillCircle(image, c, c, c - 2, rgba(theme::PANEL));
+    fillCircle(image, c, c, c - 6, inner);
+    return image;
+}
+
+// A round check box: filled with a tick when selected, an empty ring otherwise.
+Image checkMark(int size, bool selected) {
+    Image image = roundMark(size, rgba(selected ? theme::SECONDARY : theme::BAR));
+    const float c = size / 2.f;
     if (selected) {
-        fillCircle(image, c, c, c - 6, rgba(theme::SECONDARY));
         const float s = size / 10.f;
         // Picture rows run downwards: the tick dips to the bottom and rises to the right.
         strokeLine(image, c - 2.6f * s, c - 0.1f * s, c - 0.8f * s, c + 1.8f * s, 1.1f * s, rgba(theme::TEXT_LIGHT));
         strokeLine(image, c - 0.8f * s, c + 1.8f * s, c + 2.8f * s, c - 2.0f * s, 1.1f * s, rgba(theme::TEXT_LIGHT));
     } else {
-        fillCircle(image, c, c, c - 6, rgba(theme::BAR));
         fillCircle(image, c, c, c - 9, mix(rgba(theme::BAR), rgba(theme::SKY_TOP), 0.6f));
+    }
+    return image;
+}
+
+// Two crossed swords on a gold disc: the players-online rows' "challenge" mark.
+Image challengeMark(int size) {
+    Image image = roundMark(size, rgba(theme::GOLD));
+    const float c = size / 2.f;
+    const Color4B blade = rgba(theme::TEXT_LIGHT);
+    const Color4B hilt = rgba(theme::SKY_TOP);
+    const float s = size / 10.f;
+    for (float side : {-1.f, 1.f}) {
+        // Blade from the lower corner to the upper one, cross-guard near the hilt.
+        strokeLine(image, c - side * 2.6f * s, c + 2.6f * s, c + side * 2.4f * s, c - 2.4f * s, 0.8f * s, blade);
+        strokeLine(image, c - side * 2.9f * s, c + 1.3f * s, c - side * 1.3f * s, c + 2.9f * s, 0.7f * s, hilt);
     }
     return image;
 }
@@ -58,6 +79,7 @@ void drawInvite(const Output& out) {
     addFrames("invite", {{"invite/select_moichoi.png", checkMark(48, true)},
                          {"invite/unselect.png", checkMark(48, false)},
                          {"invite/loading.png", loadingRing(64)},
+                         {"invite/challenge.png", challengeMark(48)},
                          {"invite/row_bg.png", panel(460, 84, rgba(theme::BAR, 220), 14)}});
     writePicture(out.res, "dialog_icon_invite.png", inviteBadge());
 }

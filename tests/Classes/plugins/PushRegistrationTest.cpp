@@ -24,13 +24,13 @@
 namespace {
 
 using plugin::GCMHelper;
-using servertest::ServerProcess;
+using servertest::ScratchServer;
 using Rows = std::vector<plugintest::PushToken>;
 
 class PushRegistration : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = std::make_unique<ServerProcess>("push-registration");
+        server = std::make_unique<ScratchServer>("push-registration");
         ASSERT_TRUE(server->started());
     }
     static void TearDownTestSuite() {
@@ -99,13 +99,13 @@ protected:
         return rows;
     }
 
-    static std::unique_ptr<ServerProcess> server;
+    static std::unique_ptr<ScratchServer> server;
     enginetest::LogCapture log;
     enginetest::TempDir folder;
     std::filesystem::path writable;
 };
 
-std::unique_ptr<ServerProcess> PushRegistration::server;
+std::unique_ptr<ScratchServer> PushRegistration::server;
 
 TEST_F(PushRegistration, ATokenBeforeAnyLoginIsStoredAndSentAtTheFirstLoginOnly) {
     EXPECT_EQ(newToken("early-token"), 0);

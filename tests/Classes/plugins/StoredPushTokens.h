@@ -1,4 +1,4 @@
-// The push registrations a quorvanta-server child process (servertest::ServerProcess) keeps,
+// The push registrations a quorvanta-server child process (servertest::ScratchServer) keeps,
 // read from its database.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "server/net/ServerProcess.h"
+#include "server/net/ScratchServer.h"
 
 namespace plugintest {
 
@@ -16,7 +16,7 @@ struct PushToken {
     bool operator==(const PushToken&) const = default;
 };
 
-inline std::vector<PushToken> storedPushTokens(const servertest::ServerProcess& server) {
+inline std::vector<PushToken> storedPushTokens(const servertest::ScratchServer& server) {
     std::vector<PushToken> rows;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2((server.data + "/quorvanta.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -38,8 +38,8 @@ inline std::vector<PushToken> storedPushTokens(const servertest::ServerProcess& 
     return rows;
 }
 
-inline std::string baseUrl(const servertest::ServerProcess& server) {
-    return "http://127.0.0.1:" + std::to_string(server.httpPort);
+inline std::string baseUrl(const servertest::ScratchServer& server) {
+    return "http://127.0.0.1:" + std::to_string(server.httpPort());
 }
 
 }  // namespace plugintest

@@ -1,6 +1,7 @@
 // The invitation screen with the real social network and the real server: the first page all
 // selected, choosing friends, the invitation and its reward once, 5,000 friends a page at a
-// time, no friends at all, and the friends whose names and pictures a client must survive.
+// time, no friends at all, the friends whose names and pictures a client must survive, and the
+// players-online tab, whose challenge reaches a rival on the same server.
 #include <httplib.h>
 #include <rapidjson/document.h>
 
@@ -22,6 +23,12 @@
 #include "scenes/InviteScene.h"
 #include "scenes/ScreenRouter.h"
 #include "scenes/SplashScene.h"
+#include "server/ClientView.h"
+#include "server/tools/ProtocolClient.h"
+#include "msocket/requests/AnswerInvitingRequest.h"
+#include "msocket/responses/InviteResponse.h"
+#include "msocket/responses/LoginResponse.h"
+#include "msocket/responses/OnlinePlayerData.h"
 
 using namespace screentest;
 namespace fs = std::filesystem;
@@ -61,6 +68,34 @@ protected:
     bool inviteTouchable() {
         auto* button = node<engine::ui::Button>("invitebtn");
         return button && button->isTouchEnabled();
+    }
+    // A rival signed in on the same server with a device account, speaking the protocol from here.
+    std::unique_ptr<server::ProtocolClient> rivalOnline(const std::string& account, long* id) {
+        auto rival = std::make_unique<server::ProtocolClient>();
+        EXPECT_TRUE(rival->connect("127.0.0.1", server().gamePort()));
+        rival->send(server::ProtocolClient::login(account, "", 2));
+        auto reply = rival->waitFor(msocket::LoginResponse::CODE, std::chrono::seconds(5));
+        EXPECT_TRUE(reply && reply->success()) << account;
+        *id = reply ? servertest::asClient<msocket::LoginResponse>(reply->text)->userId : 0;
+        return rival;
+    }
+    // The row of the players-online tab that shows the player, or "" when none does.
+    std::string rowOf(long userId) {
+        auto* list = node<engine::ui::ListView>("ListView");
+        for (engine::ui::Widget* row : list ? list->getItems() : std::vector<engine::ui::Widget*>{})
+            if (auto* player = dynamic_cast<msocket::OnlinePlayerData*>(row->getUserObject());
+                player && player->userId == userId)
+                return row->getName();
+        return "";
+    }
+    // Opens the players-online tab and waits for the rival's row.
+    std::string rivalRow(long rivalId) {
+        EXPECT_TRUE(driver.tap("onlinetabbtn")) << driver.failure();
+        EXPECT_TRUE(screen()->isOnlineTab());
+        std::string row;
+        EXPECT_TRUE(driver.waitUntil("the rival's row", [&] { return !(row = rowOf(rivalId)).empty(); }))
+            << driver.failure();
+        return row;
     }
     // The invitations the network recorded for the account whose session the plug-in holds.
     int sentInvitations() {
@@ -170,4 +205,67 @@ TEST_F(InviteTest, OddNamesAndPicturesStayInsideTheCacheFolder) {
     }
     EXPECT_TRUE(emoji);
     EXPECT_TRUE(longName);
+}
+
+TEST_F(InviteTest, ARivalOnlineIsChallengedFromTheSecondTabAndTheirYesOpensMatchmaking) {
+    long rivalId = 0;
+    auto rival = rivalOnline("invite-rival-yes", &rivalId);
+    openInvitations("linh@sandbox.test");
+    const std::string row = rivalRow(rivalId);
+    ASSERT_FALSE(row.empty());
+    EXPECT_FALSE(node<engine::ui::Button>("onlinetabbtn")->isTouchEnabled()) << "the chosen tab";
+    EXPECT_TRUE(node<engine::ui::Button>("invitetabbtn")->isTouchEnabled());
+    EXPECT_FALSE(node<engine::Node>("invitebtn")->isVisible()) << "the friends' buttons leave with their list";
+    EXPECT_EQ(screen()->shownRows(), 0);
+    screenshot("invite-players-online");
+
+    ASSERT_TRUE(driver.tap(row)) << driver.failure();
+    auto invitation = rival->waitFor(msocket::InviteResponse::CODE, std::chrono::seconds(5));
+    ASSERT_TRUE(invitation.has_value());
+    auto asked = servertest::asClient<msocket::InviteResponse>(invitation->text);
+    EXPECT_EQ(asked->userId, qozuser::UserData::shared()->me->id);
+    // A second tap on the same row sends nothing more.
+    ASSERT_TRUE(driver.tap(row)) << driver.failure();
+    advance(0.5f);
+    EXPECT_FALSE(rival->waitFor(msocket::InviteResponse::CODE, std::chrono::milliseconds(300)).has_value());
+    EXPECT_EQ(node<engine::ui::Text>("headertitletxt")->getString(), "Waiting for an answer...");
+
+    rival->send(servertest::packed<msocket::AnswerInvitingRequest>(asked->userId, true));
+    EXPECT_TRUE(driver.waitScreen("Finding")) << driver.failure();
+}
+
+TEST_F(InviteTest, ARefusedOrImpossibleChallengeIsSaidAndTheFriendsTabComesBack) {
+    long rivalId = 0;
+    auto rival = rivalOnline("invite-rival-no", &rivalId);
+    openInvitations("linh@sandbox.test");
+    std::string row = rivalRow(rivalId);
+    ASSERT_FALSE(row.empty());
+
+    ASSERT_TRUE(driver.tap(row)) << driver.failure();
+    auto invitation = rival->waitFor(msocket::InviteResponse::CODE, std::chrono::seconds(5));
+    ASSERT_TRUE(invitation.has_value());
+    rival->send(servertest::packed<msocket::AnswerInvitingRequest>(
+        servertest::asClient<msocket::InviteResponse>(invitation->text)->userId, false));
+    ASSERT_TRUE(driver.waitShown("confirmbtn")) << driver.failure();
+    EXPECT_EQ(node<engine::ui::Text>("contenttxt")->getString(), "Your challenge was not taken.");
+    advance(1.f);
+    screenshot("invite-challenge-declined");
+    ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
+    advance(0.5f);
+
+    // The rival leaves before the next tap: the server says so at once instead of leaving the
+    // challenger waiting.
+    rival->close();
+    advance(0.5f);
+    ASSERT_TRUE(driver.tap(row)) << driver.failure();
+    ASSERT_TRUE(driver.waitShown("confirmbtn")) << driver.failure();
+    ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
+
+    // Back to the friends, all selected again, and the invite button with them.
+    ASSERT_TRUE(driver.tap("invitetabbtn")) << driver.failure();
+    EXPECT_FALSE(screen()->isOnlineTab());
+    EXPECT_EQ(screen()->shownRows(), 14);
+    EXPECT_EQ(counter(), "14/14");
+    EXPECT_TRUE(inviteTouchable());
+    EXPECT_EQ(node<engine::ui::Text>("headertitletxt")->getString(), "Select all");
 }

@@ -1,12 +1,14 @@
 // Advertising on the desktop: the overlay over the running scene raises the events a host
 // raises (loaded and open, then closed), through the same hand-off, and the facade's
-// notifications follow; requests that cannot be shown fail to load.
+// notifications follow; closing it takes the game to the background and back as a phone's ad
+// window does; requests that cannot be shown fail to load.
 
 #include "AdOverlay.h"
 #include "DesktopHost.h"
 #include "DesktopTestSupport.h"
 #include "GlobalNames.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/platform/Application.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "plugins/Admob.h"
@@ -16,6 +18,15 @@ namespace {
 using desktophost::AdOverlay;
 using desktophost::DesktopAds;
 using desktophost::DesktopHost;
+
+// Records the application's trips to the background.
+class RecordingApplication : public engine::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override { trips.push_back("background"); }
+    void applicationWillEnterForeground() override { trips.push_back("foreground"); }
+    std::vector<std::string> trips;
+};
 
 class Ads : public desktoptest::DesktopTest {
 protected:
@@ -44,6 +55,7 @@ protected:
 
     DesktopHost host;
     std::vector<std::string> notifications;
+    RecordingApplication application;
 };
 
 TEST_F(Ads, AnInterstitialOpensOverTheSceneAndItsCloseButtonClosesIt) {
@@ -58,10 +70,14 @@ TEST_F(Ads, AnInterstitialOpensOverTheSceneAndItsCloseButtonClosesIt) {
 
     frames(10);  // the entry animation
     ASSERT_NE(overlay->getCloseButton(), nullptr);
+    EXPECT_TRUE(application.trips.empty()) << "the game stays in front while the advertisement shows";
     tapNode(overlay->getCloseButton());
     EXPECT_EQ(overlayOnScreen(), nullptr);
     EXPECT_EQ(nextFrame(), std::vector<std::string>{"interstitial_closed"});
     EXPECT_EQ(host.ads().openOverlay(), nullptr);
+    // Back from the advertisement, as on a phone: the connection reopens, which claims a video.
+    EXPECT_EQ(application.trips, (std::vector<std::string>{"background", "foreground"}));
+    EXPECT_FALSE(application.isInBackground());
 
     // The next request opens a new one.
     EXPECT_TRUE(plugin::Admob::getInstance()->showInterstitial());
@@ -103,6 +119,7 @@ TEST_F(Ads, AnAdvertisementThatLeavesWithItsSceneIsClosed) {
     frames(1);  // the scene change
     EXPECT_EQ(nextFrame(), std::vector<std::string>{"interstitial_closed"});
     EXPECT_EQ(host.ads().openOverlay(), nullptr);
+    EXPECT_TRUE(application.trips.empty()) << "only the player's close is a return from the advertisement";
     scene = engine::Director::shared().getRunningScene();
     EXPECT_TRUE(plugin::Admob::getInstance()->showInterstitial());
     EXPECT_NE(scene->getChildByName(AdOverlay::NAME), nullptr);

@@ -18,7 +18,7 @@ using desktophost::DesktopHostSettings;
 using PushToken = desktoptest::DesktopTest;
 
 TEST_F(PushToken, TheDesktopTokenIsRegisteredWithTheServerAtTheLogin) {
-    servertest::ServerProcess server("desktop-push");
+    servertest::ScratchServer server("desktop-push");
     ASSERT_TRUE(server.started());
     ContentConfig::shared().setBaseUrl(plugintest::baseUrl(server));
     qozuser::UserData::shared()->platformCode = 1;

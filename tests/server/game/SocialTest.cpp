@@ -38,6 +38,10 @@ TEST_F(SocialTest, AnAcceptedInvitationStartsADuelBetweenTheTwo) {
     EXPECT_FALSE(c->reply<msocket::OnlineListResponse>(server::code::ONLINE_LIST)->success);
     request(c, packed<msocket::InviteRequest>(aId));
     EXPECT_TRUE(a->take(server::code::INVITE).empty());
+    // c is told at once, as by a decline, instead of waiting for an answer that cannot come.
+    auto refused = c->take(server::code::ANSWER_INVITING);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("unavailable"), std::string::npos);
 }
 
 TEST_F(SocialTest, OnlyTheInvitedPlayerCanAcceptAndADeclineStartsNothing) {

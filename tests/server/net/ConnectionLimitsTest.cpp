@@ -8,13 +8,13 @@
 #include <memory>
 #include <thread>
 
-#include "ServerProcess.h"
+#include "ScratchServer.h"
 #include "msocket/FrameFormat.h"
 #include "server/tools/ProtocolClient.h"
 
 using namespace std::chrono_literals;
 using server::ProtocolClient;
-using servertest::ServerProcess;
+using servertest::ScratchServer;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -43,7 +43,7 @@ bool served(ProtocolClient& client) {
 
 TEST(ConnectionDeadlines, StalledSilentAndAnonymousConnectionsAreClosedEachByItsOwnDeadline) {
     constexpr auto frameTimeout = 150ms, loginTimeout = 400ms, idleTimeout = 600ms;
-    ServerProcess server("deadlines", {"--frame-timeout-ms", "150", "--login-timeout-ms", "400", "--idle-timeout-ms",
+    ScratchServer server("deadlines", {"--frame-timeout-ms", "150", "--login-timeout-ms", "400", "--idle-timeout-ms",
                                        "600"});
     ASSERT_TRUE(server.started()) << server.log();
 
@@ -68,7 +68,7 @@ TEST(ConnectionDeadlines, StalledSilentAndAnonymousConnectionsAreClosedEachByIts
     int account = 0;
     for (Peer& peer : peers) {
         peer.connectedAt = peer.lastSent = Clock::now();
-        peer.client = connectTo(server.gamePort);
+        peer.client = connectTo(server.gamePort());
         if (peer.logsIn) peer.lastSent = Clock::now();
         if (peer.logsIn) ASSERT_TRUE(logIn(*peer.client, "deadline-" + std::to_string(++account))) << peer.name;
         if (peer.sendsHalfFrame) {
@@ -113,16 +113,16 @@ TEST(ConnectionDeadlines, StalledSilentAndAnonymousConnectionsAreClosedEachByIts
 }
 
 TEST(ConnectionCaps, ConnectionsFromOneAddressAreCappedAndACloseMakesRoom) {
-    ServerProcess server("per-address", {"--max-connections-per-address", "3"});
+    ScratchServer server("per-address", {"--max-connections-per-address", "3"});
     ASSERT_TRUE(server.started()) << server.log();
     std::vector<std::unique_ptr<ProtocolClient>> held;
     for (int i = 0; i < 3; ++i) {
-        held.push_back(connectTo(server.gamePort));
+        held.push_back(connectTo(server.gamePort()));
         ASSERT_TRUE(served(*held.back())) << i;
     }
-    auto refused = connectTo(server.gamePort);
+    auto refused = connectTo(server.gamePort());
     EXPECT_TRUE(refused->waitClosed(3s));
-    auto otherAddress = connectTo(server.gamePort, "127.0.0.2");
+    auto otherAddress = connectTo(server.gamePort(), "127.0.0.2");
     EXPECT_TRUE(served(*otherAddress));
 
     held.front()->close();
@@ -130,7 +130,7 @@ TEST(ConnectionCaps, ConnectionsFromOneAddressAreCappedAndACloseMakesRoom) {
     // The server counts the close on its own time: a later attempt gets the freed place.
     bool admitted = false;
     for (int attempt = 0; attempt < 50 && !admitted; ++attempt) {
-        auto again = connectTo(server.gamePort);
+        auto again = connectTo(server.gamePort());
         admitted = served(*again) && !again->waitClosed(50ms);
         if (admitted) held.push_back(std::move(again));
     }
@@ -140,11 +140,11 @@ TEST(ConnectionCaps, ConnectionsFromOneAddressAreCappedAndACloseMakesRoom) {
 }
 
 TEST(ConnectionCaps, OutOfDescriptorsTheServerPausesAcceptingLogsOnceAndRecovers) {
-    ServerProcess server("descriptors", {"--io-threads", "1"}, {64, 64, 0});
+    ScratchServer server("descriptors", {"--io-threads", "1"}, {64, 64, 0});
     ASSERT_TRUE(server.started()) << server.log();
     // More clients than the server has descriptors: the rest wait in the listen queue.
     std::vector<std::unique_ptr<ProtocolClient>> clients;
-    for (int i = 0; i < 90; ++i) clients.push_back(connectTo(server.gamePort));
+    for (int i = 0; i < 90; ++i) clients.push_back(connectTo(server.gamePort()));
     ASSERT_TRUE(served(*clients.front())) << server.log();
     const double cpuBefore = server.cpuSeconds();
     const Clock::time_point start = Clock::now();
@@ -161,12 +161,12 @@ TEST(ConnectionCaps, OutOfDescriptorsTheServerPausesAcceptingLogsOnceAndRecovers
 }
 
 TEST(ServerStartUp, NetworkThreadsFollowTheUsableCpusAndTheSoftDescriptorLimitRisesToTheHard) {
-    ServerProcess server("start-up", {}, {100, 300, 1});
+    ScratchServer server("start-up", {}, {100, 300, 1});
     ASSERT_TRUE(server.started()) << server.log();
     std::vector<std::string> names = server.threadNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "qv-net"), 1);
     EXPECT_EQ(server.logCount("descriptor limit 300"), 1u) << server.log();
-    std::ifstream limits("/proc/" + std::to_string(server.pid) + "/limits");
+    std::ifstream limits("/proc/" + std::to_string(server.pid()) + "/limits");
     std::string line;
     while (std::getline(limits, line))
         if (line.rfind("Max open files", 0) == 0) EXPECT_NE(line.find("300                  300"), std::string::npos) << line;
