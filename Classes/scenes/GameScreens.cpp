@@ -25,6 +25,8 @@
 #include "scenes/WebviewDialog.h"
 #include "controllers/TutorialOnlineController.h"
 #include "tutorial/FindingHelperLayer.h"
+#include "tutorial/GuideDialog.h"
+#include "tutorial/HomeHelperLayer.h"
 
 namespace GameScreens {
 
@@ -93,6 +95,15 @@ void install() {
             dialog->setUrl(arguments.text);
             dialog->setTitle(arguments.title);
         }
+        return dialog;
+    });
+    // The home screen's first-run guide and the guide dialog that replays the guides.
+    router.registerLayer(layers::HOME_TUTORIAL,
+                         [](engine::Node* screen) -> engine::Node* { return HomeHelperLayer::create(screen); });
+    router.registerDialog(dialogs::GUIDE, [](const DialogArguments& arguments) -> BaseDialog* {
+        GuideDialog* dialog = GuideDialog::create();
+        if (dialog != nullptr)
+            dialog->setScene(arguments.owner);
         return dialog;
     });
     msocket::SocketController::shared()->setScreenServices(std::make_shared<GameScreenServices>());

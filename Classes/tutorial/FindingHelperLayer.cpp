@@ -41,14 +41,7 @@ constexpr float TIME_PADDING = 30.0f;
 }  // namespace
 
 FindingHelperLayer* FindingHelperLayer::create(FindingScene* host) {
-    auto* layer = new FindingHelperLayer();
-    layer->setScene(host);
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return initialized(new FindingHelperLayer(), host);
 }
 
 bool FindingHelperLayer::init() {

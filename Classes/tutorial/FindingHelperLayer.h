@@ -28,9 +28,10 @@ public:
 
     static FindingHelperLayer* create(FindingScene* host);
 
+    bool init() override;
+
 protected:
     FindingHelperLayer() = default;
-    bool init();
 
     void showStep(int8_t step) override;
     // The last card waits for one of its buttons, not for a tap anywhere.

@@ -50,6 +50,8 @@ bool HelperLayer::initWithLayout(const char* layout, const std::string& guideNam
     _stencil->retain();
     _clipper = ClippingNode::create(_stencil);
     _clipper->setInverted(true);
+    // The windows' rounded corners stay dimmed: only their opaque pixels cut the dimmer.
+    _clipper->setAlphaThreshold(0.5f);
     _clipper->setContentSize(visible);
     _dimmer = LayerColor::create(Color4B(0, 0, 0, DIMMER_ALPHA), visible.width, visible.height);
     _clipper->addChild(_dimmer);

@@ -13,8 +13,9 @@
 //   the step on screen. Each frame __updateStep shows a requested step through showStep.
 //
 // A subclass:
-// 1. calls initWithLayout(layout, guide node, its order of steps, its timings) from its init and
-//    looks up its step nodes with takeStepNode (hidden, their text set from the localized texts);
+// 1. is made by `initialized(new Layer(), host)` in its create; its init calls
+//    initWithLayout(layout, guide node, its order of steps, its timings) and looks up its step
+//    nodes with takeStepNode (hidden, their text set from the localized texts);
 // 2. implements showStep(step), which calls its own __show...Guide routine; a routine is built
 //    from the helpers below: hidePreviousText, moveWindowOnto, showStepNode (which ends by
 //    waiting for a tap), runStart for the start step, and for the end fadeAwayAndRemove,
@@ -91,6 +92,19 @@ public:
 
 protected:
     HelperLayer() = default;
+
+    // The usual factory step: sets the host on a layer just made with `new`, initialises it and
+    // hands it back autoreleased; deletes it and gives null when init fails.
+    template <class Layer>
+    static Layer* initialized(Layer* layer, engine::Node* host) {
+        layer->setScene(host);
+        if (!layer->init()) {
+            delete layer;
+            return nullptr;
+        }
+        layer->autorelease();
+        return layer;
+    }
 
     // Loads `layout` sized to the visible screen, takes its widget `guideName` into the layer
     // above the dimmer and sets the order of steps (first: the start step, last: the end step).

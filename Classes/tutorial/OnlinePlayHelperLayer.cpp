@@ -36,13 +36,7 @@ constexpr float PADDING = 8.0f;
 OnlinePlayHelperLayer* OnlinePlayHelperLayer::create(TutorialOnlineController* controller, OnlinePlayScene* scene) {
     auto* layer = new OnlinePlayHelperLayer();
     layer->_controller = controller;
-    layer->setScene(scene);
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return initialized(layer, scene);
 }
 
 bool OnlinePlayHelperLayer::init() {
@@ -244,11 +238,12 @@ void OnlinePlayHelperLayer::__showQuestionGuide() {
     if (_secondWindow == nullptr)
         _secondWindow = addWindow(STENCIL);
     Sprite* clockWindow = addWindow(STENCIL);
-    runAction(Sequence::create(DelayTime::create(QUESTION_WINDOW_AFTER), CallFunc::create([this, middle, clockWindow] {
-                                   moveWindowTo(_window, middle);
-                                   moveWindowTo(_secondWindow, around({hostNode("Text_1"), hostNode("Button_4")}, PADDING));
-                                   moveWindowTo(clockWindow, around({hostNode("time_bg_3")}, PADDING));
-                               })));
+    runAction(
+        Sequence::create(DelayTime::create(QUESTION_WINDOW_AFTER), CallFunc::create([this, middle, clockWindow] {
+                             moveWindowTo(_window, middle);
+                             moveWindowTo(_secondWindow, around({hostNode("Text_1"), hostNode("Button_4")}, PADDING));
+                             moveWindowTo(clockWindow, around({hostNode("time_bg_3")}, PADDING));
+                         })));
     showStepNode(stepNode(QUESTION), QUESTION_TEXT_AFTER);
 }
 

@@ -27,9 +27,10 @@ public:
     // Leaves the scripted duel for the home screen (the buttons and the back key).
     void leave();
 
+    bool init() override;
+
 protected:
     OnlinePlayHelperLayer() = default;
-    bool init();
 
     void showStep(int8_t step) override;
     bool readyToStart() const override;

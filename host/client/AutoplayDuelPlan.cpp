@@ -54,22 +54,6 @@ void tapIfTouchable(const char* path) {
         screen::tapCentre(node);
 }
 
-// The home screen's first-run guide, skipped with its skip button (tapped while the guide
-// waits; a tap during its animations does nothing, so it is tapped again until the guide goes).
-AutoplayStep passHomeGuide() {
-    return AutoplayStep::waitUntil(
-        "the home screen without its guide",
-        [] {
-            if (!settledOn("Home"))
-                return false;
-            if (screen::find("skipbtn") == nullptr)
-                return true;
-            tapIfTouchable("skipbtn");
-            return false;
-        },
-        GUIDE_SECONDS);
-}
-
 // The matchmaking guide, when it shows: each step by a tap once it waits, then the close
 // button on the last card, which goes home. Done once a real search runs or the home screen
 // is back.
@@ -108,7 +92,6 @@ AutoplayStep awaitGuideStep(const char* what, int8_t step) {
 AutoplayPlan duelPlan(AutoplayPlan login) {
     AutoplayPlan plan = std::move(login);
     const AutoplayPlan duel = {
-        passHomeGuide(),
         AutoplayStep::tap("Home", "challenge", TAP_SECONDS),
         AutoplayStep::awaitScreen("Finding", TAP_SECONDS),
         passFindingGuide(),
@@ -135,10 +118,9 @@ AutoplayPlan duelPlan(AutoplayPlan login) {
 
 std::vector<AutoplayStep> findingGuideTourSteps() {
     std::vector<AutoplayStep> steps = {
-        // As the guide dialog's challenge button replays it (a fresh data folder shows it anyway).
-        AutoplayStep::call("replay the matchmaking guide",
-                           [] { qozuser::UserData::shared()->forceFindingTutorial = true; }),
-        AutoplayStep::tap("Home", "challenge", TAP_SECONDS),
+        // The replay from the guide dialog, as a player asks for it.
+        AutoplayStep::tap("Home", "btn_help", TAP_SECONDS),
+        AutoplayStep::tap("Home", "dialoglo/challengebtn", TAP_SECONDS),
         AutoplayStep::awaitScreen("Finding", TAP_SECONDS),
     };
     const std::pair<int8_t, const char*> finding[] = {{FindingHelperLayer::TIME, "time"},

@@ -1,15 +1,98 @@
 #include "AutoplayMenuPlans.h"
 
+#include "engine/automation/ScreenDriver.h"
+#include "engine/ui/Button.h"
+#include "tutorial/HomeHelperLayer.h"
+
 namespace client {
 namespace {
+
+namespace screen = engine::automation::screen;
 
 constexpr float TAP_SECONDS = 20.f;
 // A dialog's entry animation, a reply from the server, and a little margin.
 constexpr float SETTLE_SECONDS = 1.2f;
+// A guide step's text has faded in once it waits for a tap.
+constexpr float GUIDE_SETTLE_SECONDS = 0.1f;
+
+HomeHelperLayer* homeGuide() {
+    return dynamic_cast<HomeHelperLayer*>(screen::find("HomeHelperLayer"));
+}
+
+struct GuideStep {
+    HomeHelperLayer::Step step;
+    const char* picture;
+};
+
+constexpr GuideStep GUIDE_STEPS[] = {
+    {HomeHelperLayer::CHALLENGE, "HomeGuide-1-duel"},  {HomeHelperLayer::PRACTICE, "HomeGuide-2-practice"},
+    {HomeHelperLayer::ACCOUNT, "HomeGuide-3-mission"}, {HomeHelperLayer::SHARE, "HomeGuide-4-share"},
+    {HomeHelperLayer::VIDEO, "HomeGuide-5-video"},     {HomeHelperLayer::RANKING, "HomeGuide-6-ranking"},
+    {HomeHelperLayer::INVITE, "HomeGuide-7-invite"},
+};
+
+// Waits until the home guide shows `step` and waits for a tap.
+AutoplayStep awaitGuideStep(HomeHelperLayer::Step step, const std::string& what) {
+    return AutoplayStep::waitUntil(
+        what,
+        [step] {
+            HomeHelperLayer* guide = homeGuide();
+            return guide != nullptr && guide->getStep() == step && guide->isWaitingForTap();
+        },
+        TAP_SECONDS);
+}
+
+AutoplayStep awaitGuideGone() {
+    return AutoplayStep::waitUntil(
+        "the home guide gone", [] { return homeGuide() == nullptr; }, TAP_SECONDS);
+}
+
+// Every step of the home guide by taps on the guide, with a picture of each when `pictures`.
+void passHomeGuide(AutoplayPlan& plan, bool pictures, const std::string& prefix) {
+    for (const GuideStep& s : GUIDE_STEPS) {
+        plan.push_back(awaitGuideStep(s.step, std::string("the home guide's step ") + s.picture));
+        if (pictures)
+            plan.push_back(AutoplayStep::snapshot("Home", prefix + s.picture, GUIDE_SETTLE_SECONDS));
+        plan.push_back(AutoplayStep::tap("Home", "HomeHelperLayer/guidelo", TAP_SECONDS));
+    }
+    plan.push_back(awaitGuideGone());
+}
 
 }  // namespace
 
+AutoplayStep skipHomeGuide() {
+    return AutoplayStep::waitUntil(
+        "the home guide skipped",
+        [] {
+            HomeHelperLayer* guide = homeGuide();
+            if (guide == nullptr)
+                return true;
+            engine::Node* skip = guide->getSkipButton();
+            if (guide->isWaitingForTap() && screen::isTouchable(skip))
+                screen::tapCentre(skip);
+            return false;
+        },
+        TAP_SECONDS);
+}
+
 AutoplayPlan tourPlan(AutoplayPlan plan) {
+    // The first-run guide over the home screen. A data folder that has seen it already has no
+    // guide: the help button and the guide dialog's home choice bring it, as a player would.
+    plan.push_back(AutoplayStep::tapUnlessShown("btn_help", "HomeHelperLayer/guidelo", "", TAP_SECONDS));
+    plan.push_back(AutoplayStep::tapUnlessShown("dialoglo/homebtn", "HomeHelperLayer/guidelo", "", TAP_SECONDS));
+    passHomeGuide(plan, true, "");
+    // The guide dialog, and the home guide again from it (skipped after its first step).
+    plan.push_back(AutoplayStep::tap("Home", "btn_help", TAP_SECONDS));
+    plan.push_back(AutoplayStep::snapshot("Home", "Guide", SETTLE_SECONDS));
+    plan.push_back(AutoplayStep::tap("Home", "dialoglo/homebtn", TAP_SECONDS));
+    plan.push_back(awaitGuideStep(HomeHelperLayer::CHALLENGE, "the replayed home guide"));
+    plan.push_back(AutoplayStep::snapshot("Home", "HomeGuide-replay", GUIDE_SETTLE_SECONDS));
+    plan.push_back(AutoplayStep::tap("Home", "HomeHelperLayer/skipbtn", TAP_SECONDS));
+    plan.push_back(awaitGuideGone());
+    // ---- The other guides, each from the guide dialog to its end on the home screen ----
+    // (spliced in here: the help button, the dialog's "challengebtn" and the matchmaking and
+    // duel guides' steps; the help button, "practicebtn" and the practice guide's steps)
+    // ---- end of the other guides ----
     const AutoplayPlan tour = {
         AutoplayStep::snapshot("Home", "Home", SETTLE_SECONDS),
         // Leaderboards: today, then this week, then back.

@@ -18,8 +18,8 @@ constexpr float HOME_SECONDS = 30.f;
 
 // Start, install the content (choosing English when the language choice shows on a first start
 // without --language), log in with a device account (the play-now button, or nothing when a
-// stored account logs in by itself), reach the home screen, stop.
-AutoplayPlan loginPlan() {
+// stored account logs in by itself), reach the home screen.
+AutoplayPlan loginSteps() {
     return {
         AutoplayStep::awaitScreen("Splash", START_SECONDS),
         AutoplayStep::tapUnlessShown("lang_2", "Panel_1/Button_2", "Home", LOGIN_SECONDS),
@@ -28,13 +28,21 @@ AutoplayPlan loginPlan() {
     };
 }
 
+// The login, then the home screen's first-run guide skipped (a first start shows it over the
+// buttons), stop.
+AutoplayPlan loginPlan() {
+    AutoplayPlan plan = loginSteps();
+    plan.push_back(skipHomeGuide());
+    return plan;
+}
+
 }  // namespace
 
 const std::map<std::string, AutoplayPlan>& autoplayPlans() {
     static const std::map<std::string, AutoplayPlan> plans = [] {
         std::map<std::string, AutoplayPlan> all = {
             {"login", loginPlan()},
-            {"tour", tourPlan(loginPlan())},
+            {"tour", tourPlan(loginSteps())},
             {"duel", duelPlan(loginPlan())},
             {"shop", shopPlan()},
             {"social", socialPlan()},

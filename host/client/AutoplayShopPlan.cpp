@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "AutoplayMenuPlans.h"
 #include "data/UserData.h"
 #include "engine/automation/ScreenDriver.h"
 #include "engine/scene/Director.h"
@@ -44,6 +45,7 @@ AutoplayPlan shopPlan() {
         AutoplayStep::tapUnlessShown("lang_2", "Panel_1/Button_2", "Home", LOGIN_SECONDS),
         AutoplayStep::tapUnlessScreen("Panel_1/Button_2", "Home", LOGIN_SECONDS),
         AutoplayStep::awaitScreen("Home", STEP_SECONDS),
+        skipHomeGuide(),
         AutoplayStep::tap("Home", "Button_2", STEP_SECONDS),
         AutoplayStep::awaitScreen("Charging", STEP_SECONDS),
         // The packs came from the store: note the balance and the first pack, then buy it.

@@ -4,16 +4,13 @@
 
 #include <memory>
 
+#include "AutoplayMenuPlans.h"
 #include "data/UserData.h"
-#include "engine/automation/ScreenDriver.h"
 #include "plugins/FacebookHelper.h"
 #include "scenes/ScreenHooks.h"
-#include "scenes/ScreenRouter.h"
 
 namespace client {
 namespace {
-
-namespace screen = engine::automation::screen;
 
 constexpr float START_SECONDS = 15.f;
 constexpr float LOGIN_SECONDS = 60.f;
@@ -38,15 +35,9 @@ AutoplayPlan socialPlan() {
                        qozuser::FacebookHelper::shared()->isLoadedProfile();
             },
             STEP_SECONDS),
-        // The home screen's invite button opens the invitations (for a social account); when the
-        // button is covered (the first-run tutorial) the plan asks for the screen as the button
-        // would.
-        AutoplayStep::call("open the invitations",
-                           [] {
-                               engine::Node* button = screen::find("invite");
-                               if (!button || !screen::isTouchable(button) || !screen::tapCentre(button))
-                                   ScreenRouter::shared().go(screens::INVITE, ScreenTransition::SLIDE_FROM_RIGHT, 0.3f);
-                           }),
+        // A first start shows the home guide over the buttons: skipped, then the invite button.
+        skipHomeGuide(),
+        AutoplayStep::tap("Home", "invite", STEP_SECONDS),
         AutoplayStep::awaitScreen("Invite", STEP_SECONDS),
         AutoplayStep::tap("Invite", "selectbtn", STEP_SECONDS),
         AutoplayStep::tap("Invite", "friend_0", STEP_SECONDS),

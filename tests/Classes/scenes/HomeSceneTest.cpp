@@ -34,19 +34,7 @@ using qozuser::UserData;
 namespace {
 
 HomeScene* homeLayer() {
-    engine::Scene* scene = engine::Director::shared().getRunningScene();
-    if (scene == nullptr)
-        return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* home = dynamic_cast<HomeScene*>(child))
-            return home;
-    return nullptr;
-}
-
-// The size of the text as drawn.
-engine::Size renderedSize(engine::ui::Text* text) {
-    engine::Texture2D* texture = text->getVirtualRenderer() ? text->getVirtualRenderer()->getTexture() : nullptr;
-    return texture ? texture->getContentSize() : engine::Size();
+    return runningScreen<HomeScene>();
 }
 
 std::string textOf(const std::string& path) {

@@ -119,16 +119,6 @@ std::string text(const char* key) {
     return LocalizedString(key);
 }
 
-BaseScene* runningScreen() {
-    engine::Scene* scene = engine::Director::shared().getRunningScene();
-    if (scene == nullptr)
-        return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* base = dynamic_cast<BaseScene*>(child))
-            return base;
-    return nullptr;
-}
-
 class MenuScreens : public ScreenTest {
 protected:
     // Every test gets a server of its own with an empty board, set to one short question per
@@ -172,7 +162,7 @@ protected:
 
     // Opens a dialog the way the home screen's button does: by name, on its dialog layer.
     void openDialog(const char* name) {
-        BaseScene* home = runningScreen();
+        BaseScene* home = runningScreen<BaseScene>();
         ASSERT_NE(home, nullptr);
         DialogArguments arguments;
         arguments.owner = home;
@@ -190,13 +180,13 @@ protected:
 
     void waitBoard() {
         ASSERT_TRUE(driver.waitUntil("the board", [] {
-            auto* ranking = dynamic_cast<RankingScene*>(runningScreen());
+            auto* ranking = runningScreen<RankingScene>();
             return ranking != nullptr && !ranking->isLoading();
         })) << driver.failure();
     }
 
     static engine::ui::ListView* board() {
-        auto* ranking = dynamic_cast<RankingScene*>(runningScreen());
+        auto* ranking = runningScreen<RankingScene>();
         return ranking != nullptr ? ranking->getRankList() : nullptr;
     }
 
@@ -362,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, ProfileInLanguage, ::testing::Values(1, 
 
 TEST_F(MenuScreens, TheStatisticsAreAskedForOnlyAfterTheDialogHasSettled) {
     reachHome(2);
-    BaseScene* home = runningScreen();
+    BaseScene* home = runningScreen<BaseScene>();
     ASSERT_NE(home, nullptr);
     BaseDialog* dialog = ScreenRouter::shared().createDialog(dialogs::PROFILE, {});
     ASSERT_NE(dialog, nullptr);
@@ -381,7 +371,7 @@ TEST_F(MenuScreens, ASocialAccountHasNoAvatarChoiceAndNoAvatarOfItsOwnIsDisabled
     EXPECT_FALSE(screen::isShown(screen::find("changeavatar")));
     AvatarDialog* avatars = AvatarDialog::create();
     ASSERT_NE(avatars, nullptr);
-    avatars->show(runningScreen()->getDialogLayer());
+    avatars->show(runningScreen<BaseScene>()->getDialogLayer());
     advance(0.6f);
     for (int i = 1; i <= AvatarDialog::AVATARS; ++i) {
         auto* button = dynamic_cast<engine::ui::Button*>(screen::find("avatars/Button_" + std::to_string(i)));
@@ -534,7 +524,7 @@ TEST_F(MenuScreens, ChangingToVietnameseAndBackReloadsTextsPhrasesAndQuestions) 
             EXPECT_EQ(questions, english);
         }
         // Closes the window before the next round.
-        runningScreen()->getDialogLayer()->removeAllChildren();
+        runningScreen<BaseScene>()->getDialogLayer()->removeAllChildren();
     }
 }
 
@@ -655,7 +645,7 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, InformationInLanguage, ::testing::Values
 TEST_F(MenuScreens, TheNewsPageIsRecordedHeadlessAndTheBackButtonFollowsTheHistory) {
     engine::ui::WebView::setImplFactory([] { return std::make_unique<engine::ui::RecordingWebViewImpl>(); });
     reachHome(2);
-    auto* home = dynamic_cast<HomeScene*>(runningScreen());
+    auto* home = runningScreen<HomeScene>();
     ASSERT_NE(home, nullptr);
     home->showWebView(HomeScene::news_link, text("WEBVIEW_TITLE_NEWS"));
     advance(0.6f);

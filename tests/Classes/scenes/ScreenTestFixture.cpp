@@ -22,6 +22,9 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
+#include "engine/image/Texture2D.h"
+#include "engine/text/Label.h"
+#include "engine/ui/Text.h"
 #include "engine/network/HttpClient.h"
 #include "engine/input/InputDispatcher.h"
 #include "engine/platform/FileUtils.h"
@@ -296,6 +299,9 @@ void ScreenTest::SetUp() {
     user->loggedIn = false;
     user->gameId = -1;
     user->reconnectGameId = 0;
+    // The guide dialog's replays last for the process; each test starts without them.
+    user->forceFindingTutorial = false;
+    user->forceOfflineTutorial = false;
     *user->me = qozuser::PlayerData();
     *user->mission = MissionInfo();
 
@@ -377,6 +383,11 @@ int ScreenTest::countLogged(const std::string& part) {
         if (line.find(part) != std::string::npos)
             ++count;
     return count;
+}
+
+engine::Size renderedSize(engine::ui::Text* text) {
+    engine::Texture2D* texture = text->getVirtualRenderer() ? text->getVirtualRenderer()->getTexture() : nullptr;
+    return texture ? texture->getContentSize() : engine::Size();
 }
 
 void ScreenTest::enableGuides(std::initializer_list<const char*> keys) {

@@ -18,8 +18,30 @@
 #include <vector>
 
 #include "engine/automation/ScreenDriver.h"
+#include "engine/base/Types.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+
+namespace engine::ui {
+class Text;
+}
 
 namespace screentest {
+
+// The running scene's screen layer of kind T (HomeScene, BaseScene, ...), or null.
+template <class T>
+T* runningScreen() {
+    engine::Scene* scene = engine::Director::shared().getRunningScene();
+    if (scene == nullptr)
+        return nullptr;
+    for (engine::Node* child : scene->getChildren())
+        if (auto* screen = dynamic_cast<T*>(child))
+            return screen;
+    return nullptr;
+}
+
+// The size of a text as drawn (its texture), or zero when it draws nothing.
+engine::Size renderedSize(engine::ui::Text* text);
 
 // The server binary, started and stopped by the suite.
 class LiveServer {

@@ -45,16 +45,7 @@ class ProbeGuide : public HelperLayer {
 public:
     enum : int8_t { START, ONE, TWO, END };
 
-    static ProbeGuide* create(engine::Node* host) {
-        auto* layer = new ProbeGuide();
-        layer->setScene(host);
-        if (!layer->init()) {
-            delete layer;
-            return nullptr;
-        }
-        layer->autorelease();
-        return layer;
-    }
+    static ProbeGuide* create(engine::Node* host) { return initialized(new ProbeGuide(), host); }
 
     bool init() override {
         if (!initWithLayout("probetut.csb", "guidelo", {START, ONE, TWO, END}))

@@ -1,7 +1,9 @@
 // The autoplay's tour of the home menu, as a user starts it: the headless client against a real
-// server logs in, visits the leaderboards, the profile and the avatar choice, the settings and
-// the language list, the developer information and the news page, changes the avatar and a
-// switch, comes home and exits 0, leaving one picture per screen and window.
+// server logs in on a fresh data folder, passes the home screen's first-run guide step by step,
+// opens the guide dialog and replays the home guide from it, visits the leaderboards, the coin
+// shop, the profile and the avatar choice, the settings and the language list, the developer
+// information and the news page, changes the avatar and a switch, comes home and exits 0,
+// leaving one picture per screen, window and guide step.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,9 +39,27 @@ TEST(ClientTour, VisitsEveryMenuWindowAndLeavesAPictureOfEach) {
             const std::string name = entry.path().filename().string();
             pictures.insert(name.substr(name.find('-') + 1));  // without the number
         }
-        for (const char* window :
-             {"Ranking-today.png", "Ranking-week.png", "Charging.png", "Profile.png", "Avatar.png", "Profile-new-avatar.png",
-              "Setting.png", "Language.png", "Setting-changed.png", "DevInfo.png", "Webview.png", "Home-again.png"})
+        for (const char* window : {"HomeGuide-1-duel.png",
+                                   "HomeGuide-2-practice.png",
+                                   "HomeGuide-3-mission.png",
+                                   "HomeGuide-4-share.png",
+                                   "HomeGuide-5-video.png",
+                                   "HomeGuide-6-ranking.png",
+                                   "HomeGuide-7-invite.png",
+                                   "Guide.png",
+                                   "HomeGuide-replay.png",
+                                   "Ranking-today.png",
+                                   "Ranking-week.png",
+                                   "Charging.png",
+                                   "Profile.png",
+                                   "Avatar.png",
+                                   "Profile-new-avatar.png",
+                                   "Setting.png",
+                                   "Language.png",
+                                   "Setting-changed.png",
+                                   "DevInfo.png",
+                                   "Webview.png",
+                                   "Home-again.png"})
             EXPECT_EQ(pictures.count(window), 1u) << window << " in language " << language;
     }
     fs::remove_all(work);
