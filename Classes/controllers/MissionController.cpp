@@ -206,6 +206,10 @@ void MissionController::__receiveResponse(msocket::IResponse* response) {
                     user->mission->available = false;
                     sendRequest(msocket::UserInfoRequest::create(user->me->id));
                 }
+                // A mission whose end has come shows its result (a reconnection after the result's
+                // advertisement, say); the player leaves from there.
+                if (finished)
+                    return;
                 const float seconds = response->success ? HOME_AFTER_REJOIN_SECONDS : HOME_AFTER_FAILED_REJOIN_SECONDS;
                 scene->postToMainThread([this, seconds] { __showHome(seconds); });
             }

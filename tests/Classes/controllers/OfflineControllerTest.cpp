@@ -334,6 +334,18 @@ TEST_F(MissionControllerTest, TheServersQuestionsAndVerdictsDriveTheGameToItsEnd
     ASSERT_TRUE(tickUntil(Scene::GAME_OVERED));
     EXPECT_EQ(countEntered("Game over"), 1);
     EXPECT_TRUE(mission->missionWon);
+
+    // The connection coming back over the result (after its advertisement, say) finds no game:
+    // the result stays on screen, the player leaves from there.
+    screensShown.clear();
+    auto* rejoin = new msocket::ReconnectionResponse();
+    rejoin->msgId = msocket::ReconnectionResponse::CODE;
+    rejoin->success = true;
+    rejoin->reconnectKind = msocket::ReconnectionResponse::NO_GAME;
+    deliver(rejoin);
+    tick(30);
+    EXPECT_TRUE(screensShown.empty());
+    EXPECT_EQ(engine::Director::shared().getRunningScene()->getName(), "Mission");
 }
 
 // A question that comes while the last message is still to be acted on waits for the screen;
