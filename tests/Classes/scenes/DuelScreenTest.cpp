@@ -56,13 +56,7 @@ protected:
 
     template <typename Screen>
     static Screen* running() {
-        engine::Scene* scene = engine::Director::shared().getRunningScene();
-        if (scene == nullptr)
-            return nullptr;
-        for (engine::Node* child : scene->getChildren())
-            if (auto* screen = dynamic_cast<Screen*>(child))
-                return screen;
-        return nullptr;
+        return runningScreen<Screen>();
     }
 
     // Logs in with a fresh device account and opens matchmaking by its router name (the home

@@ -80,15 +80,6 @@ protected:
         advance(0.5f);
     }
 
-    // A new home screen, as when the player comes back to it from another screen.
-    void reopenHome() {
-        HomeScene* old = homeLayer();
-        ASSERT_TRUE(ScreenRouter::shared().go(screens::HOME, ScreenTransition::NONE, 0));
-        ASSERT_TRUE(driver.waitUntil("a new home screen", [old] {
-            return homeLayer() != nullptr && homeLayer() != old;
-        })) << driver.failure();
-    }
-
     // The application goes to the background and comes back: the connection closes and
     // reopens, and the server answers the reconnection request.
     void leaveAndComeBack() {
@@ -162,9 +153,7 @@ TEST_F(HomeTest, BothLanguagesFitTheirButtons) {
             goHome(2);
         } else {
             // The same player after choosing Vietnamese, with a best practice score.
-            installLanguage(1);
-            UserData::shared()->langId = 1;
-            PurgeLocalizedStringCache();
+            switchLanguage(1);
             engine::UserDefault::shared().setIntegerForKey(global::PREF_HIGHSCORE.key, 1234);
             reopenHome();
             EXPECT_EQ(textOf("Text_1"), "Thách đấu");

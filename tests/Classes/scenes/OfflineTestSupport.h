@@ -68,15 +68,7 @@ protected:
         ASSERT_TRUE(driver.waitScreen("Practice")) << driver.failure();
     }
 
-    static Scene* play() {
-        engine::Scene* running = engine::Director::shared().getRunningScene();
-        if (running == nullptr)
-            return nullptr;
-        for (engine::Node* child : running->getChildren())
-            if (auto* screen = dynamic_cast<Scene*>(child))
-                return screen;
-        return nullptr;
-    }
+    static Scene* play() { return screentest::runningScreen<Scene>(); }
 
     // Waits until the answers take taps.
     bool waitForQuestion() {

@@ -35,8 +35,10 @@
 #include "msocket/ServerConfig.h"
 #include "msocket/SocketController.h"
 #include "scenes/GameScreens.h"
+#include "scenes/HomeScene.h"
 #include "scenes/NoWifiSignalDialog.h"
 #include "scenes/ScreenHooks.h"
+#include "scenes/ScreenRouter.h"
 #include "scenes/SplashScene.h"
 #include "plugins/AvatarFBLoader.h"
 #include "plugins/FacebookHelper.h"
@@ -365,6 +367,15 @@ void ScreenTest::startSplash(int mode) {
     engine::Director::shared().runWithScene(SplashScene::createScene(mode));
 }
 
+void ScreenTest::reopenHome() {
+    HomeScene* old = runningScreen<HomeScene>();
+    ASSERT_TRUE(ScreenRouter::shared().go(screens::HOME, ScreenTransition::NONE, 0));
+    ASSERT_TRUE(driver.waitUntil("a new home screen", [old] {
+        HomeScene* home = runningScreen<HomeScene>();
+        return home != nullptr && home != old;
+    })) << driver.failure();
+}
+
 void ScreenTest::screenshot(const std::string& name) {
     fs::create_directories(QV_SCREENSHOT_DIR);
     engine::Image image;
@@ -408,6 +419,12 @@ void ScreenTest::storeAccount(int languageId, int loginType) {
     store.setIntegerForKey("last_login", loginType);
     store.flush();
     qozuser::UserData::shared()->langId = languageId;
+}
+
+void ScreenTest::switchLanguage(int languageId) {
+    installLanguage(languageId);
+    qozuser::UserData::shared()->langId = languageId;
+    PurgeLocalizedStringCache();
 }
 
 void ScreenTest::installLanguage(int languageId) {

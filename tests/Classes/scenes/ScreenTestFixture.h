@@ -99,6 +99,8 @@ protected:
     void startSplash(int mode);
     // Lets `seconds` of game time pass.
     void advance(float seconds) { driver.advance(seconds); }
+    // A new home screen, as when the player comes back to it from another screen.
+    void reopenHome();
     // Writes the window as it shows now to QV_SCREENSHOT_DIR/NAME.png.
     void screenshot(const std::string& name);
     bool logged(const std::string& part);
@@ -107,6 +109,8 @@ protected:
     void storeAccount(int languageId, int loginType);
     // Installs the content of a language into the writable folder, as a previous run would have.
     void installLanguage(int languageId);
+    // The player switches to an installed language: it is the chosen one and texts are read anew.
+    void switchLanguage(int languageId);
     std::string deviceId() const { return deviceId_; }
     // Turns first-run guides back on, as on a fresh device: the preferences are removed from the
     // store (absent means on) and the store is flushed. No keys: all three guides.

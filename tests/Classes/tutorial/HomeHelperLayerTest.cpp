@@ -77,15 +77,6 @@ protected:
         ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
     }
 
-    // A new home screen, as when the player comes back to it from another screen.
-    void reopenHome() {
-        HomeScene* old = homeLayer();
-        ASSERT_TRUE(ScreenRouter::shared().go(screens::HOME, ScreenTransition::NONE, 0));
-        ASSERT_TRUE(driver.waitUntil("a new home screen", [old] {
-            return homeLayer() != nullptr && homeLayer() != old;
-        })) << driver.failure();
-    }
-
     // The home guide on screen, once its start step has handed over to the duel button's step
     // (no tap needed); null, with a failure, when there is none.
     HomeHelperLayer* awaitFirstStep() {
@@ -184,9 +175,7 @@ TEST_F(HomeGuideTest, AFirstStartWalksThroughEveryButtonByTaps) {
         if (language == 2) {
             goHome(2);
         } else {
-            installLanguage(1);
-            UserData::shared()->langId = 1;
-            PurgeLocalizedStringCache();
+            switchLanguage(1);
             reopenHome();
         }
         // The start step: the dimmer fades in and the duel button's step follows without a tap.
