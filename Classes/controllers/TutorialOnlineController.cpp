@@ -2,6 +2,15 @@
 
 #include "data/LocalizedString.h"
 #include "data/UserData.h"
+#include "scenes/OnlinePlayScene.h"
+#include "tutorial/OnlinePlayHelperLayer.h"
+
+namespace {
+
+// Above the duel's widgets, below its dialogs.
+constexpr int GUIDE_Z_ORDER = 100;
+
+}  // namespace
 
 TutorialOnlineController* TutorialOnlineController::create() {
     qozuser::UserData::shared()->opponent->name = "Player2";
@@ -9,17 +18,19 @@ TutorialOnlineController* TutorialOnlineController::create() {
 }
 
 void TutorialOnlineController::setScene(OnlinePlayScene* scene) {
-    // The duel's guide layer belongs to the tutorial overlays, which add themselves to the
-    // scene once they exist; until then the scripted duel runs without it.
     OnlineController::setScene(scene);
+    if (scene == nullptr)
+        return;
+    if (OnlinePlayHelperLayer* guide = OnlinePlayHelperLayer::create(this, scene))
+        scene->addChild(guide, GUIDE_Z_ORDER);
 }
 
 void TutorialOnlineController::excuteShowQuestion() {
     {
         std::lock_guard<std::recursive_mutex> lock(_stateMutex);
         _question.content = LocalizedString("TUT_CHALLENGE_QUESTION");
-        for (const char* key : {"TUT_CHALLENGE_ANSWER_A", "TUT_CHALLENGE_ANSWER_B", "TUT_CHALLENGE_ANSWER_C",
-                                "TUT_CHALLENGE_ANSWER_D"}) {
+        for (const char* key :
+             {"TUT_CHALLENGE_ANSWER_A", "TUT_CHALLENGE_ANSWER_B", "TUT_CHALLENGE_ANSWER_C", "TUT_CHALLENGE_ANSWER_D"}) {
             _question.answers.push_back(LocalizedString(key));
         }
     }

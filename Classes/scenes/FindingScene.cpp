@@ -408,7 +408,8 @@ void FindingScene::_receiveMsgResponse(msocket::IResponse* response) {
         if (!rejoin->success) {
             __postToMainThread([] { showHome(HOME_AFTER_FAILURE); });
         } else if (rejoin->reconnectKind == msocket::ReconnectionResponse::NO_GAME) {
-            if (!_found) {
+            // The guide's search is only shown: a reconnection during it must not start a real one.
+            if (!_found && !_tutorial) {
                 __requestFinding();
             }
         } else if (rejoin->reconnectKind == msocket::ReconnectionResponse::DUEL) {

@@ -65,11 +65,15 @@ public:
     void __startFinding();
     void __restartFinding();
     void __requestFinding();
+    // The found-match display (cards, coin flight, pot) of the match in the player data; the
+    // guide stages one with it.
+    void __showFinded();
 
     // Runs on the socket's receiving thread.
     void _receiveMsgResponse(msocket::IResponse* response);
 
     bool isFound() const { return _found; }
+    bool isTutorial() const { return _tutorial; }
     int getSeconds() const { return _seconds; }
     engine::ui::Button* getBackButton() const { return _backButton; }
     engine::ui::Button* getRetryButton() const { return _retryButton; }
@@ -87,7 +91,6 @@ private:
 
     void __timerTxtTick(float dt);
     void __excuteFindingResponse(msocket::FindingResponse* response);
-    void __showFinded();
     void __showPlayerInfo();
     void __flyLeftCoin(float delay, bool twinkle);
     void __flyRightCoin(float delay, bool twinkle);
@@ -124,7 +127,7 @@ private:
     int _coinStep = 0;
     int _coinIncrement = 0;
     int _coinSteps = 0;
-    bool _tutorial = false;
+    std::atomic<bool> _tutorial{false};  // read by the response handler
     std::atomic<bool> _found{false};
     bool _fastPlay = false;
 

@@ -24,6 +24,8 @@
 #include "scenes/SettingDialog.h"
 #include "scenes/SplashScene.h"
 #include "scenes/WebviewDialog.h"
+#include "controllers/TutorialOnlineController.h"
+#include "tutorial/FindingHelperLayer.h"
 #include "tutorial/GuideDialog.h"
 #include "tutorial/HomeHelperLayer.h"
 #include "tutorial/OfflinePlayHelperLayer.h"
@@ -73,6 +75,15 @@ void install() {
         return dialog;
     });
     OfflineScreens::install(router);
+    // The matchmaking guide and the scripted duel it leads to (whose controller adds the duel's
+    // guide to the screen).
+    router.registerLayer(layers::FINDING_TUTORIAL, [](engine::Node* screen) -> engine::Node* {
+        auto* finding = dynamic_cast<FindingScene*>(screen);
+        return finding ? FindingHelperLayer::create(finding) : nullptr;
+    });
+    router.registerScreen(screens::ONLINE_PLAY_TUTORIAL, [](engine::Ref*) {
+        return OnlinePlayScene::createScene(TutorialOnlineController::create());
+    });
     router.registerScreen(screens::RANKING, [](engine::Ref*) { return RankingScene::createScene(); });
     router.registerDialog(dialogs::PROFILE,
                           [](const DialogArguments&) -> BaseDialog* { return ProfileDialog::create(); });

@@ -28,6 +28,7 @@ inline constexpr char HOME[] = "Home";
 inline constexpr char FINDING[] = "Finding";                      // matchmaking; argument: FindingResponse
 inline constexpr char ONLINE_PLAY_REJOIN[] = "OnlinePlayRejoin";  // argument: ReconnectionResponse
 inline constexpr char ONLINE_PLAY[] = "OnlinePlay";               // a new duel with the match in the player data
+inline constexpr char ONLINE_PLAY_TUTORIAL[] = "OnlinePlayTutorial";  // the scripted duel (its scene is "OnlinePlay")
 inline constexpr char ONLINE_RESULT[] = "OnlineResult";           // the result of the duel just played
 inline constexpr char MISSION_REJOIN[] = "MissionRejoin";         // argument: ReconnectionResponse
 inline constexpr char PRACTICE[] = "Practice";                    // offline practice

@@ -1,14 +1,24 @@
 // The autoplay's duel through matchmaking, the duel screen, the chat and the result.
 #pragma once
 
+#include <vector>
+
 #include "Autoplay.h"
 
 namespace client {
 
-// After `login` (which ends on the home screen): the home screen's duel button, a match, one
-// fast phrase and one emoticon in the chat, answers at random after a reading pause, the result
-// screen, back home, then "autoplay: coins N" with the coins the player has left. Two clients on
-// one server play each other; one alone plays the server's bot when the server has bots.
+// After `login` (which ends on the home screen, its guide passed): the duel button, the
+// matchmaking guide passed as a first-time player passes it (its steps by taps and its close
+// button on the last card, which leads home, where the duel button now searches), then a match, one fast phrase and one
+// emoticon in the chat, answers at random after a reading pause, the result screen, back home, then "autoplay: coins N"
+// with the coins the player has left. Without the guides (a data folder that has seen them) it goes straight to the
+// match. Two clients on one server play each other; one alone plays the server's bot when the server has bots.
 AutoplayPlan duelPlan(AutoplayPlan login);
+
+// For the tour, from the home screen and back to it: the help button and the guide dialog's
+// challenge button (the replay of the matchmaking guide), a picture of every step ("Finding-guide-time", ...), its
+// continue button into the scripted duel, a picture of every step of the duel's guide
+// ("OnlinePlay-guide-basic1", ...), and its back button home.
+std::vector<AutoplayStep> findingGuideTourSteps();
 
 }  // namespace client

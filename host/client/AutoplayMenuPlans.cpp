@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "AutoplayDuelPlan.h"
+#include "AutoplayOfflinePlans.h"
 #include "engine/automation/ScreenDriver.h"
 #include "engine/ui/Button.h"
 #include "tutorial/HomeHelperLayer.h"
@@ -97,10 +99,10 @@ AutoplayPlan tourPlan(AutoplayPlan plan) {
     plan.push_back(AutoplayStep::snapshot("Home", "HomeGuide-replay", GUIDE_SETTLE_SECONDS));
     plan.push_back(AutoplayStep::tap("Home", "HomeHelperLayer/skipbtn", TAP_SECONDS));
     plan.push_back(awaitGuideGone());
-    // ---- The other guides, each from the guide dialog to its end on the home screen ----
-    // (spliced in here: the help button, the dialog's "challengebtn" and the matchmaking and
-    // duel guides' steps; the help button, "practicebtn" and the practice guide's steps)
-    // ---- end of the other guides ----
+    // The other guides, each from the guide dialog to its end on the home screen: matchmaking and
+    // the scripted duel after it, then practice.
+    for (const std::vector<AutoplayStep>& guide : {findingGuideTourSteps(), offlineGuideTourSteps(true)})
+        plan.insert(plan.end(), guide.begin(), guide.end());
     const AutoplayPlan tour = {
         AutoplayStep::snapshot("Home", "Home", SETTLE_SECONDS),
         // Leaderboards: today, then this week, then back.

@@ -111,19 +111,23 @@ AutoplayPlan practiceGuidePlan() {
         AutoplayStep::awaitScreen("Home", HOME_SECONDS),
         skipHomeGuide(),
     };
-    const std::vector<AutoplayStep> guide = offlineGuideTourSteps();
+    const std::vector<AutoplayStep> guide = offlineGuideTourSteps(false);
     plan.insert(plan.end(), guide.begin(), guide.end());
     return plan;
 }
 
 }  // namespace
 
-std::vector<AutoplayStep> offlineGuideTourSteps() {
-    std::vector<AutoplayStep> steps = {
-        AutoplayStep::tap("Home", "practice", HOME_SECONDS),
-        AutoplayStep::tap("Home", "acceptbtn", DIALOG_SECONDS),
-        AutoplayStep::awaitScreen("Practice", GAME_START_SECONDS),
-    };
+std::vector<AutoplayStep> offlineGuideTourSteps(bool fromGuideDialog) {
+    std::vector<AutoplayStep> steps;
+    if (fromGuideDialog) {
+        steps.push_back(AutoplayStep::tap("Home", "btn_help", HOME_SECONDS));
+        steps.push_back(AutoplayStep::tap("Home", "dialoglo/practicebtn", DIALOG_SECONDS));
+    } else {
+        steps.push_back(AutoplayStep::tap("Home", "practice", HOME_SECONDS));
+        steps.push_back(AutoplayStep::tap("Home", "acceptbtn", DIALOG_SECONDS));
+    }
+    steps.push_back(AutoplayStep::awaitScreen("Practice", GAME_START_SECONDS));
     struct Shot {
         const char* node;
         const char* picture;

@@ -16,7 +16,8 @@ void addOfflinePlans(std::map<std::string, AutoplayPlan>& plans);
 
 // From the home screen: practice with its guide, a picture of each step ("Practice-guide-1-time"
 // to "Practice-guide-5-end"), continue into the game ("Practice-after-guide"), give it up and
-// come back home. For the tour of the menus; needs "help_offline" unset (a fresh data folder).
-std::vector<AutoplayStep> offlineGuideTourSteps();
+// come back home. The guide comes from the practice button and its fee on a first start
+// ("help_offline" unset), or from the guide dialog's practice choice on any start.
+std::vector<AutoplayStep> offlineGuideTourSteps(bool fromGuideDialog);
 
 }  // namespace client

@@ -1,6 +1,7 @@
 // The autoplay's tour of the home menu, as a user starts it: the headless client against a real
 // server logs in on a fresh data folder, passes the home screen's first-run guide step by step,
-// opens the guide dialog and replays the home guide from it, visits the leaderboards, the coin
+// opens the guide dialog and replays the home guide from it, then from the dialog the matchmaking
+// guide with the scripted duel's guide after it and the practice guide, visits the leaderboards, the coin
 // shop, the profile and the avatar choice, the settings and the language list, the developer
 // information and the news page, changes the avatar and a switch, comes home and exits 0,
 // leaving one picture per screen, window and guide step.
@@ -48,6 +49,23 @@ TEST(ClientTour, VisitsEveryMenuWindowAndLeavesAPictureOfEach) {
                                    "HomeGuide-7-invite.png",
                                    "Guide.png",
                                    "HomeGuide-replay.png",
+                                   "Finding-guide-time.png",
+                                   "Finding-guide-back.png",
+                                   "Finding-guide-coin.png",
+                                   "Finding-guide-end.png",
+                                   "OnlinePlay-guide-basic1.png",
+                                   "OnlinePlay-guide-basic2.png",
+                                   "OnlinePlay-guide-basic3.png",
+                                   "OnlinePlay-guide-chat.png",
+                                   "OnlinePlay-guide-intro.png",
+                                   "OnlinePlay-guide-question.png",
+                                   "OnlinePlay-guide-end.png",
+                                   "Practice-guide-1-time.png",
+                                   "Practice-guide-2-right-answers.png",
+                                   "Practice-guide-3-intro.png",
+                                   "Practice-guide-4-question.png",
+                                   "Practice-guide-5-end.png",
+                                   "Practice-after-guide.png",
                                    "Ranking-today.png",
                                    "Ranking-week.png",
                                    "Charging.png",
