@@ -269,4 +269,40 @@ void strokeArc(Image& image, float cx, float cy, float radius, float from, float
         }
 }
 
+Image guideCard(int w, int h, int radius) {
+    Image image(w, h);
+    stamp(image, panel(w - 4, h - 8, Color4B(0, 0, 0, 80), radius, 0), 2, 8);
+    stamp(image, panel(w - 4, h - 8, rgba(theme::PANEL_EDGE), radius, 0), 2, 0);
+    stamp(image, panel(w - 12, h - 16, rgba(theme::PANEL), std::max(1, radius - 4), 0), 6, 4);
+    return image;
+}
+
+Image guideArrow(int w, int h, bool up) {
+    Image image(w, h);
+    auto shape = [&](float grow, const Color4B& c) {
+        // Head: the half towards the tip; shaft: the other half.
+        const float tip = 3.f - grow, baseY = h / 2.f + grow, half = w / 2.f - 3.f + grow;
+        for (int y = 0; y < h; ++y) {
+            // Picture rows run downwards: an arrow pointing up has its tip in row 0.
+            const float py = (up ? y : h - 1 - y) + 0.5f;
+            for (int x = 0; x < w; ++x) {
+                const float px = x + 0.5f;
+                bool inside = false;
+                if (py >= tip && py <= baseY)
+                    inside = std::fabs(px - w / 2.f) <= half * (py - tip) / (baseY - tip);
+                if (py > baseY - 1 && py <= h - 3.f + grow)
+                    inside = inside || std::fabs(px - w / 2.f) <= w / 6.f + grow;
+                if (inside)
+                    blend(image, x, y, c);
+            }
+        }
+    };
+    shape(2.5f, rgba(theme::OUTLINE));
+    shape(0.f, rgba(theme::GOLD));
+    // A light stripe down the middle gives it some depth.
+    for (int y = 12; y < h - 6; ++y)
+        blend(image, w / 2 - 1, up ? y : h - 1 - y, rgba(theme::TEXT_LIGHT, 110));
+    return image;
+}
+
 }  // namespace artgen

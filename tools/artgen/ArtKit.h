@@ -68,4 +68,10 @@ void strokeLine(Image& image, float x0, float y0, float x1, float y1, float widt
 // An arc of a circle between two angles (radians, 0 = right, counter-clockwise with y up).
 void strokeArc(Image& image, float cx, float cy, float radius, float from, float to, float width, const Color4B& c);
 
+// The first-run guides' look, shared by every guide: the speech card that carries a step's text
+// (the dialog's cream body, its warm edge and a soft shadow; drawn nine-slice), and the gold
+// arrow, outlined so it reads on the dimmed screen, that points from the card at a control.
+Image guideCard(int w, int h, int radius);
+Image guideArrow(int w, int h, bool up);
+
 }  // namespace artgen

@@ -1,4 +1,4 @@
-// The home screen's first-run guide and the guide dialog: the speech bubble and its tail that
+// The home screen's first-run guide and the guide dialog: the shared speech card with a tail that
 // carry each step's text, the gold ring around the lit window, and the house icon of the guide
 // dialog's home-screen choice. (The lit window itself is cut with the ranking sheet's
 // "bg_ranking.png".)
@@ -12,16 +12,6 @@ namespace {
 
 Color4B edge() {
     return rgba(theme::PANEL_EDGE);
-}
-
-// A rounded body in the dialog colours with a soft shadow below; drawn nine-slice.
-Image bubble() {
-    const int w = 120, h = 120, r = 28;
-    Image image(w, h);
-    stamp(image, panel(w - 4, h - 8, Color4B(0, 0, 0, 80), r, 0), 2, 8);
-    stamp(image, panel(w - 4, h - 8, edge(), r, 0), 2, 0);
-    stamp(image, panel(w - 12, h - 16, rgba(theme::PANEL), r - 4, 0), 6, 4);
-    return image;
 }
 
 // The bubble's tail, pointing up (the layout turns it to point down); its lower rows overlap
@@ -94,7 +84,7 @@ Image houseIcon() {
 }
 
 void drawHomeTutorial(const Output& out) {
-    writePicture(out.res, "tut_bubble.png", bubble());
+    writePicture(out.res, "tut_bubble.png", guideCard(120, 120, 28));
     writePicture(out.res, "tut_tail.png", tail());
     writePicture(out.res, "tut_ring.png", ring());
     writePicture(out.res, "guide_icon_home.png", houseIcon());
