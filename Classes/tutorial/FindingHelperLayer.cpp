@@ -40,6 +40,10 @@ constexpr float TIME_PADDING = 30.0f;
 
 }  // namespace
 
+FindingScene* FindingHelperLayer::host() const {
+    return hostAs<FindingScene>();
+}
+
 FindingHelperLayer* FindingHelperLayer::create(FindingScene* host) {
     return initialized(new FindingHelperLayer(), host);
 }
@@ -73,14 +77,6 @@ bool FindingHelperLayer::init() {
     _closeButton = close;
     _window = addWindow(STENCIL);
     return true;
-}
-
-FindingScene* FindingHelperLayer::host() const {
-    return dynamic_cast<FindingScene*>(getScene());
-}
-
-Node* FindingHelperLayer::hostNode(const char* name) const {
-    return getScene() != nullptr ? ui::Helper::find<Node>(getScene(), name) : nullptr;
 }
 
 Rect FindingHelperLayer::timeArea() const {

@@ -47,7 +47,6 @@ private:
     void __showEndMoreTutGuide();
 
     FindingScene* host() const;
-    engine::Node* hostNode(const char* name) const;
     // The search counter's place: the ring's laid-out size around its centre (the ring itself
     // pulses in scale, so its own bounds would make the window jump).
     engine::Rect timeArea() const;

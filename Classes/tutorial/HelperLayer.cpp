@@ -149,6 +149,10 @@ Sprite* HelperLayer::addWindow(const std::string& frame) {
     return window;
 }
 
+Node* HelperLayer::hostNode(const std::string& name) const {
+    return _scene != nullptr ? ui::Helper::find<Node>(_scene, name) : nullptr;
+}
+
 Rect HelperLayer::areaOf(Node* control) const {
     const Size size = control->getContentSize();
     const Vec2 a = convertToNodeSpace(control->convertToWorldSpace(Vec2(0, 0)));

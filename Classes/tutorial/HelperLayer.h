@@ -161,6 +161,12 @@ protected:
 
     // The rectangle of a control in the layer's space.
     engine::Rect areaOf(engine::Node* control) const;
+    // The host screen as its own class, and one of its nodes by name (null when missing).
+    template <typename Screen>
+    Screen* hostAs() const {
+        return dynamic_cast<Screen*>(_scene);
+    }
+    engine::Node* hostNode(const std::string& name) const;
 
 private:
     void __updateStep(float dt);

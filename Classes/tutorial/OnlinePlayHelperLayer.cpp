@@ -33,6 +33,10 @@ constexpr float PADDING = 8.0f;
 
 }  // namespace
 
+OnlinePlayScene* OnlinePlayHelperLayer::host() const {
+    return hostAs<OnlinePlayScene>();
+}
+
 OnlinePlayHelperLayer* OnlinePlayHelperLayer::create(TutorialOnlineController* controller, OnlinePlayScene* scene) {
     auto* layer = new OnlinePlayHelperLayer();
     layer->_controller = controller;
@@ -65,14 +69,6 @@ bool OnlinePlayHelperLayer::init() {
     }
     _window = addWindow(STENCIL);
     return true;
-}
-
-OnlinePlayScene* OnlinePlayHelperLayer::host() const {
-    return dynamic_cast<OnlinePlayScene*>(getScene());
-}
-
-Node* OnlinePlayHelperLayer::hostNode(const char* name) const {
-    return getScene() != nullptr ? ui::Helper::find<Node>(getScene(), name) : nullptr;
 }
 
 Node* OnlinePlayHelperLayer::stepNode(int8_t step) const {

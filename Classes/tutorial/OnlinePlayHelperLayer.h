@@ -46,7 +46,6 @@ private:
     void __showEndGuide();
 
     OnlinePlayScene* host() const;
-    engine::Node* hostNode(const char* name) const;
     // The smallest rectangle around the controls (layer space), grown by `padding`.
     engine::Rect around(std::initializer_list<engine::Node*> controls, float padding) const;
     engine::Rect playerArea(bool left) const;
