@@ -270,6 +270,7 @@ void ChanllengeController::__receiveMsgResponse(msocket::IResponse* response) {
         std::lock_guard<std::recursive_mutex> lock(_stateMutex);
         if (answer->userId == me) {
             _myAnswered = true;
+            _judgedQuestion = _answeredQuestion;
             _myPoint += static_cast<float>(answer->points);
             changeGameState(answer->right ? RIGHT : WRONG);
         } else {

@@ -3,6 +3,8 @@
 // its own dwell table. The game id of every request is UserData's reconnectGameId.
 #pragma once
 
+#include <atomic>
+
 #include <string>
 
 #include "controllers/OnlineController.h"
@@ -45,6 +47,8 @@ public:
     int getMyChoice() const { return _myChoice; }
     int getOpponentChoice() const { return _opponentChoice; }
     bool isGameOverReceived() const { return _gameOverReceived; }
+    // The question number of the local player's last judged answer (0 before any).
+    int getJudgedQuestion() const { return _judgedQuestion; }
 
 protected:
     ChanllengeController() = default;
@@ -61,6 +65,7 @@ protected:
     int _rightAnswer = -1;
     int _myChoice = -1;
     int _answeredQuestion = 0;  // the question number the choice was sent for
+    std::atomic<int> _judgedQuestion{0};
     int _tooFastRetries = 0;
     int _opponentChoice = -1;
     bool _gameOverReceived = false;

@@ -13,6 +13,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "controllers/ChanllengeController.h"
 #include "controllers/OnlineController.h"
 #include "scenes/AnswerButton.h"
 #include "scenes/OnlinePlayScene.h"
@@ -166,10 +167,21 @@ TEST_F(DuelScreenTest, TheResultScreensBackButtonLeavesTheDuelAndGoesHome) {
     EXPECT_TRUE(logged("Data need send: {\"v\":\"1103")) << "a CancelGameRequest went out";
 }
 
+// A server whose reading time (2 s after a question's clock starts) is longer than the answers
+// take to appear, so that the first tap is too soon however loaded the machine is.
+class EarlyAnswerTest : public DuelScreenTest {
+public:
+    static void SetUpTestSuite() {
+        std::vector<std::string> settings = duelSettings();
+        settings.insert(settings.end(), {"--min-answer-ms", "2000"});
+        startSuite(settings);
+    }
+};
+
 // A quick player taps the moment the answers take touches, before the server's reading time
 // after the question's clock has passed: the server refuses that answer as too fast, and the
 // choice goes again until it is judged, within the same question.
-TEST_F(DuelScreenTest, AnAnswerTappedTheMomentTheButtonsAppearIsStillJudged) {
+TEST_F(EarlyAnswerTest, AnAnswerTappedTheMomentTheButtonsAppearIsStillJudged) {
     reachMatchmaking();
     ASSERT_TRUE(driver.waitScreen("OnlinePlay", 60)) << driver.failure();
     OnlinePlayScene* play = running<OnlinePlayScene>();
@@ -177,10 +189,14 @@ TEST_F(DuelScreenTest, AnAnswerTappedTheMomentTheButtonsAppearIsStillJudged) {
     const int refusedBefore = countLogged("came too soon for the server");
     ASSERT_TRUE(driver.tap("Panel_1/Button_1", 20)) << driver.failure();
     const int number = play->getQuestionNumber();
+    auto* duel = dynamic_cast<ChanllengeController*>(play->getController());
+    ASSERT_NE(duel, nullptr);
+    // (Once both have answered the server sends the next question at once, so the screen may
+    // have moved on by the time the test looks: the controller remembers which was judged.)
     ASSERT_TRUE(driver.waitUntil(
-        "the verdict", [play] { return play->getController()->isMyAnswered(); }, 10))
+        "the verdict", [duel] { return duel->getJudgedQuestion() != 0; }, 10))
         << driver.failure();
-    EXPECT_EQ(play->getQuestionNumber(), number) << "judged within the question it was given for";
+    EXPECT_EQ(duel->getJudgedQuestion(), number) << "judged within the question it was given for";
     EXPECT_GT(countLogged("came too soon for the server"), refusedBefore) << "the first answer was not early";
 }
 
