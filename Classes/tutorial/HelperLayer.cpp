@@ -122,8 +122,10 @@ void HelperLayer::onBackKey() {
 
 Node* HelperLayer::takeStepNode(const std::string& name, const std::string& textName, const char* key) {
     Node* node = ui::Helper::find<Node>(_guide, name);
-    if (node == nullptr)
+    if (node == nullptr) {
+        log("HelperLayer: step node \"%s\" missing from the guide", name.c_str());
         return nullptr;
+    }
     node->setVisible(false);
     node->setCascadeOpacityEnabled(true);
     if (auto* text = ui::Helper::find<ui::Text>(node, textName))
