@@ -1,14 +1,9 @@
 #include "ScreenTestFixture.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 #include "GlobalNames.h"
@@ -46,8 +41,6 @@
 #include "plugins/PurchasePlugin.h"
 #include "plugins/SocialPlugin.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace screentest {
@@ -65,75 +58,8 @@ void disableGuides() {
     store.flush();
 }
 
-std::string readLine(int fd, int timeoutMs) {
-    std::string line;
-    char c = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (line.find('\n') == std::string::npos) {
-        const int left = int(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-        pollfd p{fd, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, left) <= 0 || read(fd, &c, 1) != 1)
-            break;
-        line += c;
-    }
-    return line;
-}
-
-int waitExit(pid_t pid, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 5) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        usleep(5000);
-    }
-    return -1;
-}
-
 std::atomic<int> testCounter{0};
 std::atomic<bool> realTimeFrames{false};
-
-// Starts `args` with stdout on a pipe and stderr discarded; the first line it prints.
-std::string spawnReadingLine(std::vector<std::string> args, pid_t& pid, std::string& error) {
-    int out[2];
-    if (pipe(out) != 0) {
-        error = "pipe failed";
-        return {};
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid = 0;
-    const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        pid = 0;
-        error = "could not start " + args[0];
-        return {};
-    }
-    const std::string line = readLine(out[0], 20000);
-    close(out[0]);
-    return line;
-}
-
-void stopChild(int& pid) {
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    if (waitExit(pid, 10000) == -1) {
-        ::kill(pid, SIGKILL);
-        waitExit(pid, 2000);
-    }
-    pid = 0;
-}
 
 }  // namespace
 
@@ -142,63 +68,46 @@ void stopChild(int& pid) {
 bool LiveServer::start(const fs::path& dataDir, const fs::path& contentDir,
                        const std::vector<std::string>& extraArguments) {
     fs::create_directories(dataDir);
-    std::vector<std::string> args = {QV_SERVER_BINARY,
-                                     "--listen",
-                                     "127.0.0.1",
-                                     "--game-port",
-                                     "0",
-                                     "--http-port",
-                                     "0",
-                                     "--data-dir",
-                                     dataDir.string(),
-                                     "--content-dir",
-                                     contentDir.empty() ? std::string(QV_BUILT_CONTENT_DIR) : contentDir.string()};
-    args.insert(args.end(), extraArguments.begin(), extraArguments.end());
-    pid_t pid = 0;
-    const std::string line = spawnReadingLine(args, pid, error_);
-    pid_ = pid;
-    if (pid_ <= 0)
-        return false;
-    std::smatch ports;
-    if (!std::regex_search(line, ports, std::regex("listening game=(\\d+) http=(\\d+)"))) {
-        error_ = "the server printed \"" + line + "\" instead of its ports";
-        kill();
-        return false;
-    }
-    gamePort_ = std::stoi(ports[1]);
-    httpPort_ = std::stoi(ports[2]);
-    return true;
+    std::vector<std::string> settings = {
+        "--listen",      "127.0.0.1",
+        "--data-dir",    dataDir.string(),
+        "--content-dir", contentDir.empty() ? std::string(QV_BUILT_CONTENT_DIR) : contentDir.string()};
+    settings.insert(settings.end(), extraArguments.begin(), extraArguments.end());
+    process_ = std::make_unique<servertest::ServerProcess>(QV_SERVER_BINARY, settings, (dataDir / "server.log").string());
+    if (process_->start())
+        return true;
+    error_ = process_->error();
+    process_.reset();
+    return false;
 }
 
 void LiveServer::stop() {
-    stopChild(pid_);
-}
-
-bool LiveSandbox::start(const fs::path& dataDir) {
-    pid_t pid = 0;
-    const std::string line =
-        spawnReadingLine({QV_SANDBOX_BINARY, "--port", "0", "--data-dir", dataDir.string()}, pid, error_);
-    pid_ = pid;
-    std::smatch port;
-    if (!std::regex_search(line, port, std::regex("listening http=(\\d+)"))) {
-        error_ = "the sandbox printed \"" + line + "\" instead of its port";
-        stop();
-        return false;
-    }
-    port_ = std::stoi(port[1]);
-    return true;
-}
-
-void LiveSandbox::stop() {
-    stopChild(pid_);
+    if (process_)
+        process_->stop(SIGTERM);
+    process_.reset();
 }
 
 void LiveServer::kill() {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGKILL);
-    waitExit(pid_, 5000);
-    pid_ = 0;
+    if (process_)
+        process_->stop(SIGKILL);
+    process_.reset();
+}
+
+bool LiveSandbox::start(const fs::path& dataDir) {
+    fs::create_directories(dataDir);
+    process_ = servertest::ServerProcess::sandbox(QV_SANDBOX_BINARY, {"--data-dir", dataDir.string()},
+                                                  (dataDir / "sandbox.log").string());
+    if (process_->start())
+        return true;
+    error_ = process_->error();
+    process_.reset();
+    return false;
+}
+
+void LiveSandbox::stop() {
+    if (process_)
+        process_->stop(SIGTERM);
+    process_.reset();
 }
 
 // ---- the suite --------------------------------------------------------------------------------

@@ -26,6 +26,8 @@ namespace engine::ui {
 class Text;
 }
 
+#include "server/ServerProcess.h"
+
 namespace screentest {
 
 // The running scene's screen layer of kind T (HomeScene, BaseScene, ...), or null.
@@ -43,7 +45,7 @@ T* runningScreen() {
 // The size of a text as drawn (its texture), or zero when it draws nothing.
 engine::Size renderedSize(engine::ui::Text* text);
 
-// The server binary, started and stopped by the suite.
+// The server binary, started and stopped by the suite (its log in its data folder).
 class LiveServer {
 public:
     // Starts the binary serving `contentDir` (the built content tree unless given), with
@@ -54,15 +56,13 @@ public:
     void stop();
     // Stops the server at once (SIGKILL), as if it vanished.
     void kill();
-    bool running() const { return pid_ > 0; }
-    int gamePort() const { return gamePort_; }
-    int httpPort() const { return httpPort_; }
+    bool running() const { return process_ != nullptr && process_->pid() > 0; }
+    int gamePort() const { return process_ ? process_->gamePort() : 0; }
+    int httpPort() const { return process_ ? process_->httpPort() : 0; }
     const std::string& error() const { return error_; }
 
 private:
-    int pid_ = 0;
-    int gamePort_ = 0;
-    int httpPort_ = 0;
+    std::unique_ptr<servertest::ServerProcess> process_;
     std::string error_;
 };
 
@@ -71,14 +71,13 @@ class LiveSandbox {
 public:
     bool start(const std::filesystem::path& dataDir);
     void stop();
-    int port() const { return port_; }
-    int pid() const { return pid_; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return process_ ? process_->httpPort() : 0; }
+    int pid() const { return process_ ? process_->pid() : 0; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port()); }
     const std::string& error() const { return error_; }
 
 private:
-    int pid_ = 0;
-    int port_ = 0;
+    std::unique_ptr<servertest::ServerProcess> process_;
     std::string error_;
 };
 
