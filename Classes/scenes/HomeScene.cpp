@@ -666,6 +666,9 @@ void HomeScene::__receiveFreeCharge(Ref* object) {
     auto* charge = static_cast<msocket::FreeChargeResponse*>(object);
     BusyDialog::hide();
     if (!charge->success) {
+        // A refused share claim is over too: the next reconnection does not ask again.
+        if (_pendingReward == REWARD_SHARE)
+            __shareClaimSettled();
         __showInfoDialog(charge->message);
         return;
     }
@@ -696,6 +699,7 @@ void HomeScene::__receiveFreeCharge(Ref* object) {
             break;
         }
         case REWARD_SHARE:
+            __shareClaimSettled();
             user->rewardShareOffered -= 1;
             if (user->rewardShareOffered < 1) {
                 if (_shareAmount != nullptr)
@@ -713,6 +717,17 @@ void HomeScene::__receiveFreeCharge(Ref* object) {
             break;
         default:
             break;
+    }
+}
+
+// One share is claimed once: the flag that made the reconnection claim it goes back to "nothing
+// waits", so a later reconnection (after an advertisement, say) does not claim it again.
+void HomeScene::__shareClaimSettled() {
+    _pendingReward = REWARD_NONE;
+    UserDefault& store = UserDefault::shared();
+    if (store.getIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 0) == 1) {
+        store.setIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 0);
+        store.flush();
     }
 }
 

@@ -107,6 +107,7 @@ private:
     void __receiveAdmobInterstitialDidClosed(engine::Ref*);
     void __receiveAvatarChangeEvent(engine::Ref*);
     void __receiveFreeCharge(engine::Ref* response);
+    void __shareClaimSettled();
     void __claimRewardsAfterReconnection();
     void __startLikeFlow();
     void __startShareFlow();

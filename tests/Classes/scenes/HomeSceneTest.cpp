@@ -387,6 +387,19 @@ TEST_F(HomeTest, ShareIsClaimedAfterComingBackAndAFailedShareChangesNothing) {
     EXPECT_EQ(user->rewardShareOffered, 0);
     EXPECT_EQ(textOf("share/Text_7"), "More games");
     EXPECT_FALSE(isShown(find("share/Text_10")));
+    EXPECT_EQ(engine::UserDefault::shared().getIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 0), 0);
+
+    // One share is paid once: the next time the game comes back claims nothing more.
+    ASSERT_TRUE(driver.tap("confirmbtn", 5)) << driver.failure();
+    const int claims = countLogged("Data need send: {\"v\":\"200001");
+    const int replies = countLogged("Msg with Id: 3");
+    leaveAndComeBack();
+    ASSERT_TRUE(driver.waitUntil(
+        "the reconnection reply", [&] { return countLogged("Msg with Id: 3") > replies; }, 60))
+        << driver.failure();
+    advance(1);
+    EXPECT_EQ(countLogged("Data need send: {\"v\":\"200001"), claims);
+    EXPECT_FALSE(infoDialogSays("Thanks for sharing!"));
 }
 
 // A like sent in an earlier run (the flag is kept) that this screen does not wait for claims
