@@ -21,9 +21,10 @@ constexpr float HOME_SECONDS = 30.f;
 constexpr float DIALOG_SECONDS = 10.f;
 constexpr float GAME_START_SECONDS = 20.f;
 // A practice game is 90 seconds; a mission as long as the server's offer says (90 by default),
-// and the result comes a few seconds after.
+// and the result comes a few seconds after. Both stay inside the tests' bound on a whole run
+// (240 s), so a plan that cannot go on says where instead of being stopped.
 constexpr float PRACTICE_SECONDS = 150.f;
-constexpr float MISSION_SECONDS = 300.f;
+constexpr float MISSION_SECONDS = 180.f;
 // How long the player reads a question before answering.
 constexpr float READ_SECONDS = 1.5f;
 // A guide: the screen's intro (2.8 s), then each step's animation (the question's is 2.2 s).
