@@ -18,6 +18,7 @@
 #include "engine/ui/Helper.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
+#include "plugins/AvatarFBLoader.h"
 #include "plugins/FacebookHelper.h"
 #include "plugins/SocialPlugin.h"
 #include "scenes/InviteScene.h"
@@ -179,11 +180,17 @@ TEST_F(InviteTest, NoFriendsLeaveEverythingOff) {
 TEST_F(InviteTest, OddNamesAndPicturesStayInsideTheCacheFolder) {
     openInvitations("edge@sandbox.test");
     EXPECT_EQ(screen()->shownRows(), 7);
-    // Every picture request has ended: good, redirected, refused, not a picture.
+    // Every friend's picture request has ended: good, redirected, refused, not a picture. (The
+    // player's own photo is downloaded too, so the results are counted friend by friend.)
     ASSERT_TRUE(driver.waitUntil("the pictures", [&] {
-        return countLogged("Save image to file success") + countLogged("Can not Save image") +
-                   countLogged("Download failed") >=
-               7;
+        for (qozuser::FacebookUserData* f : qozuser::FacebookHelper::shared()->getInvitableList()) {
+            const std::string path = AvatarFBLoader::relativePathFor(f->inviteId);
+            if (countLogged("Save image to file success", path) + countLogged("Can not Save image", path) +
+                    countLogged("Download failed", path) ==
+                0)
+                return false;
+        }
+        return true;
     })) << driver.failure();
     advance(0.5f);
     screenshot("invite-edge");

@@ -297,10 +297,14 @@ bool ScreenTest::logged(const std::string& part) {
 }
 
 int ScreenTest::countLogged(const std::string& part) {
+    return countLogged(part, "");
+}
+
+int ScreenTest::countLogged(const std::string& part, const std::string& alsoPart) {
     std::lock_guard<std::mutex> lock(logMutex_);
     int count = 0;
     for (const std::string& line : logLines_)
-        if (line.find(part) != std::string::npos)
+        if (line.find(part) != std::string::npos && line.find(alsoPart) != std::string::npos)
             ++count;
     return count;
 }

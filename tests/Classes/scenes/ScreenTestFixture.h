@@ -104,6 +104,8 @@ protected:
     void screenshot(const std::string& name);
     bool logged(const std::string& part);
     int countLogged(const std::string& part);
+    // Log lines holding both parts.
+    int countLogged(const std::string& part, const std::string& alsoPart);
     // Puts a player on the device as a previous run would have left it.
     void storeAccount(int languageId, int loginType);
     // Installs the content of a language into the writable folder, as a previous run would have.
