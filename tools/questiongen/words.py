@@ -15,7 +15,7 @@ import re
 POS_FILES = {"n": "noun", "v": "verb", "a": "adj"}
 MAX_DEFINITION = 90
 # Dictionary phrasings that read stiffly in a question, and how the question says them.
-REWORDED = {"without specification": "not saying which"}
+REWORDED = {re.compile(r"without specif\w*ion\b"): "not saying which"}
 
 
 def read_definitions(dict_dir, pos):
@@ -36,7 +36,7 @@ def read_definitions(dict_dir, pos):
             related = {fields[at + 2 + 4 * i] for i in range(pointers) if fields[at + 1 + 4 * i] in ("&", "^")}
             definition = gloss.split(";")[0].strip().strip('"').strip()
             for stiff, plain in REWORDED.items():
-                definition = definition.replace(stiff, plain)
+                definition = stiff.sub(plain, definition)
             out[fields[0]] = (synset_words, definition, fields[1], related, capitalised)
     return out
 
