@@ -222,4 +222,30 @@ private:
     int stopStatus_ = -1;
 };
 
+// The real quorvanta-sandbox on a free loopback port, its data folder and log in `scratch`.
+class SandboxProcess {
+public:
+    SandboxProcess(const std::string& binary, const std::string& scratch) {
+        child_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{binary, "--port", "0", "--data-dir", scratch + "/sandbox"},
+            std::map<std::string, std::string>{}, scratch + "/sandbox.log");
+        const std::smatch port = child_->waitForLine(std::regex("listening http=(\\d+)\n"), std::chrono::seconds(20));
+        if (port.size() == 2) port_ = std::stoi(port[1]);
+    }
+    ~SandboxProcess() { stop(); }
+    void stop() {
+        if (!child_) return;
+        child_->terminate();
+        child_->wait(std::chrono::seconds(10));
+        child_.reset();
+    }
+    bool running() const { return port_ > 0 && child_ != nullptr; }
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    std::unique_ptr<ChildProcess> child_;
+    int port_ = 0;
+};
+
 }  // namespace integration

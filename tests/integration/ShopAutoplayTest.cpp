@@ -27,11 +27,9 @@ TEST(ShopAutoplay, BuysOnePackGrantedOnce) {
         (std::filesystem::temp_directory_path() / ("qv-shop-autoplay-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch + "/client");
-    ChildProcess sandbox({QV_SANDBOX_BINARY, "--port", "0", "--data-dir", scratch + "/sandbox"}, {},
-                         scratch + "/sandbox.log");
-    const std::smatch port = sandbox.waitForLine(std::regex("listening http=(\\d+)\n"), std::chrono::seconds(20));
-    ASSERT_EQ(port.size(), 2u) << "the sandbox did not start";
-    const std::string sandboxUrl = "http://127.0.0.1:" + std::string(port[1]);
+    SandboxProcess sandbox(QV_SANDBOX_BINARY, scratch);
+    ASSERT_TRUE(sandbox.running()) << "the sandbox did not start";
+    const std::string sandboxUrl = sandbox.url();
     ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW, {"--sandbox-url", sandboxUrl});
     ASSERT_TRUE(server.running());
 
@@ -58,7 +56,6 @@ TEST(ShopAutoplay, BuysOnePackGrantedOnce) {
     waiting << receipts.rdbuf();
     EXPECT_EQ(waiting.str(), "") << "no receipt left waiting";
     server.stop();
-    sandbox.terminate();
-    sandbox.wait(std::chrono::seconds(10));
+    sandbox.stop();
     std::filesystem::remove_all(scratch);
 }

@@ -41,12 +41,10 @@ TEST(SocialAutoplay, SignsInInvitesTwoFriendsTakesTheRewardAndShares) {
         (std::filesystem::temp_directory_path() / ("qv-social-autoplay-" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch + "/client");
-    ChildProcess sandbox({QV_SANDBOX_BINARY, "--port", "0", "--data-dir", scratch + "/sandbox"}, {},
-                         scratch + "/sandbox.log");
-    const std::smatch port = sandbox.waitForLine(std::regex("listening http=(\\d+)\n"), std::chrono::seconds(20));
-    ASSERT_EQ(port.size(), 2u) << "the sandbox did not start";
-    const int sandboxPort = std::stoi(port[1]);
-    const std::string sandboxUrl = "http://127.0.0.1:" + std::to_string(sandboxPort);
+    SandboxProcess sandbox(QV_SANDBOX_BINARY, scratch);
+    ASSERT_TRUE(sandbox.running()) << "the sandbox did not start";
+    const int sandboxPort = sandbox.port();
+    const std::string sandboxUrl = sandbox.url();
     ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW, {"--sandbox-url", sandboxUrl});
     ASSERT_TRUE(server.running());
 
@@ -67,7 +65,6 @@ TEST(SocialAutoplay, SignsInInvitesTwoFriendsTakesTheRewardAndShares) {
     EXPECT_NE(log.find("social account"), std::string::npos) << "the social login was confirmed";
     EXPECT_NE(log.find("kind 6, 2 of 2 names confirmed, 200 coins"), std::string::npos) << log;
     server.stop();
-    sandbox.terminate();
-    sandbox.wait(std::chrono::seconds(10));
+    sandbox.stop();
     std::filesystem::remove_all(scratch);
 }
