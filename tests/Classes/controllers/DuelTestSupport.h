@@ -44,22 +44,30 @@ inline std::string readable(std::string text) {
     return text;
 }
 
+// A fresh 480 × 800 screen on the headless backend: the director and the input reset, the log
+// into `lines`, a scratch writable folder named after `tag`, and the content's layouts and
+// pictures on the search paths. Returns the writable folder.
+inline std::filesystem::path startHeadlessScreen(std::vector<std::string>& lines, const std::string& tag) {
+    engine::setLogToStderr(false);
+    engine::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    engine::Director::shared().reset();
+    engine::InputDispatcher::shared().reset();
+    engine::Director::shared().setFrameSize(engine::Size(480, 800));
+    engine::Director::shared().setDesignResolutionSize(480, 800, engine::ResolutionPolicy::FIXED_HEIGHT);
+    const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
+    const std::filesystem::path writable =
+        std::filesystem::temp_directory_path() / ("qv-" + tag + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(writable);
+    auto& files = engine::FileUtils::shared();
+    files.setWritablePath(writable.string() + "/");
+    files.setSearchPaths({(repo / "content/client/view").string() + "/", (repo / "content/client/res").string() + "/"});
+    return writable;
+}
+
 class DuelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::setLogToStderr(false);
-        engine::setLogSink([this](const std::string& line) { logLines.push_back(line); });
-        engine::Director::shared().reset();
-        engine::InputDispatcher::shared().reset();
-        engine::Director::shared().setFrameSize(engine::Size(480, 800));
-        engine::Director::shared().setDesignResolutionSize(480, 800, engine::ResolutionPolicy::FIXED_HEIGHT);
-        const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
-        writable = std::filesystem::temp_directory_path() / ("qv-duel-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(writable);
-        auto& files = engine::FileUtils::shared();
-        files.setWritablePath(writable.string() + "/");
-        files.setSearchPaths(
-            {(repo / "content/client/view").string() + "/", (repo / "content/client/res").string() + "/"});
+        writable = startHeadlessScreen(logLines, "duel");
         for (const char* sheet : {"home.plist", "chat.plist", "profile.plist", "finding.plist", "coin_anim.plist"}) {
             engine::SpriteFrameCache::shared().addSpriteFramesWithFile(sheet);
         }

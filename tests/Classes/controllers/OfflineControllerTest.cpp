@@ -49,20 +49,11 @@ constexpr long ME = 1001;
 class OfflineControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::setLogToStderr(false);
-        engine::setLogSink([this](const std::string& line) { logLines.push_back(line); });
-        engine::Director::shared().reset();
-        engine::InputDispatcher::shared().reset();
-        engine::Director::shared().setFrameSize(engine::Size(480, 800));
-        engine::Director::shared().setDesignResolutionSize(480, 800, engine::ResolutionPolicy::FIXED_HEIGHT);
+        writable = dueltest::startHeadlessScreen(logLines, "offline");
         const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
-        writable = std::filesystem::temp_directory_path() / ("qv-offline-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(writable);
-        auto& files = engine::FileUtils::shared();
-        files.setWritablePath(writable.string() + "/");
-        files.setSearchPaths({(repo / "content/client/view").string() + "/",
-                              (repo / "content/client/res").string() + "/",
-                              (repo / "content/client/language").string() + "/"});
+        auto paths = engine::FileUtils::shared().getSearchPaths();
+        paths.push_back((repo / "content/client/language").string() + "/");
+        engine::FileUtils::shared().setSearchPaths(paths);
         engine::UserDefault::shared().reload();
         engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_OFFLINE.key, false);
         engine::SpriteFrameCache::shared().addSpriteFramesWithFile("home.plist");
