@@ -186,7 +186,15 @@ void MissionController::__receiveResponse(msocket::IResponse* response) {
             correctAnswerText = end->rightAnswer >= 0 && end->rightAnswer < static_cast<int>(question->answers.size())
                                     ? question->answers[end->rightAnswer]
                                     : std::string();
-            responseState = JUDGE;
+            // The end judges the open question. When the last one was judged already and the
+            // next is not on screen yet (asked for, or still coming), nothing is left to judge:
+            // a second verdict would be of the wrong question, and JUDGE over a judgement
+            // already acted upon would be swallowed by the one-slot mailbox, so the game would
+            // never end. During the verdict's animation (JUDGE) the screen's request for the
+            // next question finds `finished` and ends it.
+            const bool nextQuestionAwaited =
+                waitingForQuestion || (responseState != JUDGE && !pendingQuestion->answers.empty());
+            responseState = nextQuestionAwaited || question->answers.empty() ? END_GAME : JUDGE;
             return;
         }
         case msocket::SyncTimeResponse::CODE:

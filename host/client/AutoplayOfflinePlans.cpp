@@ -96,8 +96,8 @@ AutoplayPlan offlinePlan(const char* homeButton, const char* screenName, float p
         return plan;
     }
     // A mission has no guide. A lost one brings an advertisement over its result; closing it
-    // takes the game to the background and back, and the rejoin that follows finds no game and
-    // goes home by itself. So: answer, close, or leave the result, until home comes either way.
+    // takes the game to the background and back, and the result stays. So: answer, close the
+    // advertisement, or leave the result, until home comes.
     std::vector<std::string> choices = ANSWERS;
     choices.push_back("backbtn");
     plan.push_back(AutoplayStep::answerUntilScreen(screenName, choices, "Home", playSeconds));

@@ -404,6 +404,46 @@ TEST_F(MissionControllerTest, ATimeOutIsJudgedOnce) {
     }
 }
 
+// The mission's end coming after the last answer was judged, before the next question shows:
+// there is no open answer left, so the game ends without a second verdict, and the end is
+// never lost, wherever in that gap it lands (during the verdict's animation, or in the frames
+// after the screen asked for the next question and before it showed).
+TEST_F(MissionControllerTest, AnEndBetweenAVerdictAndTheNextQuestionEndsTheGame) {
+    struct Case {
+        const char* when;
+        bool afterTheScreenAskedForTheNext;
+    };
+    for (const Case c : {Case{"during the verdict", false}, Case{"once the next one is asked for", true}}) {
+        SCOPED_TRACE(c.when);
+        logLines.clear();
+        mission = MissionController::create();
+        show(mission, "Mission");
+        ASSERT_TRUE(tickUntil(Scene::STARTED));
+        deliver(question(1, {"a", "b", "c", "d"}));
+        ASSERT_TRUE(tickUntil(Scene::COMPLETE_SHOW_QUESTION));
+        tap("a");
+        deliver(question(2, {"e", "f", "g", "h"}, 1, 0));
+        tick(2);
+        ASSERT_EQ(screen->getGameState(), Scene::WRONGED_ANSWER);
+        if (c.afterTheScreenAskedForTheNext) {
+            // Small frames, so the end lands between the screen's request and the mailbox's
+            // next reading.
+            int frames = 0;
+            while (!(mission->responseState == MissionController::SHOW_PENDING &&
+                     mission->handledState != MissionController::SHOW_PENDING) &&
+                   frames++ < 2000)
+                engine::Director::shared().mainLoop(0.005f);
+            ASSERT_EQ(mission->responseState, MissionController::SHOW_PENDING);
+        }
+        deliver(end(false, 3));
+        ASSERT_TRUE(tickUntil(Scene::GAME_OVERED, 100));
+        EXPECT_EQ(countEntered("Wrong answer"), 1);
+        EXPECT_EQ(countEntered("Show Question"), 1);
+        EXPECT_EQ(screen->getQuestionNumber(), 1);
+        EXPECT_FALSE(mission->missionWon);
+    }
+}
+
 TEST_F(MissionControllerTest, ARejoinRestoresTheServersViewOfTheGame) {
     ASSERT_TRUE(tickUntil(Scene::STARTED));
     deliver(question(1, {"a", "b", "c", "d"}));
