@@ -18,6 +18,13 @@ function(qv_add_gtest name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(QV_TEST_UNITY_BATCH GREATER 0)
+    # Test files compiled a few at a time, so GoogleTest and the shared fixtures are parsed and
+    # instantiated once per batch. Each file's helpers in its anonymous namespace then share a
+    # translation unit with its neighbours', so their names must differ across a folder.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

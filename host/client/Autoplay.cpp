@@ -118,64 +118,76 @@ private:
     std::mt19937 random_{std::random_device{}()};
 };
 
+// A step of `kind` with its common fields; the factories below add the rest.
+AutoplayStep makeStep(AutoplayStep::Kind kind, std::string screen, std::string path, float timeoutSeconds,
+                      std::string other = {}) {
+    AutoplayStep step;
+    step.kind = kind;
+    step.screen = std::move(screen);
+    step.path = std::move(path);
+    step.timeoutSeconds = timeoutSeconds;
+    step.other = std::move(other);
+    return step;
+}
+
 }  // namespace
 
 AutoplayStep AutoplayStep::answerUntilScreen(std::string screen, std::vector<std::string> choices, std::string until,
                                              float timeoutSeconds) {
-    AutoplayStep step{Kind::ANSWER_UNTIL_SCREEN, std::move(screen), "", timeoutSeconds};
+    AutoplayStep step = makeStep(Kind::ANSWER_UNTIL_SCREEN, std::move(screen), "", timeoutSeconds);
     step.choices = std::move(choices);
     step.until = std::move(until);
     return step;
 }
 
 AutoplayStep AutoplayStep::reportLine(std::function<std::string()> report) {
-    AutoplayStep step{Kind::REPORT, "", "", 0.f};
+    AutoplayStep step = makeStep(Kind::REPORT, "", "", 0.f);
     step.report = std::move(report);
     return step;
 }
 
 AutoplayStep AutoplayStep::awaitScreen(std::string screen, float timeoutSeconds) {
-    return {Kind::AWAIT_SCREEN, std::move(screen), "", timeoutSeconds};
+    return makeStep(Kind::AWAIT_SCREEN, std::move(screen), "", timeoutSeconds);
 }
 
 AutoplayStep AutoplayStep::tap(std::string screen, std::string path, float timeoutSeconds) {
-    return {Kind::TAP, std::move(screen), std::move(path), timeoutSeconds};
+    return makeStep(Kind::TAP, std::move(screen), std::move(path), timeoutSeconds);
 }
 
 AutoplayStep AutoplayStep::tapUnlessScreen(std::string path, std::string screen, float timeoutSeconds) {
-    return {Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds};
+    return makeStep(Kind::TAP_UNLESS_SCREEN, std::move(screen), std::move(path), timeoutSeconds);
 }
 
 AutoplayStep AutoplayStep::tapUnlessShown(std::string path, std::string other, std::string screen,
                                           float timeoutSeconds) {
-    return {Kind::TAP_UNLESS_SHOWN, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
+    return makeStep(Kind::TAP_UNLESS_SHOWN, std::move(screen), std::move(path), timeoutSeconds, std::move(other));
 }
 
 AutoplayStep AutoplayStep::waitUntil(std::string what, std::function<bool()> condition, float timeoutSeconds) {
-    AutoplayStep step{Kind::WAIT_UNTIL, "", std::move(what), timeoutSeconds};
+    AutoplayStep step = makeStep(Kind::WAIT_UNTIL, "", std::move(what), timeoutSeconds);
     step.condition = std::move(condition);
     return step;
 }
 
 AutoplayStep AutoplayStep::call(std::string what, std::function<void()> action) {
-    AutoplayStep step{Kind::CALL, "", std::move(what), 0.f};
+    AutoplayStep step = makeStep(Kind::CALL, "", std::move(what), 0.f);
     step.action = std::move(action);
     return step;
 }
 
 AutoplayStep AutoplayStep::tapAny(std::string screen, std::string path, std::string other, float timeoutSeconds) {
-    return {Kind::TAP_ANY, std::move(screen), std::move(path), timeoutSeconds, std::move(other)};
+    return makeStep(Kind::TAP_ANY, std::move(screen), std::move(path), timeoutSeconds, std::move(other));
 }
 
 AutoplayStep AutoplayStep::snapshot(std::string screen, std::string name, float settleSeconds) {
-    AutoplayStep step{Kind::SNAPSHOT, std::move(screen), std::move(name), 30.f};
+    AutoplayStep step = makeStep(Kind::SNAPSHOT, std::move(screen), std::move(name), 30.f);
     step.settleSeconds = settleSeconds;
     return step;
 }
 
 AutoplayStep AutoplayStep::tapAnyUntil(std::string screen, std::vector<std::string> choices, float readSeconds,
                                        std::string untilPath, float timeoutSeconds) {
-    AutoplayStep step{Kind::TAP_ANY_UNTIL, std::move(screen), std::move(untilPath), timeoutSeconds};
+    AutoplayStep step = makeStep(Kind::TAP_ANY_UNTIL, std::move(screen), std::move(untilPath), timeoutSeconds);
     step.settleSeconds = readSeconds;
     step.choices = std::move(choices);
     return step;

@@ -26,8 +26,9 @@ TEST(ServerSocialReplies, Identity) {
         server::SocialIdentity identity = server::parseIdentity(c.status, c.body);
         EXPECT_EQ(identity.ok, c.ok) << c.body;
         EXPECT_EQ(identity.id, c.ok ? c.id : identity.id) << c.body;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(identity.error, c.error) << c.body;
+        }
     }
 }
 

@@ -402,7 +402,9 @@ TEST_F(ChanllengeControllerTest, ChatGoesToTheSendersSide) {
         PlayerWrapper* side = c.left ? play->getLeftPlayer() : play->getRightPlayer();
         EXPECT_EQ(side->chatBubble->isVisible(), c.bubble) << c.text;
         EXPECT_EQ(side->emoticonSprite->isVisible(), !c.bubble) << c.text;
-        if (c.bubble) EXPECT_EQ(side->chatText->getString(), c.text);
+        if (c.bubble) {
+            EXPECT_EQ(side->chatText->getString(), c.text);
+        }
     }
     duel->excuteChat("a\\b|c");
     EXPECT_EQ(requests.back().substr(0, 8), "1300|77,");

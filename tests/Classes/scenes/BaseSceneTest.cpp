@@ -123,11 +123,14 @@ TEST_F(ScreenTest, EachConnectionPayloadReachesItsHandlerOnlyWhileTheScreenIsSho
         // payloads and reports changes of its own from its threads, at any moment: those are
         // the only other calls.
         const std::vector<std::string> since(calls.begin() + static_cast<long>(before), calls.end());
-        if (c.handler != nullptr)
+        if (c.handler != nullptr) {
             EXPECT_NE(std::find(since.begin(), since.end(), c.handler), since.end());
-        for (const std::string& call : since)
-            if (c.handler == nullptr || call != c.handler)
+        }
+        for (const std::string& call : since) {
+            if (c.handler == nullptr || call != c.handler) {
                 EXPECT_EQ(call.rfind("socket ", 0), 0u) << call;
+            }
+        }
     }
 
     // Once another screen has replaced it, the old one hears nothing.

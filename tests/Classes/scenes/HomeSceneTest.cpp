@@ -37,11 +37,6 @@ HomeScene* homeLayer() {
     return runningScreen<HomeScene>();
 }
 
-std::string textOf(const std::string& path) {
-    auto* text = dynamic_cast<engine::ui::Text*>(find(path));
-    return text != nullptr ? text->getString() : "<no text " + path + ">";
-}
-
 class HomeTest : public ScreenTest {
 protected:
     void SetUp() override {
@@ -105,8 +100,9 @@ TEST_F(HomeTest, ShowsThePlayerTheServerLoggedIn) {
     EXPECT_EQ(user->gameId, -1);
     EXPECT_EQ(textOf("Text_3"), textformat::coins(user->me->coin));
     EXPECT_EQ(textOf("Text_11"), "LEVEL: " + std::to_string(user->level));
-    if (!user->me->name.empty())
+    if (!user->me->name.empty()) {
         EXPECT_EQ(textOf("Text_4"), user->me->name);
+    }
     EXPECT_EQ(textOf("Text_1"), "Duel");
     // A device account is offered more games, whatever the reward offers say.
     EXPECT_EQ(textOf("share/Text_7"), "More games");
@@ -485,8 +481,9 @@ TEST_P(HomeBackKeyTest, SecondPressWithinTheWindowEnds) {
     HomeScene* home = homeLayer();
     ASSERT_NE(home, nullptr);
     // A late second press only arms the exit again.
-    if (!GetParam().ends)
+    if (!GetParam().ends) {
         EXPECT_TRUE(home->isExitArmed());
+    }
     EXPECT_EQ(engine::automation::screen::currentName(), screens::HOME);
 }
 

@@ -11,19 +11,13 @@
 #include <vector>
 
 #include "base/widget/Theme.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path CLIENT = fs::path(QV_SOURCE_DIR) / "content/client";
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool inPalette(const rapidjson::Value& rgb) {
     if (!rgb.IsArray() || rgb.Size() < 3)
@@ -49,7 +43,7 @@ const std::string& allSheets() {
         std::string all;
         for (const auto& entry : fs::directory_iterator(CLIENT / "res"))
             if (entry.path().extension() == ".plist")
-                all += readAll(entry.path());
+                all += testfiles::readFile(entry.path());
         return all;
     }();
     return text;
@@ -94,7 +88,7 @@ TEST(LayoutTheme, EveryLayoutUsesThePaletteTheTypeScaleAndShippedPictures) {
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         rapidjson::Document document;
-        document.Parse(readAll(entry.path()).c_str());
+        document.Parse(testfiles::readFile(entry.path()).c_str());
         ASSERT_FALSE(document.HasParseError());
         Check check;
         check.node(document, "");

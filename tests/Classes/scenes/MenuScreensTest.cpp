@@ -110,11 +110,6 @@ std::vector<DuelOutcome> playDuels(int port, const std::vector<Seat>& seats) {
     return outcomes;
 }
 
-std::string textOf(const std::string& path) {
-    auto* text = dynamic_cast<engine::ui::Text*>(screen::find(path));
-    return text != nullptr ? text->getString() : "<no text " + path + ">";
-}
-
 std::string text(const char* key) {
     return LocalizedString(key);
 }

@@ -241,8 +241,9 @@ TEST_F(OnlineResultSceneTest, ChatShowsEachSenderOnItsSideAndTheOwnPickIsNotSent
         PlayerWrapper* side = c.left ? result->getLeftPlayer() : result->getRightPlayer();
         EXPECT_EQ(side->emoticonSprite->isVisible(), c.emoticon);
         EXPECT_EQ(side->chatBubble->isVisible(), !c.emoticon);
-        if (!c.emoticon)
+        if (!c.emoticon) {
             EXPECT_LE(side->chatText->getString().size(), PlayerWrapper::CHAT_MAX_BYTES + 3);
+        }
     }
     // A failed chat is not shown.
     auto* failed = new msocket::ChatResponse();

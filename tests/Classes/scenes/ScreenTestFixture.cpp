@@ -314,6 +314,11 @@ engine::Size renderedSize(engine::ui::Text* text) {
     return texture ? texture->getContentSize() : engine::Size();
 }
 
+std::string textOf(const std::string& path) {
+    auto* text = dynamic_cast<engine::ui::Text*>(engine::automation::screen::find(path));
+    return text != nullptr ? text->getString() : "<no text " + path + ">";
+}
+
 void ScreenTest::enableGuides(std::initializer_list<const char*> keys) {
     engine::UserDefault& store = engine::UserDefault::shared();
     if (keys.size() == 0) {

@@ -44,6 +44,8 @@ T* runningScreen() {
 
 // The size of a text as drawn (its texture), or zero when it draws nothing.
 engine::Size renderedSize(engine::ui::Text* text);
+// The string of the text node at `path` on the running screen, or a "<no text PATH>" marker.
+std::string textOf(const std::string& path);
 
 // The server binary, started and stopped by the suite (its log in its data folder).
 class LiveServer {

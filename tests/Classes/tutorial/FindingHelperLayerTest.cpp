@@ -18,7 +18,7 @@
 namespace duelguide {
 namespace {
 
-using Step = FindingHelperLayer::Step;
+using FindingStep = FindingHelperLayer::Step;
 using engine::automation::screen::find;
 using engine::automation::screen::isShown;
 
@@ -34,7 +34,7 @@ protected:
             guide = findInScene<FindingHelperLayer>();
             return guide != nullptr;
         })) << driver.failure();
-        ASSERT_NO_FATAL_FAILURE(untilWaiting(guide, Step::TIME));
+        ASSERT_NO_FATAL_FAILURE(untilWaiting(guide, FindingStep::TIME));
     }
 
     // The lit window's centre sits on the control's centre (world space, within a point).
@@ -78,7 +78,7 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
     EXPECT_EQ(finding->getTitleText()->getString(), LocalizedString("FINDING_TITLE_WHEN_FINDING"));
     EXPECT_TRUE(guide->isWaitingForTap());
 
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", Step::BACK));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", FindingStep::BACK));
     EXPECT_FALSE(find("timenode")->isVisible());
     ASSERT_EQ(guide->getWindows().size(), 1u);
     expectLitOver(guide->getWindows()[0], finding->getBackButton());
@@ -87,7 +87,7 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
 
     // The staged match: the made-up opponent's card, the coin flight and the pot, and the local
     // player's own coins only shown.
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", Step::COIN));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", FindingStep::COIN));
     auto* user = qozuser::UserData::shared();
     EXPECT_EQ(user->opponent->name, FindingHelperLayer::STAGED_NAME);
     EXPECT_EQ(finding->getOpponentInfo().name->getString(), "Other Player");
@@ -104,11 +104,11 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
     EXPECT_EQ(runningName(), screens::FINDING) << "the staged match opens no duel";
 
     // The last card waits for one of its buttons: a tap elsewhere leaves it as it is.
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", Step::END));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", FindingStep::END));
     EXPECT_TRUE(isShown(find("moretutbtn")));
     ASSERT_TRUE(driver.tap("guidelo")) << driver.failure();
     advance(1);
-    EXPECT_EQ(guide->getStep(), Step::END);
+    EXPECT_EQ(guide->getStep(), FindingStep::END);
     EXPECT_TRUE(guide->isWaitingForTap());
     shot("end");
 
@@ -135,7 +135,7 @@ TEST_F(FindingHelperLayerTest, TheBackKeyEndsTheGuideEvenWhileAStepAnimates) {
     ASSERT_NO_FATAL_FAILURE(openGuide());
     ASSERT_TRUE(driver.tap("guidelo")) << driver.failure();
     advance(FRAME);
-    ASSERT_EQ(guide->getStep(), Step::BACK);
+    ASSERT_EQ(guide->getStep(), FindingStep::BACK);
     ASSERT_FALSE(guide->isWaitingForTap());
     ASSERT_TRUE(driver.key(engine::EventKeyboard::KeyCode::KEY_BACK)) << driver.failure();
     ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
@@ -161,7 +161,7 @@ TEST_F(FindingHelperLayerTest, AReconnectionDuringTheGuideStartsNoSearch) {
     EXPECT_EQ(countLogged("Data need send"), sent);
     EXPECT_EQ(runningName(), screens::FINDING);
     EXPECT_EQ(finding->getTitleText()->getString(), LocalizedString("FINDING_TITLE_WHEN_FINDING"));
-    EXPECT_EQ(guide->getStep(), Step::TIME);
+    EXPECT_EQ(guide->getStep(), FindingStep::TIME);
 }
 
 TEST_F(FindingHelperLayerTest, TheGuideDialogsReplayShowsTheGuideAgainAndIsClearedByItsEnd) {
@@ -174,7 +174,7 @@ TEST_F(FindingHelperLayerTest, TheGuideDialogsReplayShowsTheGuideAgainAndIsClear
         guide = findInScene<FindingHelperLayer>();
         return guide != nullptr;
     })) << driver.failure();
-    ASSERT_NO_FATAL_FAILURE(untilWaiting(guide, Step::TIME));
+    ASSERT_NO_FATAL_FAILURE(untilWaiting(guide, FindingStep::TIME));
     ASSERT_TRUE(driver.tap("closebtn")) << driver.failure();
     ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
     EXPECT_FALSE(qozuser::UserData::shared()->forceFindingTutorial);

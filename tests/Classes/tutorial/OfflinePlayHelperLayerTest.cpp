@@ -40,7 +40,7 @@ struct GuideStep {
     const char* key;
     const char* lit;  // the control under the open window, or null: no window
 };
-const GuideStep STEPS[] = {
+const GuideStep OFFLINE_GUIDE_STEPS[] = {
     {"totaltimenode", "Text_2", "TUT_PRATICE_TIME_FOR_MATCH", "Panel_1"},
     {"rightansnode", "Text_3", "TUT_PRATICE_CORRECT_QUESTION_NUMBER", "right_ans_bg_1"},
     {"intronode", "Text_4", "TUT_PRATICE_INTRO", "Panel_3"},
@@ -193,8 +193,8 @@ TEST_P(GuideInLanguage, StepsByTapsInOrderThenContinuePlaysTheGame) {
     EXPECT_EQ(screen->getGameState(), Scene::COMPLETE_INIT);
     EXPECT_EQ(screen->getGameTimeLeft(), IController::PLAY_TIME);
 
-    for (size_t i = 0; i < std::size(STEPS); ++i) {
-        const GuideStep& step = STEPS[i];
+    for (size_t i = 0; i < std::size(OFFLINE_GUIDE_STEPS); ++i) {
+        const GuideStep& step = OFFLINE_GUIDE_STEPS[i];
         SCOPED_TRACE(step.node);
         ASSERT_TRUE(waitForStep(step.node)) << driver.failure();
         EXPECT_EQ(shownStep(), step.node);
@@ -226,8 +226,8 @@ TEST_P(GuideInLanguage, StepsByTapsInOrderThenContinuePlaysTheGame) {
         ASSERT_TRUE(tapGuide());
         advance(ScreenTest::FRAME * 3);
         tapGuide();
-        ASSERT_TRUE(waitForStep(STEPS[i + 1].node)) << driver.failure();
-        EXPECT_EQ(shownStep(), STEPS[i + 1].node);
+        ASSERT_TRUE(waitForStep(OFFLINE_GUIDE_STEPS[i + 1].node)) << driver.failure();
+        EXPECT_EQ(shownStep(), OFFLINE_GUIDE_STEPS[i + 1].node);
         EXPECT_EQ(layer->getStep(), static_cast<int>(i) + 2);
     }
     EXPECT_TRUE(storedFlag());

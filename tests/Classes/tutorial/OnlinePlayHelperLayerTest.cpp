@@ -22,7 +22,7 @@
 namespace duelguide {
 namespace {
 
-using Step = OnlinePlayHelperLayer::Step;
+using DuelStep = OnlinePlayHelperLayer::Step;
 using engine::automation::screen::find;
 using engine::automation::screen::isShown;
 
@@ -77,7 +77,7 @@ TEST_P(DuelGuideInBothLanguages, StepsByTapsShowTheScriptedQuestionAndTheBackBut
     const int sent = countLogged("Data need send");
     // Nothing of the guide before the start display has been drawn and the duel idles.
     EXPECT_EQ(guide->getStep(), HelperLayer::NONE);
-    ASSERT_NO_FATAL_FAILURE(untilWaiting(guide, Step::BASIC1));
+    ASSERT_NO_FATAL_FAILURE(untilWaiting(guide, DuelStep::BASIC1));
     {
         auto lock = controller->lockState();
         EXPECT_EQ(controller->getHandledState(), OnlineController::STARTGAME);
@@ -87,24 +87,24 @@ TEST_P(DuelGuideInBothLanguages, StepsByTapsShowTheScriptedQuestionAndTheBackBut
               LocalizedString("TUT_CHALLENGE_BASIC_NODE_1"));
     shot("basic1");
 
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::BASIC2));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", DuelStep::BASIC2));
     shot("basic2");
     // The points: both bars show how they fill while the step shows.
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::BASIC3));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", DuelStep::BASIC3));
     EXPECT_EQ(guide->getWindows().size(), 2u);
     ASSERT_TRUE(driver.waitUntil(
         "the point bars filling", [this] { return play->getLeftPlayer()->pointBar->getPercent() > 50; }, 3))
         << driver.failure();
     shot("basic3");
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::CHAT));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", DuelStep::CHAT));
     advance(0.5f);
     EXPECT_EQ(play->getLeftPlayer()->pointBar->getPercent(), 0) << "the bars stop with the points step";
     shot("chat");
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::INTRO));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", DuelStep::INTRO));
     shot("intro");
 
     // The question: the "ready" banner, then the scripted question with its clock running.
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::QUESTION, 15));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", DuelStep::QUESTION, 15));
     EXPECT_EQ(play->getQuestionText()->getString(), LocalizedString("TUT_CHALLENGE_QUESTION"));
     const char* answers[] = {"TUT_CHALLENGE_ANSWER_A", "TUT_CHALLENGE_ANSWER_B", "TUT_CHALLENGE_ANSWER_C",
                              "TUT_CHALLENGE_ANSWER_D"};
@@ -119,7 +119,7 @@ TEST_P(DuelGuideInBothLanguages, StepsByTapsShowTheScriptedQuestionAndTheBackBut
     EXPECT_EQ(play->getRemainingTime(), 0);
     EXPECT_TRUE(guide->isWaitingForTap());
 
-    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", Step::END_TUT));
+    ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "Panel_2", DuelStep::END_TUT));
     EXPECT_TRUE(guide->getWindows().empty());
     EXPECT_TRUE(isShown(find("backtutbtn")));
     EXPECT_EQ(static_cast<engine::ui::Text*>(find("Text_14"))->getString(),
@@ -128,7 +128,7 @@ TEST_P(DuelGuideInBothLanguages, StepsByTapsShowTheScriptedQuestionAndTheBackBut
     // The end step itself does nothing: the duel stays until the player leaves it.
     ASSERT_TRUE(driver.tap("Panel_2")) << driver.failure();
     advance(3);
-    EXPECT_EQ(guide->getStep(), Step::END);
+    EXPECT_EQ(guide->getStep(), DuelStep::END);
     EXPECT_EQ(runningName(), screens::ONLINE_PLAY);
     // No server was needed: nothing was sent and no network warning showed.
     EXPECT_EQ(countLogged("Data need send"), sent);
@@ -174,10 +174,10 @@ TEST_P(DuelGuideLeaves, ForHomeWithTheFlagCleared) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DuelGuideLeaves,
-                         ::testing::Values(LeaveCase{"CloseWhileTheFirstStepFadesIn", Step::BASIC1, false, false},
-                                           LeaveCase{"CloseWhileTheQuestionWaits", Step::QUESTION, true, false},
-                                           LeaveCase{"BackKeyWhileThePointsAnimate", Step::BASIC3, false, true},
-                                           LeaveCase{"BackKeyOnTheLastCard", Step::END_TUT, true, true}),
+                         ::testing::Values(LeaveCase{"CloseWhileTheFirstStepFadesIn", DuelStep::BASIC1, false, false},
+                                           LeaveCase{"CloseWhileTheQuestionWaits", DuelStep::QUESTION, true, false},
+                                           LeaveCase{"BackKeyWhileThePointsAnimate", DuelStep::BASIC3, false, true},
+                                           LeaveCase{"BackKeyOnTheLastCard", DuelStep::END_TUT, true, true}),
                          [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -196,9 +196,9 @@ TEST_F(DuelGuideWithoutServer, PlaysToTheEndWithoutWarnings) {
     ASSERT_TRUE(driver.waitUntil(
         "the guide's last card",
         [&] {
-            if (guide->isWaitingForTap() && guide->getStep() < Step::END_TUT)
+            if (guide->isWaitingForTap() && guide->getStep() < DuelStep::END_TUT)
                 engine::automation::screen::tapCentre(find("Panel_2"));
-            return guide->getStep() == Step::END_TUT && guide->isWaitingForTap();
+            return guide->getStep() == DuelStep::END_TUT && guide->isWaitingForTap();
         },
         60))
         << driver.failure();

@@ -19,15 +19,13 @@
 #include "engine/input/InputDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "support/TestFiles.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
 namespace desktoptest {
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testfiles::readFile;
 
 // Host settings that leave the machine alone: no connectivity watch, no haptic devices, and no
 // push token handed over.

@@ -70,7 +70,9 @@ TEST(ConnectionDeadlines, StalledSilentAndAnonymousConnectionsAreClosedEachByIts
         peer.connectedAt = peer.lastSent = Clock::now();
         peer.client = connectTo(server.gamePort());
         if (peer.logsIn) peer.lastSent = Clock::now();
-        if (peer.logsIn) ASSERT_TRUE(logIn(*peer.client, "deadline-" + std::to_string(++account))) << peer.name;
+        if (peer.logsIn) {
+            ASSERT_TRUE(logIn(*peer.client, "deadline-" + std::to_string(++account))) << peer.name;
+        }
         if (peer.sendsHalfFrame) {
             peer.lastSent = Clock::now();
             peer.client->sendRaw(PING_FRAME.substr(0, 7));
@@ -169,5 +171,7 @@ TEST(ServerStartUp, NetworkThreadsFollowTheUsableCpusAndTheSoftDescriptorLimitRi
     std::ifstream limits("/proc/" + std::to_string(server.pid()) + "/limits");
     std::string line;
     while (std::getline(limits, line))
-        if (line.rfind("Max open files", 0) == 0) EXPECT_NE(line.find("300                  300"), std::string::npos) << line;
+        if (line.rfind("Max open files", 0) == 0) {
+            EXPECT_NE(line.find("300                  300"), std::string::npos) << line;
+        }
 }

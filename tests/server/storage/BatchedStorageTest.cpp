@@ -13,19 +13,12 @@
 #include <random>
 #include <thread>
 
+#include "TempDatabase.h"
 #include "server/storage/BatchedStorage.h"
 
 using namespace server;
 
 namespace {
-
-std::string databasePath(const char* name) {
-    auto path =
-        std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + ".sqlite");
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(path.string() + suffix);
-    return path.string();
-}
 
 int64_t countOf(const std::string& path, const std::string& sql) {
     // A connection of its own: sees only what is committed.
@@ -44,7 +37,7 @@ int64_t countOf(const std::string& path, const std::string& sql) {
 class BatchedStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = databasePath("qv-batched");
+        path = tempDatabasePath("qv-batched");
         open();
     }
     void TearDown() override {

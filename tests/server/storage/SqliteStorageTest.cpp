@@ -4,17 +4,12 @@
 
 #include <filesystem>
 
+#include "TempDatabase.h"
 #include "server/storage/SqliteStorage.h"
 
 using namespace server;
 
 namespace {
-
-std::string databasePath(const char* name) {
-    auto path = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + ".sqlite");
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
-    return path.string();
-}
 
 class StorageTest : public ::testing::Test {
 protected:
@@ -28,7 +23,7 @@ protected:
 }  // namespace
 
 TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
-    std::string path = databasePath("qv-storage");
+    std::string path = tempDatabasePath("qv-storage");
     int64_t id = 0;
     {
         SqliteStorage storage(path);
@@ -170,7 +165,7 @@ TEST_F(StorageTest, MissionResultAndRewardGoTogether) {
 
 // A run that died mid-game leaves coins held; the next start gives each back once.
 TEST(SqliteStorageFile, CoinsHeldByGamesThatNeverSettledAreGivenBackOnceAfterACrash) {
-    std::string path = databasePath("qv-recovery");
+    std::string path = tempDatabasePath("qv-recovery");
     int64_t a = 0, b = 0, c = 0;
     {
         SqliteStorage storage(path);
@@ -211,7 +206,7 @@ TEST(SqliteStorageFile, CoinsHeldByGamesThatNeverSettledAreGivenBackOnceAfterACr
 
 // A database from before coins were held: its unsettled duel stakes are found from the ledger.
 TEST(SqliteStorageFile, StakesLeftUnsettledBeforeTheUpgradeAreHeldAndGivenBack) {
-    std::string path = databasePath("qv-upgrade");
+    std::string path = tempDatabasePath("qv-upgrade");
     int64_t a = 0, b = 0;
     {
         SqliteStorage storage(path);

@@ -4,6 +4,7 @@
 // they are looked up in the TSV sources by question id.
 
 #include "QuestionPack.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,6 @@ std::filesystem::path sourceRoot()
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
 }
 
-std::string readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct Bank {
     const char* name;
@@ -49,7 +45,7 @@ std::vector<Question> builtBank(const Bank& bank, int lang)
 {
     auto path = bank.built / "question" / (std::to_string(lang) + ".db");
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
-    ParseResult parsed = readQuestionFile(readAll(path));
+    ParseResult parsed = readQuestionFile(testfiles::readFile(path));
     for (const auto& problem : parsed.problems)
         ADD_FAILURE() << path << ":" << problem.line << ": " << problem.message;
     return parsed.questions;
@@ -57,7 +53,7 @@ std::vector<Question> builtBank(const Bank& bank, int lang)
 
 std::map<std::string, std::string> categoriesById(const Bank& bank, int lang)
 {
-    ParseResult source = parseTsv(readAll(bank.source / (std::to_string(lang) + ".tsv")));
+    ParseResult source = parseTsv(testfiles::readFile(bank.source / (std::to_string(lang) + ".tsv")));
     std::map<std::string, std::string> categories;
     for (size_t i = 0; i < source.questions.size(); ++i)
         categories[source.questions[i].id] = source.sources[i].category;

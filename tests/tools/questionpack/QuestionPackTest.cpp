@@ -1,4 +1,5 @@
 #include "QuestionPack.h"
+#include "support/TestFiles.h"
 
 #include "engine/base/Base64.h"
 
@@ -22,11 +23,6 @@ struct BadLine {
     const char* expected; // part of the message
 };
 
-std::string readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 } // namespace
 
@@ -176,7 +172,7 @@ TEST(QuestionPackCommand, BuildWritesNothingWhenTheSourceIsInvalid)
     err.clear();
     EXPECT_EQ(run({"build", tsv.string(), db.string()}, out, err), 0) << err;
     EXPECT_EQ(run({"dump", db.string(), dumped.string()}, out, err), 0) << err;
-    EXPECT_EQ(parseTsv(readAll(dumped)).questions, parseTsv(kGood).questions);
+    EXPECT_EQ(parseTsv(testfiles::readFile(dumped)).questions, parseTsv(kGood).questions);
 
     EXPECT_EQ(run({"build", tsv.string()}, out, err), 2); // missing output: usage
     EXPECT_EQ(run({"check", (dir / "missing.tsv").string()}, out, err), 1);

@@ -7,6 +7,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,8 @@ inline std::filesystem::path sourceRoot() {
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path();
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
+using testfiles::readFile;
+using testfiles::writeFile;
 
 class ContentFixture : public ::testing::Test {
 protected:
