@@ -25,6 +25,9 @@ function(qv_add_gtest name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
+  # The test drivers themselves need little optimisation; the libraries under test keep the
+  # build's. This cuts the Release build's time by a good part.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
