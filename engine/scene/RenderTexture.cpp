@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -76,12 +77,12 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool isRGB,
     bool saved = texture_->getImage().saveToFile(path, isRGB);
     if (!saved) log("RenderTexture: cannot save \"%s\"", path.c_str());
     if (callback) {
-        // The caller may drop its last reference in the callback; keep this alive until it ran.
+        // The caller may drop its last reference in the callback: this stays alive until the
+        // callback ran, or until the queued call is dropped unrun (a director reset at exit).
         retain();
-        Director::shared().getScheduler()->performFunctionInMainThread([this, callback = std::move(callback), path] {
-            callback(this, path);
-            release();
-        });
+        std::shared_ptr<RenderTexture> keep(this, [](RenderTexture* texture) { texture->release(); });
+        Director::shared().getScheduler()->performFunctionInMainThread(
+            [keep = std::move(keep), callback = std::move(callback), path] { callback(keep.get(), path); });
     }
     return saved;
 }

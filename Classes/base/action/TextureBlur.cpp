@@ -85,12 +85,11 @@ void TextureBlur::create(const std::string& imagePath, int /*radius*/, const std
     const engine::Size& size = sprite->getContentSize();
     engine::RenderTexture* target = engine::RenderTexture::create(int(size.width), int(size.height));
     if (!target) return;
-    target->retain();
     target->beginWithClear(0, 0, 0, 0);
     target->drawNode(sprite);
     target->end();
-    target->saveToFile(outputFile, true, [done = std::move(done)](engine::RenderTexture* rt, const std::string&) {
-        rt->release();
+    // The save keeps the target alive until its callback ran (or was dropped at exit).
+    target->saveToFile(outputFile, true, [done = std::move(done)](engine::RenderTexture*, const std::string&) {
         if (done) done();
     });
 }

@@ -111,6 +111,21 @@ TEST_F(LayerDraw, RenderTextureKeepsWhatWasDrawnAndSavesIt) {
     ASSERT_TRUE(saved.initWithImageFile(savedPath));
     EXPECT_EQ(saved.getWidth(), 40);
     EXPECT_EQ(saved.pixelAt(30, 5)[3], 255) << "saved without alpha";
+
+    // A save whose callback never runs (the director reset first, as at exit) lets the
+    // texture go all the same.
+    RenderTexture* unsaved = RenderTexture::create(8, 8);
+    ASSERT_NE(unsaved, nullptr);
+    unsaved->retain();
+    Director::shared().mainLoop(1.f / 60);  // only the test's reference is left
+    ASSERT_EQ(unsaved->getReferenceCount(), 1u);
+    bool dropped = true;
+    EXPECT_TRUE(unsaved->saveToFile("rt2.png", true, [&](RenderTexture*, const std::string&) { dropped = false; }));
+    EXPECT_EQ(unsaved->getReferenceCount(), 2u) << "kept alive for the callback";
+    Director::shared().reset();
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(unsaved->getReferenceCount(), 1u);
+    unsaved->release();
 }
 
 TEST_F(LayerDraw, CaptureScreenSavesTheRunningSceneAtTheFrameSize) {
