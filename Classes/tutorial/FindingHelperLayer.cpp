@@ -126,7 +126,7 @@ void FindingHelperLayer::showStep(int8_t step) {
 void FindingHelperLayer::__showStartGuide() {
     if (_window != nullptr) {
         const Rect area = timeArea();
-        _window->setPosition(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2);
+        _window->setPosition(centreOf(area));
         _window->setScale(0);
     }
     runStart({_closeButton}, [this] { requestStep(TIME); });

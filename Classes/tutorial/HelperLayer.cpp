@@ -162,11 +162,20 @@ Rect HelperLayer::areaOf(Node* control) const {
     return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
 }
 
-namespace {
-
-Vec2 centreOf(const Rect& area) {
-    return Vec2(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2);
+Vec2 HelperLayer::centreOf(const Rect& area) {
+    return Vec2(area.getMidX(), area.getMidY());
 }
+
+Rect HelperLayer::grown(const Rect& area, float left, float bottom, float right, float top) {
+    return Rect(area.origin.x - left, area.origin.y - bottom, area.size.width + left + right,
+                area.size.height + bottom + top);
+}
+
+Rect HelperLayer::pointAt(const Rect& area) {
+    return Rect(area.getMidX(), area.getMidY(), 0, 0);
+}
+
+namespace {
 
 Vec2 scaleFor(Sprite* window, const Rect& area) {
     const Size own = window->getContentSize();

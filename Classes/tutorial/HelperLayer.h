@@ -161,6 +161,11 @@ protected:
 
     // The rectangle of a control in the layer's space.
     engine::Rect areaOf(engine::Node* control) const;
+    // Window geometry: a rectangle's centre, the rectangle grown on each side, and a zero-sized
+    // rectangle at its centre (a window moved there shrinks into the control).
+    static engine::Vec2 centreOf(const engine::Rect& area);
+    static engine::Rect grown(const engine::Rect& area, float left, float bottom, float right, float top);
+    static engine::Rect pointAt(const engine::Rect& area);
     // The host screen as its own class, and one of its nodes by name (null when missing).
     template <typename Screen>
     Screen* hostAs() const {

@@ -118,8 +118,7 @@ void HomeHelperLayer::__explain(int8_t step) {
         const Rect area = areaOf(control);
         const Size size(area.size.width + 2 * RING_MARGIN, area.size.height + 2 * RING_MARGIN);
         // Converted now: the home screen may still be sliding in, which moves the world under both.
-        const Vec2 centre = _ring->getParent()->convertToNodeSpace(
-            convertToWorldSpace(Vec2(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2)));
+        const Vec2 centre = _ring->getParent()->convertToNodeSpace(convertToWorldSpace(centreOf(area)));
         Node* ring = _ring;
         ring->stopAllActions();
         ring->runAction(Sequence::create(

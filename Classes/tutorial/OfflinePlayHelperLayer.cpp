@@ -35,21 +35,6 @@ constexpr float END_CARD_FADE = 0.5f;
 constexpr float END_WAIT = 0.3f;
 constexpr float END_DIMMER_FADE = 0.3f;
 
-Rect grown(const Rect& area, float left, float bottom, float right, float top) {
-    return Rect(area.origin.x - left, area.origin.y - bottom, area.size.width + left + right,
-                area.size.height + bottom + top);
-}
-
-Vec2 centreOf(const Rect& area) {
-    return Vec2(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2);
-}
-
-// A zero-sized rectangle at the centre of `area`: a window moved there shrinks into the control.
-Rect pointAt(const Rect& area) {
-    const Vec2 centre = centreOf(area);
-    return Rect(centre.x, centre.y, 0, 0);
-}
-
 }  // namespace
 
 OfflinePlayHelperLayer* OfflinePlayHelperLayer::create(OfflinePlayScene* scene) {

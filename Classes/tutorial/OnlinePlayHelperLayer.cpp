@@ -1,7 +1,5 @@
 #include "tutorial/OnlinePlayHelperLayer.h"
 
-#include <algorithm>
-
 #include "GlobalNames.h"
 #include "base/widget/TintButton.h"
 #include "controllers/TutorialOnlineController.h"
@@ -77,24 +75,16 @@ Node* OnlinePlayHelperLayer::stepNode(int8_t step) const {
 
 Rect OnlinePlayHelperLayer::around(std::initializer_list<Node*> controls, float padding) const {
     bool any = false;
-    float left = 0, bottom = 0, right = 0, top = 0;
+    Rect all;
     for (Node* control : controls) {
         if (control == nullptr)
             continue;
-        const Rect r = areaOf(control);
-        if (!any) {
-            left = r.origin.x, bottom = r.origin.y, right = r.origin.x + r.size.width, top = r.origin.y + r.size.height;
-            any = true;
-            continue;
-        }
-        left = std::min(left, r.origin.x);
-        bottom = std::min(bottom, r.origin.y);
-        right = std::max(right, r.origin.x + r.size.width);
-        top = std::max(top, r.origin.y + r.size.height);
+        all = any ? all.unionWithRect(areaOf(control)) : areaOf(control);
+        any = true;
     }
     if (!any)
         return Rect(getContentSize().width / 2, getContentSize().height / 2, 0, 0);
-    return Rect(left - padding, bottom - padding, right - left + 2 * padding, top - bottom + 2 * padding);
+    return grown(all, padding, padding, padding, padding);
 }
 
 Rect OnlinePlayHelperLayer::playerArea(bool left) const {
@@ -160,7 +150,7 @@ void OnlinePlayHelperLayer::showStep(int8_t step) {
 void OnlinePlayHelperLayer::__showStartGuide() {
     if (_window != nullptr) {
         const Rect area = playerArea(true);
-        _window->setPosition(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2);
+        _window->setPosition(centreOf(area));
     }
     runStart({_closeButton}, [this] { requestStep(BASIC1); });
 }
@@ -175,7 +165,7 @@ void OnlinePlayHelperLayer::__showBasicGuide(int8_t step) {
             _secondWindow = addWindow(STENCIL);
             if (_secondWindow != nullptr) {
                 const Rect from = playerArea(false);
-                _secondWindow->setPosition(from.origin.x + from.size.width / 2, from.origin.y + from.size.height / 2);
+                _secondWindow->setPosition(centreOf(from));
             }
         }
         moveWindowOnto(_secondWindow, hostNode("Panel_6"));
@@ -202,12 +192,7 @@ void OnlinePlayHelperLayer::__showChatGuide() {
 void OnlinePlayHelperLayer::__showIntroGuide() {
     hidePreviousText(stepNode(CHAT));
     // Both players and the clock between them: the same questions for both.
-    const Rect left = playerArea(true), right = playerArea(false);
-    const float x0 = std::min(left.origin.x, right.origin.x);
-    const float y0 = std::min(left.origin.y, right.origin.y);
-    const float x1 = std::max(left.origin.x + left.size.width, right.origin.x + right.size.width);
-    const float y1 = std::max(left.origin.y + left.size.height, right.origin.y + right.size.height);
-    moveWindowTo(_window, Rect(x0, y0, x1 - x0, y1 - y0));
+    moveWindowTo(_window, playerArea(true).unionWithRect(playerArea(false)));
     if (_secondWindow != nullptr) {
         _secondWindow->stopAllActions();
         _secondWindow->setScale(0);

@@ -146,6 +146,19 @@ std::string currentName() {
     return running->getName();
 }
 
+Node* findIf(const std::function<bool(Node*)>& match) {
+    std::function<Node*(Node*)> below = [&](Node* node) -> Node* {
+        if (match(node))
+            return node;
+        for (Node* child : node->getChildren())
+            if (Node* found = below(child))
+                return found;
+        return nullptr;
+    };
+    Scene* running = Director::shared().getRunningScene();
+    return running != nullptr ? below(running) : nullptr;
+}
+
 Node* find(const std::string& path) {
     Director& director = Director::shared();
     if (Node* overlay = director.getNotificationNode()) {

@@ -36,6 +36,14 @@ namespace screen {
 std::string currentName();
 // The first node matching the path, or null.
 Node* find(const std::string& path);
+// The first node of the running scene (depth first, the scene itself included) that `match`
+// accepts, or null.
+Node* findIf(const std::function<bool(Node*)>& match);
+// The first node of kind T in the running scene (a screen layer, a guide over it), or null.
+template <typename T>
+T* findOfKind() {
+    return static_cast<T*>(findIf([](Node* node) { return dynamic_cast<T*>(node) != nullptr; }));
+}
 // Whether a tap at the node's centre would reach it now; when not, `why` says what stands in
 // the way ("hidden", "disabled", "covered", ...).
 bool isTouchable(Node* node, std::string* why = nullptr);

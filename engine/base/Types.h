@@ -40,6 +40,16 @@ struct Rect {
     constexpr float getMaxX() const { return origin.x + size.width; }
     constexpr float getMinY() const { return origin.y; }
     constexpr float getMaxY() const { return origin.y + size.height; }
+    constexpr float getMidX() const { return origin.x + size.width / 2; }
+    constexpr float getMidY() const { return origin.y + size.height / 2; }
+    // The smallest rectangle holding both.
+    constexpr Rect unionWithRect(const Rect& other) const {
+        const float left = getMinX() < other.getMinX() ? getMinX() : other.getMinX();
+        const float bottom = getMinY() < other.getMinY() ? getMinY() : other.getMinY();
+        const float right = getMaxX() > other.getMaxX() ? getMaxX() : other.getMaxX();
+        const float top = getMaxY() > other.getMaxY() ? getMaxY() : other.getMaxY();
+        return Rect(left, bottom, right - left, top - bottom);
+    }
     constexpr bool containsPoint(const Vec2& p) const {
         return p.x >= getMinX() && p.x <= getMaxX() && p.y >= getMinY() && p.y <= getMaxY();
     }

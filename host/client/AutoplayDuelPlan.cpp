@@ -26,23 +26,6 @@ constexpr float GUIDE_SECONDS = 60.f;
 // A guide's picture once its step's text has faded in.
 constexpr float GUIDE_SETTLE_SECONDS = 0.1f;
 
-template <typename T>
-T* findBelow(engine::Node* node) {
-    if (node == nullptr)
-        return nullptr;
-    if (auto* hit = dynamic_cast<T*>(node))
-        return hit;
-    for (engine::Node* child : node->getChildren())
-        if (T* hit = findBelow<T>(child))
-            return hit;
-    return nullptr;
-}
-
-template <typename T>
-T* running() {
-    return findBelow<T>(engine::Director::shared().getRunningScene());
-}
-
 bool settledOn(const char* name) {
     return screen::currentName() == name && !engine::Director::shared().isInTransition();
 }
@@ -65,8 +48,8 @@ AutoplayStep passFindingGuide() {
                 return true;
             if (!settledOn("Finding"))
                 return false;
-            FindingScene* finding = running<FindingScene>();
-            FindingHelperLayer* guide = running<FindingHelperLayer>();
+            FindingScene* finding = screen::findOfKind<FindingScene>();
+            FindingHelperLayer* guide = screen::findOfKind<FindingHelperLayer>();
             if (guide == nullptr)
                 return finding != nullptr && !finding->isTutorial();
             if (guide->isWaitingForTap())
@@ -81,7 +64,7 @@ AutoplayStep awaitGuideStep(const char* what, int8_t step) {
     return AutoplayStep::waitUntil(
         what,
         [step] {
-            Layer* guide = running<Layer>();
+            Layer* guide = screen::findOfKind<Layer>();
             return guide != nullptr && guide->getStep() == step && guide->isWaitingForTap();
         },
         GUIDE_SECONDS);

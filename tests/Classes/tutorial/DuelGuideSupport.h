@@ -54,17 +54,7 @@ protected:
     // The first node of the kind anywhere in the running scene.
     template <typename T>
     static T* findInScene() {
-        engine::Node* root = engine::Director::shared().getRunningScene();
-        return root ? findBelow<T>(root) : nullptr;
-    }
-    template <typename T>
-    static T* findBelow(engine::Node* node) {
-        if (auto* hit = dynamic_cast<T*>(node))
-            return hit;
-        for (engine::Node* child : node->getChildren())
-            if (T* hit = findBelow<T>(child))
-                return hit;
-        return nullptr;
+        return engine::automation::screen::findOfKind<T>();
     }
 
     static std::string runningName() {

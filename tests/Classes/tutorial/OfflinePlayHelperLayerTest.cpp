@@ -63,13 +63,7 @@ protected:
     }
 
     static OfflinePlayHelperLayer* guide() {
-        Scene* screen = play();
-        if (screen == nullptr)
-            return nullptr;
-        for (engine::Node* child : screen->getChildren())
-            if (auto* layer = dynamic_cast<OfflinePlayHelperLayer*>(child))
-                return layer;
-        return nullptr;
+        return engine::automation::screen::findOfKind<OfflinePlayHelperLayer>();
     }
 
     static PracticeController* practice() {
