@@ -14,6 +14,7 @@
 #include "server/net/GameTcpServer.h"
 #include "server/social/SandboxSocialGraph.h"
 #include "server/storage/BatchedStorage.h"
+#include "server/storage/DataFolderLock.h"
 #include "server/storage/SqliteStorage.h"
 
 namespace server {
@@ -28,6 +29,7 @@ void ServerApp::start() {
     if (error) throw std::runtime_error("cannot create data folder " + config_.dataDir + ": " + error.message());
     std::string matchError;
     if (!resolveMatchDir(config_, matchError)) throw std::runtime_error(matchError);
+    folderLock_ = std::make_unique<DataFolderLock>(config_.dataDir);
     storage_ = std::make_unique<SqliteStorage>(config_.dataDir + "/quorvanta.sqlite");
     recoverUnsettledGames();
     // Duels and missions are judged from the private bank only; the served tree is for practice.

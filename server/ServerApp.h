@@ -16,6 +16,7 @@
 namespace server {
 
 class SqliteStorage;
+class DataFolderLock;
 class BatchedStorage;
 class QuestionBank;
 class AsioTimerService;
@@ -47,6 +48,8 @@ private:
     void recoverUnsettledGames();
 
     ServerConfig config_;
+    // Held while the database is open: one server per data folder.
+    std::unique_ptr<DataFolderLock> folderLock_;
     std::unique_ptr<SqliteStorage> storage_;
     // The game loop's storage: the same database through the storage thread.
     std::unique_ptr<BatchedStorage> batched_;

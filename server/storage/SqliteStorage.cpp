@@ -92,7 +92,14 @@ int levelForExperience(int64_t experience) {
     return static_cast<int>(level > 99 ? 99 : level);
 }
 
-SqliteStorage::SqliteStorage(const std::string& path) {
+// A log that was copied whole is cut back to this when it is next reused.
+constexpr int64_t LOG_SIZE_LIMIT = 4 << 20;
+// A page of the log: the database's page (4 KiB) and its frame header.
+constexpr int64_t LOG_PAGE_BYTES = 4096 + 24;
+// A commit that leaves the log this long (1 MB) wakes the checkpoint before its time.
+constexpr int WAKE_FRAMES = 256;
+
+SqliteStorage::SqliteStorage(const std::string& path, std::chrono::milliseconds checkpointEvery) {
     db_ = openDatabase(path);
     cache_ = std::make_unique<StatementCache>(db_);
     exec(db_, "PRAGMA journal_mode=WAL");
@@ -105,7 +112,16 @@ SqliteStorage::SqliteStorage(const std::string& path) {
     migrate();
     if (path != ":memory:" && !path.empty()) {
         exec(db_, "PRAGMA wal_autocheckpoint=0");
-        checkpointer_ = std::thread([this, path] { checkpointLoop(path); });
+        exec(db_, ("PRAGMA journal_size_limit=" + std::to_string(LOG_SIZE_LIMIT)).c_str());
+        sqlite3* checkpointDb = openCheckpointConnection(path);
+        sqlite3_wal_hook(
+            db_,
+            [](void* self, sqlite3*, const char*, int frames) {
+                if (frames >= WAKE_FRAMES) static_cast<SqliteStorage*>(self)->wakeCheckpoint();
+                return SQLITE_OK;
+            },
+            this);
+        checkpointer_ = std::thread([this, checkpointDb, checkpointEvery] { checkpointLoop(checkpointDb, checkpointEvery); });
     }
 }
 
@@ -120,21 +136,57 @@ SqliteStorage::~SqliteStorage() {
     sqlite3_close(db_);
 }
 
-void SqliteStorage::checkpointLoop(std::string path) {
+sqlite3* SqliteStorage::openCheckpointConnection(const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        engine::log("storage: checkpoint connection failed: %s", db ? sqlite3_errmsg(db) : "out of memory");
+        std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
-        return;
+        throw std::runtime_error("cannot open a checkpoint connection to " + path + ": " + message);
     }
     sqlite3_busy_timeout(db, 1000);
+    try {
+        exec(db, ("PRAGMA journal_size_limit=" + std::to_string(LOG_SIZE_LIMIT)).c_str());
+        // A connection opens the log only with its first read: until then a checkpoint finds no
+        // log (-1 frames), copies nothing, and the log grows without end.
+        exec(db, "SELECT COUNT(*) FROM sqlite_master");
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    return db;
+}
+
+void SqliteStorage::wakeCheckpoint() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpointDue_ = true;
+    }
+    checkpointWake_.notify_one();
+}
+
+void SqliteStorage::checkpointLoop(sqlite3* db, std::chrono::milliseconds every) {
+    bool reported = false;
     std::unique_lock lock(checkpointMutex_);
     while (!stopping_) {
-        checkpointWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+        checkpointWake_.wait_for(lock, every, [this] { return stopping_ || checkpointDue_; });
+        checkpointDue_ = false;
         lock.unlock();
         int logFrames = 0, done = 0;
-        if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done) != SQLITE_OK)
+        // Passive: copies what it can without holding up a commit. The log starts over only at a
+        // commit that finds it copied whole, which busy commits may seldom do: once it has grown
+        // past the limit, a restarting checkpoint waits for the commit under way, copies the rest
+        // and has the next commit start the log over.
+        int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+        if (rc == SQLITE_OK && logFrames * LOG_PAGE_BYTES > LOG_SIZE_LIMIT)
+            rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &done);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
             engine::log("storage: checkpoint failed: %s", sqlite3_errmsg(db));
+        } else if (logFrames < 0) {
+            if (!reported) engine::log("storage: checkpoint found no write-ahead log; the log is not copied");
+            reported = true;
+        } else if (rc == SQLITE_OK && done == logFrames) {
+            ++completeCheckpoints_;
+        }
         lock.lock();
     }
     lock.unlock();

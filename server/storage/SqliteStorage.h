@@ -3,6 +3,8 @@
 // game loop and the web service's push registration both write.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -22,12 +24,17 @@ class SqliteStorage : public Storage {
 public:
     // Opens (creating when missing) the database at `path` (":memory:" works) and migrates it.
     // Throws std::runtime_error when the file cannot be opened or migrated.
-    explicit SqliteStorage(const std::string& path);
+    // A database file's write-ahead log is copied into the file every `checkpointEvery`, and
+    // sooner when a commit leaves it long.
+    explicit SqliteStorage(const std::string& path,
+                           std::chrono::milliseconds checkpointEvery = std::chrono::seconds(1));
     ~SqliteStorage() override;
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
 
     int schemaVersion();
+    // Checkpoints that copied the whole log into the database file so far.
+    uint64_t completeCheckpoints() const { return completeCheckpoints_.load(); }
     // The sum of every ledger row of a player; equals the balance when the ledger is whole.
     int64_t ledgerSum(int64_t playerId);
     // The user name a push token was registered for.
@@ -69,7 +76,9 @@ public:
 
 private:
     void migrate();
-    void checkpointLoop(std::string path);
+    static sqlite3* openCheckpointConnection(const std::string& path);
+    void checkpointLoop(sqlite3* db, std::chrono::milliseconds every);
+    void wakeCheckpoint();
     // Inside an open transaction: applies one coin change with its ledger row.
     CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now);
     void addResult(int64_t playerId, GameMode mode, bool won, bool lost);
@@ -85,6 +94,8 @@ private:
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     bool stopping_ = false;
+    bool checkpointDue_ = false;
+    std::atomic<uint64_t> completeCheckpoints_{0};
 };
 
 // Level of an account from its experience points.

@@ -2,6 +2,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 
 #include "TempDatabase.h"
@@ -261,4 +265,75 @@ TEST_F(StorageTest, AMissionStartIsRefusedWholeForWantOfCoinsOrOverTheDailyCap) 
     EXPECT_EQ(storage.missionsStarted(id, 8), 1);
     EXPECT_EQ(storage.startMission(999, game, 0, 9, 1).outcome, MissionStart::Outcome::UnknownPlayer);
     expectLedgerWhole(id);
+}
+
+namespace {
+
+std::uintmax_t fileSize(const std::string& path) {
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+}  // namespace
+
+// Duels written at a stress pace by a process that is then SIGKILLed: the checkpoints copy the log
+// into the database file as it goes, so the log never holds more than a few checkpoints' worth of
+// writes and what the next start must read back is small; the reopened books are whole.
+TEST(SqliteStorageFile, TheLogStaysBoundedUnderWritesAndLittleIsLeftToReplayAfterAKill) {
+    const std::string path = tempDatabasePath("qv-checkpoint");
+    constexpr int PLAYERS = 40, DUELS = 1500;
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        std::uintmax_t largestLog = 0;
+        uint64_t checkpoints = 0;
+        {
+            SqliteStorage storage(path);
+            std::vector<int64_t> ids;
+            for (int i = 0; i < PLAYERS; ++i) ids.push_back(storage.loginPlayer(1, "p" + std::to_string(i), "", 5000, "1").id);
+            std::vector<int64_t> balances;
+            for (int duel = 1; duel <= DUELS; ++duel) {
+                int64_t a = ids[duel % PLAYERS], b = ids[(duel * 7 + 1) % PLAYERS];
+                if (a == b) continue;
+                storage.takeStakes(duel, {a, b}, 10, balances);
+                storage.settleDuel({duel, {a, 10, 20, 5, 3, true, false, false}, {b, -10, 0, 5, 1, false, true, false}, 0});
+                if (duel % 25 == 0) largestLog = std::max(largestLog, fileSize(path + "-wal"));
+                // The server's storage thread commits every few milliseconds, not back to back.
+                if (duel % 5 == 0) usleep(500);
+            }
+            checkpoints = storage.completeCheckpoints();
+            const std::string line = std::to_string(largestLog) + " " + std::to_string(checkpoints) + "\n";
+            if (write(report[1], line.data(), line.size()) < 0) _exit(3);
+            // Killed with the connections open, as a crash leaves them.
+            raise(SIGKILL);
+        }
+        _exit(2);
+    }
+    close(report[1]);
+    char text[64] = {};
+    ssize_t got = read(report[0], text, sizeof text - 1);
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_GT(got, 0);
+    unsigned long long largestLog = 0, checkpoints = 0;
+    ASSERT_EQ(std::sscanf(text, "%llu %llu", &largestLog, &checkpoints), 2);
+    std::printf("largest log %llu bytes, %llu complete checkpoints, database %ju bytes, log left %ju bytes\n",
+                largestLog, checkpoints, fileSize(path), fileSize(path + "-wal"));
+    EXPECT_GT(checkpoints, 0u);
+    // The duels write about 100 MB of log pages at several times the server's stress pace: the
+    // file takes them in, the log stays at a few checkpoints' worth and is cut back once copied.
+    EXPECT_GT(fileSize(path), 256u * 1024u);
+    EXPECT_LT(largestLog, 40u << 20);
+    EXPECT_LT(fileSize(path + "-wal"), 40u << 20);
+    {
+        SqliteStorage reopened(path);
+        for (int64_t id = 1; id <= PLAYERS; ++id) EXPECT_EQ(reopened.ledgerSum(id), reopened.player(id)->coin) << id;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
