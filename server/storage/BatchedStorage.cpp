@@ -19,7 +19,7 @@ constexpr std::chrono::milliseconds COMMIT_WINDOW{4};
 
 }  // namespace
 
-BatchedStorage::BatchedStorage(SqliteStorage& database, Post toGameLoop)
+BatchedStorage::BatchedStorage(DatabaseStorage& database, Post toGameLoop)
     : database_(database), toGameLoop_(std::move(toGameLoop)) {
     nextGameId_ = database_.lastGameId() + 1;
     thread_ = std::thread([this] {

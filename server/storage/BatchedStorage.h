@@ -30,7 +30,7 @@ class BatchedStorage : public Storage {
 public:
     using Post = std::function<void(std::function<void()>)>;
 
-    BatchedStorage(SqliteStorage& database, Post toGameLoop);
+    BatchedStorage(DatabaseStorage& database, Post toGameLoop);
     ~BatchedStorage() override;
     BatchedStorage(const BatchedStorage&) = delete;
     BatchedStorage& operator=(const BatchedStorage&) = delete;
@@ -99,7 +99,7 @@ private:
     void remember(const PlayerRecord& record);
     PlayerRecord* cached(int64_t id);
 
-    SqliteStorage& database_;
+    DatabaseStorage& database_;
     Post toGameLoop_;
 
     // Game loop only.

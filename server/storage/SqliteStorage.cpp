@@ -63,6 +63,23 @@ const char* const MIGRATIONS[] = {
     CREATE TABLE store_purchases(store_order TEXT PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players(id),
         pack TEXT NOT NULL, coins INTEGER NOT NULL, granted_at INTEGER NOT NULL);
     )sql",
+    // 6: the rankings' own rows, one per player and period, kept by each settlement and indexed
+    // in each board's order: the day's coins won and the week's duels (weeks start on Monday;
+    // day 0 was a Thursday)
+    R"sql(
+    CREATE TABLE rank_days(day INTEGER NOT NULL, player_id INTEGER NOT NULL, coins INTEGER NOT NULL,
+        plays INTEGER NOT NULL, PRIMARY KEY(day, player_id));
+    CREATE INDEX rank_days_board ON rank_days(day, coins DESC, plays DESC, player_id);
+    CREATE TABLE rank_weeks(week INTEGER NOT NULL, player_id INTEGER NOT NULL, plays INTEGER NOT NULL,
+        PRIMARY KEY(week, player_id));
+    CREATE INDEX rank_weeks_board ON rank_weeks(week, plays DESC, player_id);
+    INSERT INTO rank_days(day, player_id, coins, plays)
+        SELECT ended_at / 86400, player_id, SUM(CASE WHEN coin_change > 0 THEN coin_change ELSE 0 END), COUNT(*)
+        FROM duels GROUP BY ended_at / 86400, player_id;
+    INSERT INTO rank_weeks(week, player_id, plays)
+        SELECT ended_at / 86400 - (ended_at / 86400 + 3) % 7, player_id, COUNT(*)
+        FROM duels GROUP BY ended_at / 86400 - (ended_at / 86400 + 3) % 7, player_id;
+    )sql",
 };
 
 int64_t unixNow() {
@@ -84,7 +101,34 @@ PlayerRecord readPlayer(Statement& s) {
 
 const char* const PLAYER_COLUMNS = "id, login_type, account, name, avatar, coin, level, experience";
 
+// The rows of a board above a player's (score ?2, plays ?3, id ?4) in period ?1, as three index
+// ranges each cut at ?5 rows.
+const char* const RANK_ABOVE_SQL_DAYS =
+    "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM rank_days WHERE day = ?1 AND coins > ?2 LIMIT ?5))"
+    " + (SELECT COUNT(*) FROM (SELECT 1 FROM rank_days WHERE day = ?1 AND coins = ?2 AND plays > ?3 LIMIT ?5))"
+    " + (SELECT COUNT(*) FROM (SELECT 1 FROM rank_days WHERE day = ?1 AND coins = ?2 AND plays = ?3"
+    " AND player_id < ?4 LIMIT ?5))";
+const char* const RANK_ABOVE_SQL_WEEKS =
+    "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM rank_weeks WHERE week = ?1 AND plays > ?2 LIMIT ?5))"
+    " + (SELECT COUNT(*) FROM (SELECT 1 FROM rank_weeks WHERE week = ?1 AND plays = ?2 AND plays = ?3"
+    " AND player_id < ?4 LIMIT ?5))";
+
+// The same count without the cut (a negative LIMIT is none).
+std::string uncappedRankCount(std::string sql) {
+    for (size_t at = sql.find("LIMIT ?5"); at != std::string::npos; at = sql.find("LIMIT ?5", at))
+        sql.replace(at, 8, "LIMIT -1");
+    return sql;
+}
+
+int64_t currentDay() {
+    return unixNow() / 86400;
+}
+
 }  // namespace
+
+int64_t weekOf(int64_t day) {
+    return day - ((day + 3) % 7 + 7) % 7;
+}
 
 int levelForExperience(int64_t experience) {
     if (experience < 0) return 1;
@@ -99,7 +143,7 @@ constexpr int64_t LOG_PAGE_BYTES = 4096 + 24;
 // A commit that leaves the log this long (1 MB) wakes the checkpoint before its time.
 constexpr int WAKE_FRAMES = 256;
 
-SqliteStorage::SqliteStorage(const std::string& path, std::chrono::milliseconds checkpointEvery) {
+SqliteStorage::SqliteStorage(const std::string& path, Timing timing) {
     db_ = openDatabase(path);
     cache_ = std::make_unique<StatementCache>(db_);
     exec(db_, "PRAGMA journal_mode=WAL");
@@ -113,7 +157,7 @@ SqliteStorage::SqliteStorage(const std::string& path, std::chrono::milliseconds 
     if (path != ":memory:" && !path.empty()) {
         exec(db_, "PRAGMA wal_autocheckpoint=0");
         exec(db_, ("PRAGMA journal_size_limit=" + std::to_string(LOG_SIZE_LIMIT)).c_str());
-        sqlite3* checkpointDb = openCheckpointConnection(path);
+        sqlite3* checkpointDb = openSideConnection(path);
         sqlite3_wal_hook(
             db_,
             [](void* self, sqlite3*, const char*, int frames) {
@@ -121,7 +165,14 @@ SqliteStorage::SqliteStorage(const std::string& path, std::chrono::milliseconds 
                 return SQLITE_OK;
             },
             this);
-        checkpointer_ = std::thread([this, checkpointDb, checkpointEvery] { checkpointLoop(checkpointDb, checkpointEvery); });
+        checkpointer_ = std::thread([this, checkpointDb, timing] { checkpointLoop(checkpointDb, timing.checkpointEvery); });
+        rankDb_ = openSideConnection(path);
+        ranks_ = std::make_unique<RankSnapshot>([this](int kind, int64_t period) { return scanBoard(kind, period); },
+                                                timing.rankSnapshotEvery);
+        // Today's and this week's boards are taken at once, before the first request.
+        const int64_t day = currentDay();
+        ranks_->above(1, day, {});
+        ranks_->above(3, weekOf(day), {});
     }
 }
 
@@ -132,11 +183,26 @@ SqliteStorage::~SqliteStorage() {
     }
     checkpointWake_.notify_all();
     if (checkpointer_.joinable()) checkpointer_.join();
+    ranks_.reset();
+    if (rankDb_) sqlite3_close(rankDb_);
     cache_.reset();
     sqlite3_close(db_);
 }
 
-sqlite3* SqliteStorage::openCheckpointConnection(const std::string& path) {
+std::vector<RankKey> SqliteStorage::scanBoard(int kind, int64_t period) {
+    // The snapshot thread's own connection: reads a committed state while commits go on.
+    std::vector<RankKey> order;
+    StatementCache cache(rankDb_);
+    Statement s(rankDb_, cache,
+                kind == 1 ? "SELECT coins, plays, player_id FROM rank_days WHERE day = ?"
+                            " ORDER BY coins DESC, plays DESC, player_id"
+                          : "SELECT plays, plays, player_id FROM rank_weeks WHERE week = ? ORDER BY plays DESC, player_id");
+    s.bind(1, period);
+    while (s.step()) order.push_back({s.integer(0), s.integer(1), s.integer(2)});
+    return order;
+}
+
+sqlite3* SqliteStorage::openSideConnection(const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "out of memory";
@@ -365,6 +431,15 @@ bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
         Statement(db_, *cache_, "INSERT INTO duels(game_id, player_id, points, coin_change, ended_at) VALUES(?, ?, ?, ?, ?)")
             .bind(1, settlement.gameId).bind(2, side->playerId).bind(3, side->points).bind(4, side->coinChange)
             .bind(5, now).run();
+        const int64_t day = now / 86400;
+        Statement(db_, *cache_,
+                  "INSERT INTO rank_days(day, player_id, coins, plays) VALUES(?, ?, ?, 1) ON CONFLICT(day, player_id)"
+                  " DO UPDATE SET coins = rank_days.coins + excluded.coins, plays = rank_days.plays + 1")
+            .bind(1, day).bind(2, side->playerId).bind(3, std::max<int64_t>(side->coinChange, 0)).run();
+        Statement(db_, *cache_,
+                  "INSERT INTO rank_weeks(week, player_id, plays) VALUES(?, ?, 1) ON CONFLICT(week, player_id)"
+                  " DO UPDATE SET plays = rank_weeks.plays + 1")
+            .bind(1, weekOf(day)).bind(2, side->playerId).run();
     }
     Statement(db_, *cache_, "DELETE FROM held_coins WHERE game_id = ?").bind(1, settlement.gameId).run();
     tx.commit();
@@ -517,27 +592,18 @@ std::vector<StatisticRow> SqliteStorage::statistics(int64_t playerId) {
     return rows;
 }
 
-namespace {
-// The ranked amount per player: coins won by duels, or duels completed, since a time.
-const char* rankingQuery(int kind) {
-    if (kind == 1)
-        return "WITH scores AS (SELECT d.player_id AS pid, SUM(CASE WHEN d.coin_change > 0 THEN d.coin_change ELSE 0 END)"
-               " AS score, COUNT(*) AS plays FROM duels d WHERE d.ended_at >= ?1 GROUP BY d.player_id)"
-               " SELECT p.id, p.name, p.level, s.score, s.plays FROM scores s JOIN players p ON p.id = s.pid"
-               " ORDER BY s.score DESC, s.plays DESC, p.id ASC";
-    return "WITH scores AS (SELECT d.player_id AS pid, COUNT(*) AS score, COUNT(*) AS plays FROM duels d"
-           " WHERE d.ended_at >= ?1 GROUP BY d.player_id)"
-           " SELECT p.id, p.name, p.level, s.score, s.plays FROM scores s JOIN players p ON p.id = s.pid"
-           " ORDER BY s.score DESC, p.id ASC";
-}
-}  // namespace
-
 std::vector<RankRow> SqliteStorage::ranking(int kind, int64_t since, int limit) {
     std::lock_guard lock(mutex_);
     std::vector<RankRow> rows;
-    std::string sql = std::string(rankingQuery(kind)) + " LIMIT ?2";
-    Statement s(db_, *cache_, sql.c_str());
-    s.bind(1, since).bind(2, limit);
+    // Read in the board index's order: the first `limit` entries, no sort.
+    Statement s(db_, *cache_,
+                kind == 1 ? "SELECT r.player_id, p.name, p.level, r.coins, r.plays FROM rank_days r"
+                            " JOIN players p ON p.id = r.player_id WHERE r.day = ?"
+                            " ORDER BY r.coins DESC, r.plays DESC, r.player_id LIMIT ?"
+                          : "SELECT r.player_id, p.name, p.level, r.plays, r.plays FROM rank_weeks r"
+                            " JOIN players p ON p.id = r.player_id WHERE r.week = ?"
+                            " ORDER BY r.plays DESC, r.player_id LIMIT ?");
+    s.bind(1, since / 86400).bind(2, limit);
     while (s.step()) {
         RankRow r;
         r.userId = s.integer(0);
@@ -559,18 +625,36 @@ RankRow SqliteStorage::rankOf(int64_t playerId, int kind, int64_t since) {
         row.name = p->name;
         row.level = p->level;
     }
-    Statement s(db_, *cache_, rankingQuery(kind));
-    s.bind(1, since);
-    int rank = 0;
-    while (s.step()) {
-        ++rank;
-        if (s.integer(0) == playerId) {
-            row.rank = rank;
-            row.score = s.integer(3);
-            row.playCount = static_cast<int>(s.integer(4));
-            break;
-        }
+    const int64_t period = since / 86400;
+    RankKey key{0, 0, playerId};
+    {
+        Statement own(db_, *cache_,
+                      kind == 1 ? "SELECT coins, plays FROM rank_days WHERE day = ? AND player_id = ?"
+                                : "SELECT plays, plays FROM rank_weeks WHERE week = ? AND player_id = ?");
+        own.bind(1, period).bind(2, playerId);
+        if (!own.step()) return row;  // no duel in the period: unranked
+        key.score = own.integer(0);
+        key.plays = own.integer(1);
     }
+    row.score = key.score;
+    row.playCount = static_cast<int>(key.plays);
+    // The rows above, counted in three index ranges (a higher score; the same score and more
+    // plays; the same of both and a lower id), each up to the live ranks.
+    auto countAbove = [&](bool capped) {
+        std::string sql = kind == 1 ? std::string(RANK_ABOVE_SQL_DAYS) : std::string(RANK_ABOVE_SQL_WEEKS);
+        if (!capped) sql = uncappedRankCount(sql);
+        Statement count(db_, *cache_, sql);
+        count.bind(1, period).bind(2, key.score).bind(3, key.plays).bind(4, playerId).bind(5, RankSnapshot::LIVE_RANKS);
+        return count.step() ? count.integer(0) : 0;
+    };
+    int64_t above = countAbove(true);
+    if (above >= RankSnapshot::LIVE_RANKS) {
+        std::optional<int64_t> snapshot = ranks_ ? ranks_->above(kind, period, key) : std::nullopt;
+        // Deep on the board: as of the last snapshot (never inside the live ranks); before the
+        // first snapshot of the period, counted whole.
+        above = snapshot ? std::max<int64_t>(*snapshot, RankSnapshot::LIVE_RANKS) : countAbove(false);
+    }
+    row.rank = static_cast<int>(above + 1);
     return row;
 }
 

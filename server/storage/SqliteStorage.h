@@ -12,7 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "server/storage/Storage.h"
+#include "server/storage/RankSnapshot.h"
+#include "server/storage/DatabaseStorage.h"
 
 struct sqlite3;
 
@@ -20,25 +21,31 @@ namespace server {
 
 class StatementCache;
 
-class SqliteStorage : public Storage {
+class SqliteStorage : public DatabaseStorage {
 public:
     // Opens (creating when missing) the database at `path` (":memory:" works) and migrates it.
     // Throws std::runtime_error when the file cannot be opened or migrated.
-    // A database file's write-ahead log is copied into the file every `checkpointEvery`, and
-    // sooner when a commit leaves it long.
-    explicit SqliteStorage(const std::string& path,
-                           std::chrono::milliseconds checkpointEvery = std::chrono::seconds(1));
+    // Periodic work on a database file's own threads.
+    struct Timing {
+        // The write-ahead log is copied into the file this often, and sooner when a commit
+        // leaves it long.
+        std::chrono::milliseconds checkpointEvery{1000};
+        // The boards' order is taken this often for the own ranks below the live ones.
+        std::chrono::milliseconds rankSnapshotEvery{10000};
+    };
+    explicit SqliteStorage(const std::string& path) : SqliteStorage(path, Timing{}) {}
+    SqliteStorage(const std::string& path, Timing timing);
     ~SqliteStorage() override;
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
 
-    int schemaVersion();
+    int schemaVersion() override;
     // Checkpoints that copied the whole log into the database file so far.
     uint64_t completeCheckpoints() const { return completeCheckpoints_.load(); }
-    // The sum of every ledger row of a player; equals the balance when the ledger is whole.
-    int64_t ledgerSum(int64_t playerId);
-    // The user name a push token was registered for.
-    std::optional<std::string> pushTokenOwner(const std::string& regId);
+    // Rank snapshots taken so far.
+    uint64_t rankSnapshots() const override { return ranks_ ? ranks_->taken() : 0; }
+    int64_t ledgerSum(int64_t playerId) override;
+    std::optional<std::string> pushTokenOwner(const std::string& regId) override;
 
     PlayerRecord loginPlayer(int loginType, const std::string& account, const std::string& name,
                              int64_t startingCoins, const std::string& avatar) override;
@@ -52,17 +59,11 @@ public:
     int missionsStarted(int64_t playerId, int64_t day) override;
     CoinChange finishMission(int64_t playerId, int64_t gameId, bool won, int64_t reward) override;
     std::vector<HeldCoins> refundUnsettled() override;
-    // Coins games hold now (nothing after a clean stop or a start-up's recovery).
-    std::vector<HeldCoins> heldCoins();
+    std::vector<HeldCoins> heldCoins() override;
     int64_t newGameId(int kind) override;
-    // The highest game id ever handed out (0 for none).
-    int64_t lastGameId();
-    // Records a game under an id chosen by the caller (above lastGameId()).
-    void recordGame(int64_t id, int kind);
-    // Runs `changes` (calls of this object) in one transaction, each change that has a
-    // transaction of its own as a savepoint inside it; false when the commit failed and nothing
-    // of the batch was kept. Rethrows what `changes` throws, after rolling back.
-    bool runBatch(const std::function<void()>& changes);
+    int64_t lastGameId() override;
+    void recordGame(int64_t id, int kind) override;
+    bool runBatch(const std::function<void()>& changes) override;
     std::vector<StatisticRow> statistics(int64_t playerId) override;
     std::vector<RankRow> ranking(int kind, int64_t since, int limit) override;
     RankRow rankOf(int64_t playerId, int kind, int64_t since) override;
@@ -76,9 +77,11 @@ public:
 
 private:
     void migrate();
-    static sqlite3* openCheckpointConnection(const std::string& path);
+    static sqlite3* openSideConnection(const std::string& path);
     void checkpointLoop(sqlite3* db, std::chrono::milliseconds every);
     void wakeCheckpoint();
+    // A whole board in its order, for the rank snapshot (on its thread, with rankDb_).
+    std::vector<RankKey> scanBoard(int kind, int64_t period);
     // Inside an open transaction: applies one coin change with its ledger row.
     CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now);
     void addResult(int64_t playerId, GameMode mode, bool won, bool lost);
@@ -96,9 +99,11 @@ private:
     bool stopping_ = false;
     bool checkpointDue_ = false;
     std::atomic<uint64_t> completeCheckpoints_{0};
+    // Own ranks deep on a board (database files only; in memory every rank is counted).
+    sqlite3* rankDb_ = nullptr;
+    std::unique_ptr<RankSnapshot> ranks_;
 };
 
-// Level of an account from its experience points.
-int levelForExperience(int64_t experience);
+
 
 }  // namespace server

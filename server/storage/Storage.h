@@ -125,7 +125,8 @@ public:
     virtual int64_t newGameId(int kind) = 0;
 
     virtual std::vector<StatisticRow> statistics(int64_t playerId) = 0;
-    // kind 1: coins won since `since`; kind 3: duels completed since `since`. The top `limit` rows.
+    // kind 1: coins won by duels on the day that starts at `since` (Unix seconds); kind 3: duels
+    // completed in the week (Monday to Sunday) that starts at `since`. The top `limit` rows.
     virtual std::vector<RankRow> ranking(int kind, int64_t since, int limit) = 0;
     // The player's own row of that ranking (rank 0 when unranked).
     virtual RankRow rankOf(int64_t playerId, int kind, int64_t since) = 0;

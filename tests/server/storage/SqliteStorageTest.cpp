@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "TempDatabase.h"
 #include "server/storage/SqliteStorage.h"
@@ -31,12 +33,12 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     int64_t id = 0;
     {
         SqliteStorage storage(path);
-        EXPECT_EQ(storage.schemaVersion(), 5);
+        EXPECT_EQ(storage.schemaVersion(), 6);
         id = storage.loginPlayer(1, "device-1", "", 5000, "4").id;
         storage.changeCoins(id, -1200, "test", 0);
     }
     SqliteStorage reopened(path);
-    EXPECT_EQ(reopened.schemaVersion(), 5);
+    EXPECT_EQ(reopened.schemaVersion(), 6);
     EXPECT_EQ(reopened.player(id)->coin, 3800);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -47,7 +49,7 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     sqlite3_finalize(stmt);
     sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM schema_version", -1, &stmt, nullptr);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(stmt, 0), 5);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 6);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
@@ -119,15 +121,17 @@ TEST_F(StorageTest, DuelSettlementPaysOutRecordsAndRanks) {
     EXPECT_EQ(storage.player(a)->coin, 6000);
     for (int64_t id : {a, b}) expectLedgerWhole(id);
 
-    std::vector<RankRow> coinsToday = storage.ranking(1, 0, 50);
+    const int64_t today = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch()).count() / 86400;
+    std::vector<RankRow> coinsToday = storage.ranking(1, today * 86400, 50);
     ASSERT_EQ(coinsToday.size(), 2u);
     EXPECT_EQ(coinsToday[0].userId, a);
     EXPECT_EQ(coinsToday[0].score, 1000);
     EXPECT_EQ(coinsToday[0].rank, 1);
-    EXPECT_EQ(storage.rankOf(b, 1, 0).rank, 2);
-    EXPECT_EQ(storage.rankOf(c, 3, 0).rank, 0);  // no duel: unranked
-    EXPECT_EQ(storage.ranking(3, 0, 50)[0].score, 1);
-    EXPECT_TRUE(storage.ranking(1, INT64_MAX, 50).empty());  // nothing since then
+    EXPECT_EQ(storage.rankOf(b, 1, today * 86400).rank, 2);
+    EXPECT_EQ(storage.rankOf(c, 3, weekOf(today) * 86400).rank, 0);  // no duel: unranked
+    EXPECT_EQ(storage.ranking(3, weekOf(today) * 86400, 50)[0].score, 1);
+    EXPECT_TRUE(storage.ranking(1, (today + 1) * 86400, 50).empty());  // another day's board
 }
 
 TEST_F(StorageTest, ExperienceRaisesTheLevel) {
@@ -226,7 +230,8 @@ TEST(SqliteStorageFile, StakesLeftUnsettledBeforeTheUpgradeAreHeldAndGivenBack) 
         // Back to schema 3, as the old server left it.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE store_purchases; DROP TABLE held_coins; DROP TABLE mission_starts; "
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE rank_days; DROP TABLE rank_weeks; "
+                               "DROP TABLE store_purchases; DROP TABLE held_coins; DROP TABLE mission_starts; "
                                "DELETE FROM schema_version WHERE version >= 4",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
@@ -238,6 +243,14 @@ TEST(SqliteStorageFile, StakesLeftUnsettledBeforeTheUpgradeAreHeldAndGivenBack) 
     EXPECT_EQ(given[0].amount, 700);
     EXPECT_EQ(upgraded.player(a)->coin, 5000);
     EXPECT_EQ(upgraded.player(b)->coin, 5000);
+    // The settled round is on this week's board from the duels recorded before the upgrade.
+    const int64_t today = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch()).count() / 86400;
+    std::vector<RankRow> week = upgraded.ranking(3, weekOf(today) * 86400, 50);
+    ASSERT_EQ(week.size(), 2u);
+    EXPECT_EQ(week[0].userId, a);
+    EXPECT_EQ(week[1].score, 1);
+    EXPECT_EQ(upgraded.rankOf(b, 3, weekOf(today) * 86400).rank, 2);
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
@@ -334,6 +347,52 @@ TEST(SqliteStorageFile, TheLogStaysBoundedUnderWritesAndLittleIsLeftToReplayAfte
     {
         SqliteStorage reopened(path);
         for (int64_t id = 1; id <= PLAYERS; ++id) EXPECT_EQ(reopened.ledgerSum(id), reopened.player(id)->coin) << id;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+}
+
+// Every player's own rank is their place on the board read whole, for both boards, among ties of
+// score and of plays: counted live at the top, and from the snapshot of the board's order below
+// the live ranks.
+TEST(SqliteStorageFile, OwnRanksMatchTheBoardAboveAndBelowTheLiveRanks) {
+    const std::string path = tempDatabasePath("qv-ranks");
+    {
+        SqliteStorage::Timing timing;
+        timing.rankSnapshotEvery = std::chrono::milliseconds(10);
+        SqliteStorage storage(path, timing);
+        constexpr int PLAYERS = RankSnapshot::LIVE_RANKS + 300;
+        std::vector<int64_t> ids;
+        for (int i = 0; i < PLAYERS; ++i) ids.push_back(storage.loginPlayer(1, "r" + std::to_string(i), "", 5000, "1").id);
+        std::mt19937 random(7);
+        std::vector<int64_t> balances;
+        ASSERT_TRUE(storage.runBatch([&] {
+            for (int duel = 1; duel <= PLAYERS; ++duel) {
+                int64_t a = ids[random() % PLAYERS], b = ids[random() % PLAYERS];
+                if (a == b) continue;
+                storage.takeStakes(duel, {a, b}, 100, balances);
+                // Few distinct scores: long runs of ties of coins and of plays.
+                int64_t won = 100 * static_cast<int64_t>(random() % 3);
+                storage.settleDuel({duel, {a, won, 100 + won, 5, 3, won > 0, won == 0, false},
+                                    {b, -won, 100 - won, 5, 1, false, won > 0, false}, 0});
+            }
+        }));
+        const uint64_t before = storage.rankSnapshots();
+        for (int wait = 0; wait < 500 && storage.rankSnapshots() < before + 4; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(storage.rankSnapshots(), before + 4);
+        const int64_t today = std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::system_clock::now().time_since_epoch()).count() / 86400;
+        for (auto [kind, since] : {std::pair<int, int64_t>{1, today * 86400}, {3, weekOf(today) * 86400}}) {
+            std::vector<RankRow> board = storage.ranking(kind, since, PLAYERS);
+            ASSERT_GT(board.size(), static_cast<size_t>(RankSnapshot::LIVE_RANKS)) << kind;
+            int mismatches = 0;
+            for (const RankRow& expected : board) {
+                RankRow own = storage.rankOf(expected.userId, kind, since);
+                if (own.rank != expected.rank || own.score != expected.score || own.playCount != expected.playCount)
+                    ++mismatches;
+            }
+            EXPECT_EQ(mismatches, 0) << "board " << kind << " of " << board.size();
+        }
     }
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
