@@ -124,6 +124,9 @@ bool BatchedStorage::commitBatch(std::vector<Change>& batch, std::vector<int64_t
     const auto began = std::chrono::steady_clock::now();
     try {
         kept = database_.runBatch([&] {
+            std::vector<int64_t> players;
+            for (const Change& change : batch) players.insert(players.end(), change.players.begin(), change.players.end());
+            database_.lockPlayers(std::move(players));
             for (Change& change : batch) {
                 bool applied = false;
                 try {

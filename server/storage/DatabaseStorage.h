@@ -2,6 +2,7 @@
 // and the tests need beyond the rules' calls.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +11,15 @@
 #include "server/storage/Storage.h"
 
 namespace server {
+
+// Periodic work of a backend on threads of its own.
+struct StorageTiming {
+    // SQLite: the write-ahead log is copied into the file this often, and sooner when a commit
+    // leaves it long.
+    std::chrono::milliseconds checkpointEvery{1000};
+    // The boards' order is taken this often for the own ranks below the live ones.
+    std::chrono::milliseconds rankSnapshotEvery{10000};
+};
 
 class DatabaseStorage : public Storage {
 public:
@@ -28,6 +38,9 @@ public:
     // transaction of its own as a savepoint inside it; false when the commit failed and nothing
     // of the batch was kept. Rethrows what `changes` throws, after rolling back.
     virtual bool runBatch(const std::function<void()>& changes) = 0;
+    // Inside runBatch, before its changes: locks the rows of the players they name, in id order,
+    // where the database locks rows (SQLite locks the whole database for the batch).
+    virtual void lockPlayers(std::vector<int64_t> playerIds) { (void)playerIds; }
     // Snapshots of the boards taken so far for the own ranks deep on them.
     virtual uint64_t rankSnapshots() const = 0;
 };

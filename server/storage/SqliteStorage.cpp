@@ -143,7 +143,7 @@ constexpr int64_t LOG_PAGE_BYTES = 4096 + 24;
 // A commit that leaves the log this long (1 MB) wakes the checkpoint before its time.
 constexpr int WAKE_FRAMES = 256;
 
-SqliteStorage::SqliteStorage(const std::string& path, Timing timing) {
+SqliteStorage::SqliteStorage(const std::string& path, StorageTiming timing) {
     db_ = openDatabase(path);
     cache_ = std::make_unique<StatementCache>(db_);
     exec(db_, "PRAGMA journal_mode=WAL");

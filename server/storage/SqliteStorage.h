@@ -25,16 +25,8 @@ class SqliteStorage : public DatabaseStorage {
 public:
     // Opens (creating when missing) the database at `path` (":memory:" works) and migrates it.
     // Throws std::runtime_error when the file cannot be opened or migrated.
-    // Periodic work on a database file's own threads.
-    struct Timing {
-        // The write-ahead log is copied into the file this often, and sooner when a commit
-        // leaves it long.
-        std::chrono::milliseconds checkpointEvery{1000};
-        // The boards' order is taken this often for the own ranks below the live ones.
-        std::chrono::milliseconds rankSnapshotEvery{10000};
-    };
-    explicit SqliteStorage(const std::string& path) : SqliteStorage(path, Timing{}) {}
-    SqliteStorage(const std::string& path, Timing timing);
+    explicit SqliteStorage(const std::string& path) : SqliteStorage(path, StorageTiming{}) {}
+    SqliteStorage(const std::string& path, StorageTiming timing);
     ~SqliteStorage() override;
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;

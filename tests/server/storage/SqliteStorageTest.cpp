@@ -11,15 +11,38 @@
 #include <thread>
 
 #include "TempDatabase.h"
+#include "server/PostgresCluster.h"
+#include "server/storage/OpenStorage.h"
 #include "server/storage/SqliteStorage.h"
 
 using namespace server;
 
 namespace {
 
-class StorageTest : public ::testing::Test {
+// The database of a test on a backend: a SQLite file of the test's own, or a fresh database on
+// the process's throwaway PostgreSQL cluster.
+std::string testDatabase(const std::string& backend, const char* name) {
+    if (backend == "sqlite") return tempDatabasePath(name);
+    servertest::PostgresCluster& cluster = servertest::PostgresCluster::shared();
+    if (!cluster.running()) throw std::runtime_error("no PostgreSQL for the tests: " + cluster.error());
+    return cluster.freshDatabase();
+}
+
+void removeDatabase(const std::string& database) {
+    if (isPostgresUrl(database)) return;  // the cluster goes as a whole
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(database + suffix);
+}
+
+std::string backendName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
+
+// The rules' storage calls, the same on each backend (SQLite in memory, PostgreSQL).
+class StorageTest : public ::testing::TestWithParam<std::string> {
 protected:
-    SqliteStorage storage{":memory:"};
+    std::unique_ptr<DatabaseStorage> owned =
+        openDatabaseStorage(GetParam() == "sqlite" ? ":memory:" : testDatabase(GetParam(), "qv-storage"));
+    DatabaseStorage& storage = *owned;
     int64_t newPlayer(const std::string& account, int64_t coins = 5000) {
         return storage.loginPlayer(1, account, "", coins, "3").id;
     }
@@ -27,6 +50,8 @@ protected:
 };
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values("sqlite", "postgresql"), backendName);
 
 TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     std::string path = tempDatabasePath("qv-storage");
@@ -55,7 +80,7 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
-TEST_F(StorageTest, LoginCreatesOnceAndKeepsTheAccount) {
+TEST_P(StorageTest, LoginCreatesOnceAndKeepsTheAccount) {
     PlayerRecord first = storage.loginPlayer(1, "device-7", "", 5000, "9");
     EXPECT_EQ(first.coin, 5000);
     EXPECT_EQ(first.level, 1);
@@ -71,7 +96,7 @@ TEST_F(StorageTest, LoginCreatesOnceAndKeepsTheAccount) {
     expectLedgerWhole(first.id);
 }
 
-TEST_F(StorageTest, InputsNeverChangeTheStatements) {
+TEST_P(StorageTest, InputsNeverChangeTheStatements) {
     std::string hostile = "x'); DROP TABLE players; --";
     PlayerRecord p = storage.loginPlayer(2, hostile, "Robert'); DELETE FROM ledger; --", 5000, hostile);
     EXPECT_EQ(storage.player(p.id)->account, hostile);
@@ -80,7 +105,7 @@ TEST_F(StorageTest, InputsNeverChangeTheStatements) {
     EXPECT_EQ(storage.ledgerSum(p.id), 5000);
 }
 
-TEST_F(StorageTest, CoinChangesAreLedgeredAndNeverGoNegative) {
+TEST_P(StorageTest, CoinChangesAreLedgeredAndNeverGoNegative) {
     int64_t id = newPlayer("a", 1000);
     EXPECT_EQ(storage.changeCoins(id, -400, "fee", 0).balance, 600);
     CoinChange refused = storage.changeCoins(id, -601, "fee", 0);
@@ -91,7 +116,7 @@ TEST_F(StorageTest, CoinChangesAreLedgeredAndNeverGoNegative) {
     expectLedgerWhole(id);
 }
 
-TEST_F(StorageTest, DuelSettlementPaysOutRecordsAndRanks) {
+TEST_P(StorageTest, DuelSettlementPaysOutRecordsAndRanks) {
     int64_t a = newPlayer("a"), b = newPlayer("b"), c = newPlayer("c");
     // The duel took both stakes when it began, or none when one cannot pay.
     std::vector<int64_t> balances;
@@ -134,7 +159,7 @@ TEST_F(StorageTest, DuelSettlementPaysOutRecordsAndRanks) {
     EXPECT_TRUE(storage.ranking(1, (today + 1) * 86400, 50).empty());  // another day's board
 }
 
-TEST_F(StorageTest, ExperienceRaisesTheLevel) {
+TEST_P(StorageTest, ExperienceRaisesTheLevel) {
     struct Case {
         int64_t experience;
         int level;
@@ -142,7 +167,7 @@ TEST_F(StorageTest, ExperienceRaisesTheLevel) {
     for (const Case& c : cases) EXPECT_EQ(levelForExperience(c.experience), c.level) << c.experience;
 }
 
-TEST_F(StorageTest, RewardsAreClaimedOncePerOffer) {
+TEST_P(StorageTest, RewardsAreClaimedOncePerOffer) {
     int64_t id = newPlayer("a");
     EXPECT_TRUE(storage.claimReward(id, 2, 100, 1, 500).ok);
     EXPECT_FALSE(storage.claimReward(id, 2, 100, 1, 500).ok);
@@ -152,7 +177,7 @@ TEST_F(StorageTest, RewardsAreClaimedOncePerOffer) {
     expectLedgerWhole(id);
 }
 
-TEST_F(StorageTest, InvitedFriendsAreRewardedOnceAndCappedPerDay) {
+TEST_P(StorageTest, InvitedFriendsAreRewardedOnceAndCappedPerDay) {
     int64_t id = newPlayer("a");
     EXPECT_EQ(storage.rewardInvitedFriends(id, {"Ann", "Bo", "Ann"}, 10, 3, 100), 200);
     EXPECT_EQ(storage.rewardInvitedFriends(id, {"Bo", "Cy", "Di", "Ed"}, 10, 3, 100), 100);  // cap of 3 a day
@@ -161,7 +186,7 @@ TEST_F(StorageTest, InvitedFriendsAreRewardedOnceAndCappedPerDay) {
     expectLedgerWhole(id);
 }
 
-TEST_F(StorageTest, MissionResultAndRewardGoTogether) {
+TEST_P(StorageTest, MissionResultAndRewardGoTogether) {
     int64_t id = newPlayer("a");
     EXPECT_EQ(storage.finishMission(id, 3, true, 2000).balance, 7000);
     EXPECT_EQ(storage.finishMission(id, 4, false, 2000).balance, 7000);
@@ -171,12 +196,22 @@ TEST_F(StorageTest, MissionResultAndRewardGoTogether) {
     expectLedgerWhole(id);
 }
 
+// A database reopened: on each backend, a file or database of the test's own.
+class ReopenedStorageTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void TearDown() override { removeDatabase(database); }
+    std::string database;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReopenedStorageTest, ::testing::Values("sqlite", "postgresql"), backendName);
+
 // A run that died mid-game leaves coins held; the next start gives each back once.
-TEST(SqliteStorageFile, CoinsHeldByGamesThatNeverSettledAreGivenBackOnceAfterACrash) {
-    std::string path = tempDatabasePath("qv-recovery");
+TEST_P(ReopenedStorageTest, CoinsHeldByGamesThatNeverSettledAreGivenBackOnceAfterACrash) {
+    database = testDatabase(GetParam(), "qv-recovery");
     int64_t a = 0, b = 0, c = 0;
     {
-        SqliteStorage storage(path);
+        std::unique_ptr<DatabaseStorage> opened = openDatabaseStorage(database);
+        DatabaseStorage& storage = *opened;
         a = storage.loginPlayer(1, "a", "", 5000, "1").id;
         b = storage.loginPlayer(1, "b", "", 5000, "1").id;
         c = storage.loginPlayer(1, "c", "", 5000, "1").id;
@@ -193,7 +228,8 @@ TEST(SqliteStorageFile, CoinsHeldByGamesThatNeverSettledAreGivenBackOnceAfterACr
         EXPECT_EQ(storage.heldCoins().size(), 3u);
         // The database is left as SIGKILL leaves it: no settlement ran.
     }
-    SqliteStorage reopened(path);
+    std::unique_ptr<DatabaseStorage> opened = openDatabaseStorage(database);
+    DatabaseStorage& reopened = *opened;
     std::vector<HeldCoins> given = reopened.refundUnsettled();
     ASSERT_EQ(given.size(), 3u);
     EXPECT_EQ(given[0].gameId, 11);
@@ -209,7 +245,6 @@ TEST(SqliteStorageFile, CoinsHeldByGamesThatNeverSettledAreGivenBackOnceAfterACr
     EXPECT_EQ(reopened.missionsStarted(a, 100), 1);
     EXPECT_TRUE(reopened.refundUnsettled().empty());
     EXPECT_TRUE(reopened.heldCoins().empty());
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
 // A database from before coins were held: its unsettled duel stakes are found from the ledger.
@@ -254,7 +289,7 @@ TEST(SqliteStorageFile, StakesLeftUnsettledBeforeTheUpgradeAreHeldAndGivenBack) 
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
-TEST_F(StorageTest, AMissionStartIsRefusedWholeForWantOfCoinsOrOverTheDailyCap) {
+TEST_P(StorageTest, AMissionStartIsRefusedWholeForWantOfCoinsOrOverTheDailyCap) {
     int64_t id = newPlayer("m", 600);
     struct Case {
         const char* what;
@@ -354,12 +389,13 @@ TEST(SqliteStorageFile, TheLogStaysBoundedUnderWritesAndLittleIsLeftToReplayAfte
 // Every player's own rank is their place on the board read whole, for both boards, among ties of
 // score and of plays: counted live at the top, and from the snapshot of the board's order below
 // the live ranks.
-TEST(SqliteStorageFile, OwnRanksMatchTheBoardAboveAndBelowTheLiveRanks) {
-    const std::string path = tempDatabasePath("qv-ranks");
+TEST_P(ReopenedStorageTest, OwnRanksMatchTheBoardAboveAndBelowTheLiveRanks) {
+    database = testDatabase(GetParam(), "qv-ranks");
     {
-        SqliteStorage::Timing timing;
+        StorageTiming timing;
         timing.rankSnapshotEvery = std::chrono::milliseconds(10);
-        SqliteStorage storage(path, timing);
+        std::unique_ptr<DatabaseStorage> opened = openDatabaseStorage(database, timing);
+        DatabaseStorage& storage = *opened;
         constexpr int PLAYERS = RankSnapshot::LIVE_RANKS + 300;
         std::vector<int64_t> ids;
         for (int i = 0; i < PLAYERS; ++i) ids.push_back(storage.loginPlayer(1, "r" + std::to_string(i), "", 5000, "1").id);
@@ -394,5 +430,4 @@ TEST(SqliteStorageFile, OwnRanksMatchTheBoardAboveAndBelowTheLiveRanks) {
             EXPECT_EQ(mismatches, 0) << "board " << kind << " of " << board.size();
         }
     }
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
