@@ -15,7 +15,7 @@
 
 namespace server {
 
-class SqliteStorage;
+class DatabaseStorage;
 class DataFolderLock;
 class BatchedStorage;
 class QuestionBank;
@@ -39,7 +39,7 @@ public:
 
     int gamePort() const { return gamePort_; }
     int httpPort() const { return httpPort_; }
-    SqliteStorage& storage() { return *storage_; }
+    DatabaseStorage& storage() { return *storage_; }
     // Runs `task` on the game loop and waits for it (tests look at the rules' state this way).
     void runOnGameLoop(const std::function<void()>& task);
 
@@ -48,9 +48,9 @@ private:
     void recoverUnsettledGames();
 
     ServerConfig config_;
-    // Held while the database is open: one server per data folder.
+    // Held while a SQLite database in the data folder is open: one server per data folder.
     std::unique_ptr<DataFolderLock> folderLock_;
-    std::unique_ptr<SqliteStorage> storage_;
+    std::unique_ptr<DatabaseStorage> storage_;
     // The game loop's storage: the same database through the storage thread.
     std::unique_ptr<BatchedStorage> batched_;
     std::unique_ptr<QuestionBank> questions_;

@@ -142,6 +142,8 @@ constexpr int64_t LOG_SIZE_LIMIT = 4 << 20;
 constexpr int64_t LOG_PAGE_BYTES = 4096 + 24;
 // A commit that leaves the log this long (1 MB) wakes the checkpoint before its time.
 constexpr int WAKE_FRAMES = 256;
+// A commit that leaves it this long (16 MB) copies and restarts it on the committing connection.
+constexpr int FORCE_FRAMES = 4096;
 
 SqliteStorage::SqliteStorage(const std::string& path, StorageTiming timing) {
     db_ = openDatabase(path);
@@ -160,8 +162,14 @@ SqliteStorage::SqliteStorage(const std::string& path, StorageTiming timing) {
         sqlite3* checkpointDb = openSideConnection(path);
         sqlite3_wal_hook(
             db_,
-            [](void* self, sqlite3*, const char*, int frames) {
-                if (frames >= WAKE_FRAMES) static_cast<SqliteStorage*>(self)->wakeCheckpoint();
+            [](void* self, sqlite3* db, const char*, int frames) {
+                if (frames >= FORCE_FRAMES) {
+                    // A writer that never pauses (a bulk load) leaves the checkpoint thread no
+                    // moment to start the log over: past 16 MB the writer does it itself.
+                    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+                } else if (frames >= WAKE_FRAMES) {
+                    static_cast<SqliteStorage*>(self)->wakeCheckpoint();
+                }
                 return SQLITE_OK;
             },
             this);

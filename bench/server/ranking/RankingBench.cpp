@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::setLogToStderr(false);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::unique_ptr<server::DatabaseStorage> storage = server::openDatabaseStorage(database);
     if (storage->lastGameId() == 0)
         build(*storage, players, duels);
