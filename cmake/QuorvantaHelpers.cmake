@@ -31,6 +31,18 @@ function(qv_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
+# qv_add_postgres_run(NAME): the gtest executable NAME once more as one test, with the server on
+# PostgreSQL (QV_TEST_BACKEND=postgresql: tests/server/TestBackend.h). Tests parameterized over
+# both backends (".../sqlite", ".../postgresql") already ran in the first run. Release builds only:
+# under the sanitizers the second run would cost more than the CI's budget allows.
+function(qv_add_postgres_run name)
+  if(QV_SANITIZE)
+    return()
+  endif()
+  add_test(NAME ${name}_on_postgresql COMMAND ${name} --gtest_filter=-*/sqlite:*/postgresql)
+  set_tests_properties(${name}_on_postgresql PROPERTIES ENVIRONMENT QV_TEST_BACKEND=postgresql TIMEOUT 600)
+endfunction()
+
 # qv_add_benchmark(NAME LIBS lib...): one Google Benchmark executable from the calling folder.
 function(qv_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})

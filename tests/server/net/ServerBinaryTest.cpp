@@ -24,12 +24,13 @@ TEST(ServerBinary, PrintsItsPortsServesAndStopsCleanlyOnSigterm) {
 
     EXPECT_EQ(server.terminate(), 0) << server.log();
     EXPECT_TRUE(client.waitClosed(std::chrono::seconds(5)));
-    EXPECT_TRUE(std::filesystem::exists(server.data + "/quorvanta.sqlite"));
+    if (!servertest::onPostgres()) EXPECT_TRUE(std::filesystem::exists(server.data + "/quorvanta.sqlite"));
 }
 
 // One server per data folder: a second one on the same folder stops at once and says why, and the
 // folder is free again as soon as its owner is gone, even killed.
 TEST(ServerBinary, ASecondServerOnTheSameDataFolderRefusesToStart) {
+    if (servertest::onPostgres()) GTEST_SKIP() << "servers on PostgreSQL keep no database in the data folder";
     servertest::ScratchServer first("folder-lock");
     ASSERT_TRUE(first.started()) << first.log();
     const std::string secondLog = first.logPath + "-second";
