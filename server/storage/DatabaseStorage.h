@@ -41,6 +41,9 @@ public:
     // Inside runBatch, before its changes: locks the rows of the players they name, in id order,
     // where the database locks rows (SQLite locks the whole database for the batch).
     virtual void lockPlayers(std::vector<int64_t> playerIds) { (void)playerIds; }
+    // SQL statements run so far on the main connection, transaction control and savepoints
+    // included (the benchmarks count them per duel).
+    virtual uint64_t statementsRun() const = 0;
     // Snapshots of the boards taken so far for the own ranks deep on them.
     virtual uint64_t rankSnapshots() const = 0;
 };

@@ -75,6 +75,7 @@ public:
     }
     // Runs SQL text without parameters (schema changes, transaction control).
     void exec(const std::string& sql) {
+        ++statements_;
         Result result(PQexec(conn_, sql.c_str()));
         check(result, sql);
     }
@@ -244,6 +245,10 @@ PostgresStorage::PostgresStorage(const std::string& url, StorageTiming timing)
     ranks_->above(3, weekOf(day), {});
 }
 
+uint64_t PostgresStorage::statementsRun() const {
+    return db_->statements();
+}
+
 PostgresStorage::~PostgresStorage() {
     ranks_.reset();
 }
@@ -393,11 +398,16 @@ bool PostgresStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& pla
     std::unordered_map<int64_t, int64_t> after;
     // Rows are locked in id order, whatever order the duel names its players in.
     for (int64_t id : ordered) {
-        CoinChange change = applyCoinChange(id, -stake, "duel-stake", gameId, now);
-        if (!change.ok) return false;
-        db_->run("INSERT INTO held_coins(game_id, player_id, kind, amount, day) VALUES($1, $2, $3, $4, $5)",
-                 {num(gameId), num(id), num(static_cast<int64_t>(HeldKind::DuelStake)), num(stake), num(now / 86400)});
-        after[id] = change.balance;
+        // The stake, its ledger row and the held coins in one statement.
+        auto r = db_->run(
+            "WITH changed AS (UPDATE players SET coin = coin - $2 WHERE id = $1 AND coin - $2 >= 0 RETURNING id, coin),"
+            " entry AS (INSERT INTO ledger(player_id, delta, balance, reason, game_id, at)"
+            "   SELECT id, -$2, coin, 'duel-stake', $3, $4 FROM changed)"
+            " INSERT INTO held_coins(game_id, player_id, kind, amount, day) SELECT $3, id, 1, $2, $5 FROM changed"
+            " RETURNING (SELECT coin FROM changed)",
+            {num(id), num(stake), num(gameId), num(now), num(now / 86400)});
+        if (r.empty()) return false;
+        after[id] = r.integer(0, 0);
     }
     for (int64_t id : playerIds) balances.push_back(after[id]);
     tx.commit();
@@ -413,42 +423,37 @@ bool PostgresStorage::settleDuel(const DuelSettlement& settlement) {
     std::sort(sides.begin(), sides.end(), [](const DuelSide* x, const DuelSide* y) { return x->playerId < y->playerId; });
     for (const DuelSide* side : sides) {
         if (side->bot) continue;
-        if (side->payout > 0) {
-            // Only a stake still held is paid out; the held row is locked until the commit, so
-            // a second settlement of the round (here or on another server) finds nothing.
-            auto held = db_->run("SELECT 1 FROM held_coins WHERE game_id = $1 AND player_id = $2 FOR UPDATE",
-                                 {num(settlement.gameId), num(side->playerId)});
-            if (held.empty()) {
-                engine::log("storage: duel %lld refused: player %lld has no stake held",
-                            static_cast<long long>(settlement.gameId), static_cast<long long>(side->playerId));
-                return false;
-            }
-        }
-        if (side->payout != 0 &&
-            !applyCoinChange(side->playerId, side->payout, "duel-payout", settlement.gameId, now).ok) {
-            engine::log("storage: duel %lld refused: payout to unknown player %lld",
+        // One statement a side: the held stake released (a payout needs one: a round never
+        // staked, or settled already, creates no coins), the payout with its ledger row,
+        // experience and level, the result, the duel's record and both boards. No row back:
+        // refused, and the savepoint undoes what the other parts wrote.
+        auto r = db_->run(
+            "WITH held AS (DELETE FROM held_coins WHERE game_id = $5 AND player_id = $1 RETURNING amount),"
+            " paid AS (UPDATE players SET coin = coin + $12, experience = experience + $2,"
+            "   level = LEAST(99, 1 + GREATEST(experience + $2, 0) / 100)"
+            "   WHERE id = $1 AND coin + $12 >= 0 AND ($12 <= 0 OR EXISTS(SELECT 1 FROM held)) RETURNING id, coin),"
+            " entry AS (INSERT INTO ledger(player_id, delta, balance, reason, game_id, at)"
+            "   SELECT id, $12, coin, 'duel-payout', $5, $8 FROM paid WHERE $12 <> 0),"
+            " result AS (INSERT INTO statistics(player_id, mode, wins, losses) VALUES($1, 3, $3, $4)"
+            "   ON CONFLICT(player_id, mode) DO UPDATE SET wins = statistics.wins + excluded.wins,"
+            "   losses = statistics.losses + excluded.losses),"
+            " record AS (INSERT INTO duels(game_id, player_id, points, coin_change, ended_at)"
+            "   VALUES($5, $1, $6, $7, $8)),"
+            " board_day AS (INSERT INTO rank_days(day, player_id, coins, plays) VALUES($9, $1, $10, 1)"
+            "   ON CONFLICT(day, player_id) DO UPDATE SET coins = rank_days.coins + excluded.coins,"
+            "   plays = rank_days.plays + 1),"
+            " board_week AS (INSERT INTO rank_weeks(week, player_id, plays) VALUES($11, $1, 1)"
+            "   ON CONFLICT(week, player_id) DO UPDATE SET plays = rank_weeks.plays + 1)"
+            " SELECT coin FROM paid",
+            {num(side->playerId), num(side->experience), num(side->won ? 1 : 0), num(side->lost ? 1 : 0),
+             num(settlement.gameId), num(side->points), num(side->coinChange), num(now), num(day),
+             num(std::max<int64_t>(side->coinChange, 0)), num(weekOf(day)), num(side->payout)});
+        if (r.empty()) {
+            engine::log("storage: duel %lld refused: player %lld has no stake held or is unknown",
                         static_cast<long long>(settlement.gameId), static_cast<long long>(side->playerId));
             return false;
         }
-        // Experience, level, the result, the duel's record and both boards: one statement.
-        db_->run(
-            "WITH xp AS (UPDATE players SET experience = experience + $2,"
-            "   level = LEAST(99, 1 + GREATEST(experience + $2, 0) / 100) WHERE id = $1 RETURNING id),"
-            " result AS (INSERT INTO statistics(player_id, mode, wins, losses) VALUES($1, 3, $3, $4)"
-            "   ON CONFLICT(player_id, mode) DO UPDATE SET wins = statistics.wins + excluded.wins,"
-            "   losses = statistics.losses + excluded.losses RETURNING player_id),"
-            " record AS (INSERT INTO duels(game_id, player_id, points, coin_change, ended_at)"
-            "   VALUES($5, $1, $6, $7, $8) RETURNING player_id),"
-            " board_day AS (INSERT INTO rank_days(day, player_id, coins, plays) VALUES($9, $1, $10, 1)"
-            "   ON CONFLICT(day, player_id) DO UPDATE SET coins = rank_days.coins + excluded.coins,"
-            "   plays = rank_days.plays + 1 RETURNING player_id)"
-            " INSERT INTO rank_weeks(week, player_id, plays) VALUES($11, $1, 1)"
-            "   ON CONFLICT(week, player_id) DO UPDATE SET plays = rank_weeks.plays + 1",
-            {num(side->playerId), num(side->experience), num(side->won ? 1 : 0), num(side->lost ? 1 : 0),
-             num(settlement.gameId), num(side->points), num(side->coinChange), num(now), num(day),
-             num(std::max<int64_t>(side->coinChange, 0)), num(weekOf(day))});
     }
-    db_->run("DELETE FROM held_coins WHERE game_id = $1", {num(settlement.gameId)});
     tx.commit();
     return true;
 }

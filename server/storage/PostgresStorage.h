@@ -34,6 +34,7 @@ public:
     bool runBatch(const std::function<void()>& changes) override;
     void lockPlayers(std::vector<int64_t> playerIds) override;
     uint64_t rankSnapshots() const override { return ranks_ ? ranks_->taken() : 0; }
+    uint64_t statementsRun() const override;
 
     PlayerRecord loginPlayer(int loginType, const std::string& account, const std::string& name,
                              int64_t startingCoins, const std::string& avatar) override;

@@ -147,6 +147,13 @@ constexpr int FORCE_FRAMES = 4096;
 
 SqliteStorage::SqliteStorage(const std::string& path, StorageTiming timing) {
     db_ = openDatabase(path);
+    sqlite3_trace_v2(
+        db_, SQLITE_TRACE_STMT,
+        [](unsigned, void* counter, void*, void*) {
+            static_cast<std::atomic<uint64_t>*>(counter)->fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        },
+        &statementsRun_);
     cache_ = std::make_unique<StatementCache>(db_);
     exec(db_, "PRAGMA journal_mode=WAL");
     exec(db_, "PRAGMA synchronous=NORMAL");
@@ -355,12 +362,18 @@ bool SqliteStorage::setAvatar(int64_t id, const std::string& avatar) {
 
 CoinChange SqliteStorage::applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId,
                                           int64_t now) {
-    Statement read(db_, *cache_, "SELECT coin FROM players WHERE id = ?");
-    read.bind(1, playerId);
-    if (!read.step()) return {};
-    int64_t balance = read.integer(0) + delta;
-    if (balance < 0) return {false, read.integer(0)};
-    Statement(db_, *cache_, "UPDATE players SET coin = ? WHERE id = ?").bind(1, balance).bind(2, playerId).run();
+    // The balance changes only when it stays at or above zero; the ledger row records it.
+    int64_t balance = 0;
+    {
+        Statement change(db_, *cache_, "UPDATE players SET coin = coin + ?1 WHERE id = ?2 AND coin + ?1 >= 0 RETURNING coin");
+        change.bind(1, delta).bind(2, playerId);
+        if (!change.step()) {
+            Statement read(db_, *cache_, "SELECT coin FROM players WHERE id = ?");
+            read.bind(1, playerId);
+            return read.step() ? CoinChange{false, read.integer(0)} : CoinChange{};
+        }
+        balance = change.integer(0);
+    }
     Statement(db_, *cache_, "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at) VALUES(?, ?, ?, ?, ?, ?)")
         .bind(1, playerId).bind(2, delta).bind(3, balance).bind(4, reason).bind(5, gameId).bind(6, now).run();
     return {true, balance};
@@ -379,15 +392,6 @@ void SqliteStorage::addResult(int64_t playerId, GameMode mode, bool won, bool lo
               "INSERT INTO statistics(player_id, mode, wins, losses) VALUES(?, ?, ?, ?)"
               " ON CONFLICT(player_id, mode) DO UPDATE SET wins = wins + excluded.wins, losses = losses + excluded.losses")
         .bind(1, playerId).bind(2, static_cast<int64_t>(mode)).bind(3, won ? 1 : 0).bind(4, lost ? 1 : 0).run();
-}
-
-void SqliteStorage::addExperience(int64_t playerId, int64_t experience) {
-    Statement read(db_, *cache_, "SELECT experience FROM players WHERE id = ?");
-    read.bind(1, playerId);
-    if (!read.step()) return;
-    int64_t total = read.integer(0) + experience;
-    Statement(db_, *cache_, "UPDATE players SET experience = ?, level = ? WHERE id = ?")
-        .bind(1, total).bind(2, levelForExperience(total)).bind(3, playerId).run();
 }
 
 void SqliteStorage::hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day) {
@@ -415,31 +419,46 @@ bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
     int64_t now = settlement.endedAt ? settlement.endedAt : unixNow();
+    const int64_t day = now / 86400;
     for (const DuelSide* side : {&settlement.a, &settlement.b}) {
         if (side->bot) continue;
-        if (side->payout > 0) {
-            // Only a stake still held is paid out: a round whose stakes were never taken, or one
-            // settled already, creates no coins.
-            Statement held(db_, *cache_, "SELECT COUNT(*) FROM held_coins WHERE game_id = ? AND player_id = ?");
-            held.bind(1, settlement.gameId).bind(2, side->playerId);
-            if (!held.step() || held.integer(0) == 0) {
+        {
+            // The stake is released; only a stake still held is paid out: a round whose stakes
+            // were never taken, or one settled already, creates no coins.
+            Statement released(db_, *cache_, "DELETE FROM held_coins WHERE game_id = ? AND player_id = ? RETURNING amount");
+            released.bind(1, settlement.gameId).bind(2, side->playerId);
+            const bool held = released.step();
+            released.run();
+            if (!held && side->payout > 0) {
                 engine::log("storage: duel %lld refused: player %lld has no stake held",
                             static_cast<long long>(settlement.gameId), static_cast<long long>(side->playerId));
                 return false;
             }
         }
-        if (side->payout != 0 &&
-            !applyCoinChange(side->playerId, side->payout, "duel-payout", settlement.gameId, now).ok) {
-            engine::log("storage: duel %lld refused: payout to unknown player %lld",
-                        static_cast<long long>(settlement.gameId), static_cast<long long>(side->playerId));
-            return false;
+        {
+            // Payout, experience and level in one statement.
+            Statement paid(db_, *cache_,
+                           "UPDATE players SET coin = coin + ?1, experience = experience + ?2,"
+                           " level = MIN(99, 1 + MAX(experience + ?2, 0) / 100) WHERE id = ?3 AND coin + ?1 >= 0"
+                           " RETURNING coin");
+            paid.bind(1, side->payout).bind(2, side->experience).bind(3, side->playerId);
+            if (!paid.step()) {
+                engine::log("storage: duel %lld refused: payout to unknown player %lld",
+                            static_cast<long long>(settlement.gameId), static_cast<long long>(side->playerId));
+                return false;
+            }
+            const int64_t balance = paid.integer(0);
+            paid.run();
+            if (side->payout != 0)
+                Statement(db_, *cache_,
+                          "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at) VALUES(?, ?, ?, ?, ?, ?)")
+                    .bind(1, side->playerId).bind(2, side->payout).bind(3, balance).bind(4, "duel-payout")
+                    .bind(5, settlement.gameId).bind(6, now).run();
         }
-        addExperience(side->playerId, side->experience);
         addResult(side->playerId, GameMode::Challenge, side->won, side->lost);
         Statement(db_, *cache_, "INSERT INTO duels(game_id, player_id, points, coin_change, ended_at) VALUES(?, ?, ?, ?, ?)")
             .bind(1, settlement.gameId).bind(2, side->playerId).bind(3, side->points).bind(4, side->coinChange)
             .bind(5, now).run();
-        const int64_t day = now / 86400;
         Statement(db_, *cache_,
                   "INSERT INTO rank_days(day, player_id, coins, plays) VALUES(?, ?, ?, 1) ON CONFLICT(day, player_id)"
                   " DO UPDATE SET coins = rank_days.coins + excluded.coins, plays = rank_days.plays + 1")
@@ -449,7 +468,6 @@ bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
                   " DO UPDATE SET plays = rank_weeks.plays + 1")
             .bind(1, weekOf(day)).bind(2, side->playerId).run();
     }
-    Statement(db_, *cache_, "DELETE FROM held_coins WHERE game_id = ?").bind(1, settlement.gameId).run();
     tx.commit();
     return true;
 }

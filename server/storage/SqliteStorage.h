@@ -36,6 +36,7 @@ public:
     uint64_t completeCheckpoints() const { return completeCheckpoints_.load(); }
     // Rank snapshots taken so far.
     uint64_t rankSnapshots() const override { return ranks_ ? ranks_->taken() : 0; }
+    uint64_t statementsRun() const override { return statementsRun_.load(std::memory_order_relaxed); }
     int64_t ledgerSum(int64_t playerId) override;
     std::optional<std::string> pushTokenOwner(const std::string& regId) override;
 
@@ -77,7 +78,6 @@ private:
     // Inside an open transaction: applies one coin change with its ledger row.
     CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now);
     void addResult(int64_t playerId, GameMode mode, bool won, bool lost);
-    void addExperience(int64_t playerId, int64_t experience);
     void hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day);
 
     sqlite3* db_ = nullptr;
@@ -91,6 +91,7 @@ private:
     bool stopping_ = false;
     bool checkpointDue_ = false;
     std::atomic<uint64_t> completeCheckpoints_{0};
+    std::atomic<uint64_t> statementsRun_{0};
     // Own ranks deep on a board (database files only; in memory every rank is counted).
     sqlite3* rankDb_ = nullptr;
     std::unique_ptr<RankSnapshot> ranks_;
