@@ -18,8 +18,8 @@ std::unique_ptr<DatabaseStorage> openDatabaseStorage(const std::string& database
 }
 
 std::string redactedDatabaseUrl(const std::string& url) {
-    // postgresql://user:secret@host/... and password=secret (key/value form or query parameter)
-    static const std::regex userInfo(R"(^(postgres(?:ql)?://[^:/@?]*):[^@/?]*@)");
+    // scheme://user:secret@host/... and password=secret (key/value form or query parameter)
+    static const std::regex userInfo(R"(^([A-Za-z][A-Za-z0-9+.-]*://[^:/@?]*):[^@/?]*@)");
     static const std::regex passwordKey(R"((password\s*=\s*)('[^']*'|[^\s&]*))", std::regex::icase);
     std::string text = std::regex_replace(url, userInfo, "$1:***@");
     return std::regex_replace(text, passwordKey, "$1***");
