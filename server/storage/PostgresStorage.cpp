@@ -198,6 +198,18 @@ const char* const MIGRATIONS[] = {
         SELECT ended_at / 86400 - (ended_at / 86400 + 3) % 7, player_id, COUNT(*)
         FROM duels GROUP BY ended_at / 86400 - (ended_at / 86400 + 3) % 7, player_id;
     )sql",
+    // 7: a game's ledger rows are unique by (game, player, reason, round), the round of the stake
+    R"sql(
+    ALTER TABLE ledger ADD COLUMN round INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE held_coins ADD COLUMN round INTEGER NOT NULL DEFAULT 0;
+    UPDATE ledger SET round = numbered.n FROM
+        (SELECT id, ROW_NUMBER() OVER (PARTITION BY game_id, player_id, reason ORDER BY id) - 1 AS n
+         FROM ledger WHERE game_id <> 0) AS numbered
+        WHERE ledger.id = numbered.id AND numbered.n > 0;
+    CREATE UNIQUE INDEX ledger_once ON ledger(game_id, player_id, reason, round) WHERE game_id <> 0;
+    UPDATE held_coins SET round = (SELECT COUNT(*) - 1 FROM ledger l WHERE l.game_id = held_coins.game_id
+        AND l.player_id = held_coins.player_id AND l.reason = 'duel-stake') WHERE kind = 1;
+    )sql",
 };
 
 int64_t unixNow() {
@@ -347,14 +359,14 @@ int64_t PostgresStorage::balanceOf(int64_t playerId, bool& known) {
 }
 
 CoinChange PostgresStorage::applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId,
-                                            int64_t now) {
+                                            int64_t now, int64_t round) {
     // One statement: the balance changes only when it stays at or above zero (the row is locked
     // until the commit), and the ledger row records the new balance.
     auto r = db_->run(
         "WITH changed AS (UPDATE players SET coin = coin + $2 WHERE id = $1 AND coin + $2 >= 0 RETURNING id, coin)"
-        " INSERT INTO ledger(player_id, delta, balance, reason, game_id, at)"
-        " SELECT id, $2, coin, $3, $4, $5 FROM changed RETURNING balance",
-        {num(playerId), num(delta), reason, num(gameId), num(now)});
+        " INSERT INTO ledger(player_id, delta, balance, reason, game_id, at, round)"
+        " SELECT id, $2, coin, $3, $4, $5, $6 FROM changed RETURNING balance",
+        {num(playerId), num(delta), reason, num(gameId), num(now), num(round)});
     if (!r.empty()) return {true, r.integer(0, 0)};
     bool known = false;
     int64_t balance = balanceOf(playerId, known);
@@ -401,9 +413,12 @@ bool PostgresStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& pla
         // The stake, its ledger row and the held coins in one statement.
         auto r = db_->run(
             "WITH changed AS (UPDATE players SET coin = coin - $2 WHERE id = $1 AND coin - $2 >= 0 RETURNING id, coin),"
-            " entry AS (INSERT INTO ledger(player_id, delta, balance, reason, game_id, at)"
-            "   SELECT id, -$2, coin, 'duel-stake', $3, $4 FROM changed)"
-            " INSERT INTO held_coins(game_id, player_id, kind, amount, day) SELECT $3, id, 1, $2, $5 FROM changed"
+            // The round: the stakes this game took from the player before.
+            " entry AS (INSERT INTO ledger(player_id, delta, balance, reason, game_id, at, round)"
+            "   SELECT id, -$2, coin, 'duel-stake', $3, $4, (SELECT COUNT(*) FROM ledger"
+            "   WHERE game_id = $3 AND player_id = $1 AND reason = 'duel-stake') FROM changed RETURNING round)"
+            " INSERT INTO held_coins(game_id, player_id, kind, amount, day, round)"
+            "   SELECT $3, id, 1, $2, $5, (SELECT round FROM entry) FROM changed"
             " RETURNING (SELECT coin FROM changed)",
             {num(id), num(stake), num(gameId), num(now), num(now / 86400)});
         if (r.empty()) return false;
@@ -428,12 +443,13 @@ bool PostgresStorage::settleDuel(const DuelSettlement& settlement) {
         // experience and level, the result, the duel's record and both boards. No row back:
         // refused, and the savepoint undoes what the other parts wrote.
         auto r = db_->run(
-            "WITH held AS (DELETE FROM held_coins WHERE game_id = $5 AND player_id = $1 RETURNING amount),"
+            "WITH held AS (DELETE FROM held_coins WHERE game_id = $5 AND player_id = $1 RETURNING round),"
             " paid AS (UPDATE players SET coin = coin + $12, experience = experience + $2,"
             "   level = LEAST(99, 1 + GREATEST(experience + $2, 0) / 100)"
             "   WHERE id = $1 AND coin + $12 >= 0 AND ($12 <= 0 OR EXISTS(SELECT 1 FROM held)) RETURNING id, coin),"
-            " entry AS (INSERT INTO ledger(player_id, delta, balance, reason, game_id, at)"
-            "   SELECT id, $12, coin, 'duel-payout', $5, $8 FROM paid WHERE $12 <> 0),"
+            " entry AS (INSERT INTO ledger(player_id, delta, balance, reason, game_id, at, round)"
+            "   SELECT id, $12, coin, 'duel-payout', $5, $8, COALESCE((SELECT round FROM held), 0) FROM paid"
+            "   WHERE $12 <> 0),"
             " result AS (INSERT INTO statistics(player_id, mode, wins, losses) VALUES($1, 3, $3, $4)"
             "   ON CONFLICT(player_id, mode) DO UPDATE SET wins = statistics.wins + excluded.wins,"
             "   losses = statistics.losses + excluded.losses),"
@@ -501,11 +517,12 @@ std::vector<HeldCoins> PostgresStorage::refundUnsettled() {
     PgTransaction tx(*db_);
     std::vector<HeldCoins> given;
     // Taken and deleted in one statement: what another server gives back is not given twice.
-    auto r = db_->run("DELETE FROM held_coins RETURNING game_id, player_id, kind, amount, day");
-    std::vector<int64_t> days;
+    auto r = db_->run("DELETE FROM held_coins RETURNING game_id, player_id, kind, amount, day, round");
+    std::vector<int64_t> days, rounds;
     for (int i = 0; i < r.rows(); ++i) {
         given.push_back({r.integer(i, 0), r.integer(i, 1), static_cast<HeldKind>(r.integer(i, 2)), r.integer(i, 3)});
         days.push_back(r.integer(i, 4));
+        rounds.push_back(r.integer(i, 5));
     }
     std::vector<size_t> order(given.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -517,7 +534,7 @@ std::vector<HeldCoins> PostgresStorage::refundUnsettled() {
     for (size_t i : order) {
         const HeldCoins& h = given[i];
         const bool mission = h.kind == HeldKind::MissionFee;
-        if (!applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now).ok)
+        if (!applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now, rounds[i]).ok)
             throw std::runtime_error("refund to unknown player " + num(h.playerId));
         if (mission)
             db_->run("UPDATE mission_starts SET starts = GREATEST(starts - 1, 0) WHERE player_id = $1 AND day = $2",

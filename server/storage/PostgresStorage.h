@@ -62,7 +62,8 @@ public:
 
 private:
     void migrate();
-    CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now);
+    CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now,
+                               int64_t round = 0);
     int64_t balanceOf(int64_t playerId, bool& known);
     void addResult(int64_t playerId, GameMode mode, bool won, bool lost);
     std::vector<RankKey> scanBoard(int kind, int64_t period);

@@ -80,6 +80,21 @@ const char* const MIGRATIONS[] = {
         SELECT ended_at / 86400 - (ended_at / 86400 + 3) % 7, player_id, COUNT(*)
         FROM duels GROUP BY ended_at / 86400 - (ended_at / 86400 + 3) % 7, player_id;
     )sql",
+    // 7: a game's ledger rows are unique by (game, player, reason, round): the round of a duel's
+    // stake (rematches take stakes again under the same game id), which its payout or refund
+    // repeats, so a settlement retried or run twice cannot pay twice. Rows of earlier runs are
+    // numbered in their order.
+    R"sql(
+    ALTER TABLE ledger ADD COLUMN round INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE held_coins ADD COLUMN round INTEGER NOT NULL DEFAULT 0;
+    UPDATE ledger SET round = numbered.n FROM
+        (SELECT id, ROW_NUMBER() OVER (PARTITION BY game_id, player_id, reason ORDER BY id) - 1 AS n
+         FROM ledger WHERE game_id <> 0) AS numbered
+        WHERE ledger.id = numbered.id AND numbered.n > 0;
+    CREATE UNIQUE INDEX ledger_once ON ledger(game_id, player_id, reason, round) WHERE game_id <> 0;
+    UPDATE held_coins SET round = (SELECT COUNT(*) - 1 FROM ledger l WHERE l.game_id = held_coins.game_id
+        AND l.player_id = held_coins.player_id AND l.reason = 'duel-stake') WHERE kind = 1;
+    )sql",
 };
 
 int64_t unixNow() {
@@ -144,6 +159,8 @@ constexpr int64_t LOG_PAGE_BYTES = 4096 + 24;
 constexpr int WAKE_FRAMES = 256;
 // A commit that leaves it this long (16 MB) copies and restarts it on the committing connection.
 constexpr int FORCE_FRAMES = 4096;
+// A ledger row's round counted from the rows before it (a new stake of the game).
+constexpr int64_t NEXT_ROUND = -1;
 
 SqliteStorage::SqliteStorage(const std::string& path, StorageTiming timing) {
     db_ = openDatabase(path);
@@ -361,7 +378,7 @@ bool SqliteStorage::setAvatar(int64_t id, const std::string& avatar) {
 }
 
 CoinChange SqliteStorage::applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId,
-                                          int64_t now) {
+                                          int64_t now, int64_t round) {
     // The balance changes only when it stays at or above zero; the ledger row records it.
     int64_t balance = 0;
     {
@@ -374,9 +391,14 @@ CoinChange SqliteStorage::applyCoinChange(int64_t playerId, int64_t delta, const
         }
         balance = change.integer(0);
     }
-    Statement(db_, *cache_, "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at) VALUES(?, ?, ?, ?, ?, ?)")
-        .bind(1, playerId).bind(2, delta).bind(3, balance).bind(4, reason).bind(5, gameId).bind(6, now).run();
-    return {true, balance};
+    Statement entry(db_, *cache_,
+                    "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at, round) VALUES(?1, ?2, ?3, ?4, ?5, ?6,"
+                    " CASE WHEN ?7 >= 0 THEN ?7 ELSE (SELECT COUNT(*) FROM ledger WHERE game_id = ?5 AND player_id = ?1"
+                    " AND reason = ?4) END) RETURNING round");
+    entry.bind(1, playerId).bind(2, delta).bind(3, balance).bind(4, reason).bind(5, gameId).bind(6, now).bind(7, round);
+    CoinChange change{true, balance, entry.step() ? entry.integer(0) : 0};
+    entry.run();
+    return change;
 }
 
 CoinChange SqliteStorage::changeCoins(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId) {
@@ -394,9 +416,10 @@ void SqliteStorage::addResult(int64_t playerId, GameMode mode, bool won, bool lo
         .bind(1, playerId).bind(2, static_cast<int64_t>(mode)).bind(3, won ? 1 : 0).bind(4, lost ? 1 : 0).run();
 }
 
-void SqliteStorage::hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day) {
-    Statement(db_, *cache_, "INSERT INTO held_coins(game_id, player_id, kind, amount, day) VALUES(?, ?, ?, ?, ?)")
-        .bind(1, gameId).bind(2, playerId).bind(3, static_cast<int64_t>(kind)).bind(4, amount).bind(5, day).run();
+void SqliteStorage::hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day, int64_t round) {
+    Statement(db_, *cache_, "INSERT INTO held_coins(game_id, player_id, kind, amount, day, round) VALUES(?, ?, ?, ?, ?, ?)")
+        .bind(1, gameId).bind(2, playerId).bind(3, static_cast<int64_t>(kind)).bind(4, amount).bind(5, day)
+        .bind(6, round).run();
 }
 
 bool SqliteStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& playerIds, int64_t stake,
@@ -406,9 +429,10 @@ bool SqliteStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& playe
     int64_t now = unixNow();
     balances.clear();
     for (int64_t id : playerIds) {
-        CoinChange change = applyCoinChange(id, -stake, "duel-stake", gameId, now);
+        // The round: the stakes this game took from the player before.
+        CoinChange change = applyCoinChange(id, -stake, "duel-stake", gameId, now, NEXT_ROUND);
         if (!change.ok) return false;
-        hold(gameId, id, HeldKind::DuelStake, stake, now / 86400);
+        hold(gameId, id, HeldKind::DuelStake, stake, now / 86400, change.round);
         balances.push_back(change.balance);
     }
     tx.commit();
@@ -422,12 +446,14 @@ bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
     const int64_t day = now / 86400;
     for (const DuelSide* side : {&settlement.a, &settlement.b}) {
         if (side->bot) continue;
+        int64_t round = 0;
         {
             // The stake is released; only a stake still held is paid out: a round whose stakes
             // were never taken, or one settled already, creates no coins.
-            Statement released(db_, *cache_, "DELETE FROM held_coins WHERE game_id = ? AND player_id = ? RETURNING amount");
+            Statement released(db_, *cache_, "DELETE FROM held_coins WHERE game_id = ? AND player_id = ? RETURNING round");
             released.bind(1, settlement.gameId).bind(2, side->playerId);
             const bool held = released.step();
+            round = held ? released.integer(0) : 0;
             released.run();
             if (!held && side->payout > 0) {
                 engine::log("storage: duel %lld refused: player %lld has no stake held",
@@ -451,9 +477,10 @@ bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
             paid.run();
             if (side->payout != 0)
                 Statement(db_, *cache_,
-                          "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at) VALUES(?, ?, ?, ?, ?, ?)")
+                          "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at, round)"
+                          " VALUES(?, ?, ?, ?, ?, ?, ?)")
                     .bind(1, side->playerId).bind(2, side->payout).bind(3, balance).bind(4, "duel-payout")
-                    .bind(5, settlement.gameId).bind(6, now).run();
+                    .bind(5, settlement.gameId).bind(6, now).bind(7, round).run();
         }
         addResult(side->playerId, GameMode::Challenge, side->won, side->lost);
         Statement(db_, *cache_, "INSERT INTO duels(game_id, player_id, points, coin_change, ended_at) VALUES(?, ?, ?, ?, ?)")
@@ -522,19 +549,21 @@ std::vector<HeldCoins> SqliteStorage::refundUnsettled() {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
     std::vector<HeldCoins> given;
-    std::vector<int64_t> days;
+    std::vector<int64_t> days, rounds;
     {
-        Statement s(db_, *cache_, "SELECT game_id, player_id, kind, amount, day FROM held_coins ORDER BY game_id, player_id");
+        Statement s(db_, *cache_,
+                    "SELECT game_id, player_id, kind, amount, day, round FROM held_coins ORDER BY game_id, player_id");
         while (s.step()) {
             given.push_back({s.integer(0), s.integer(1), static_cast<HeldKind>(s.integer(2)), s.integer(3)});
             days.push_back(s.integer(4));
+            rounds.push_back(s.integer(5));
         }
     }
     int64_t now = unixNow();
     for (size_t i = 0; i < given.size(); ++i) {
         const HeldCoins& h = given[i];
         bool mission = h.kind == HeldKind::MissionFee;
-        if (!applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now).ok)
+        if (!applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now, rounds[i]).ok)
             throw std::runtime_error("refund to unknown player " + std::to_string(h.playerId));
         if (mission)
             Statement(db_, *cache_,

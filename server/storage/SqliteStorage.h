@@ -76,9 +76,12 @@ private:
     // A whole board in its order, for the rank snapshot (on its thread, with rankDb_).
     std::vector<RankKey> scanBoard(int kind, int64_t period);
     // Inside an open transaction: applies one coin change with its ledger row.
-    CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now);
+    // `round` is the ledger row's round within its game (NEXT_ROUND: one more than the rows of
+    // the same game, player and reason); CoinChange::round tells which it got.
+    CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now,
+                               int64_t round = 0);
     void addResult(int64_t playerId, GameMode mode, bool won, bool lost);
-    void hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day);
+    void hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day, int64_t round = 0);
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<StatementCache> cache_;

@@ -61,6 +61,7 @@ struct DuelSettlement {
 struct CoinChange {
     bool ok = false;
     int64_t balance = 0;
+    int64_t round = 0;  // the ledger row's round within its game (a duel's stakes count rounds)
 };
 
 // Kinds of game that hold coins until they are settled.

@@ -58,12 +58,12 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     int64_t id = 0;
     {
         SqliteStorage storage(path);
-        EXPECT_EQ(storage.schemaVersion(), 6);
+        EXPECT_EQ(storage.schemaVersion(), 7);
         id = storage.loginPlayer(1, "device-1", "", 5000, "4").id;
         storage.changeCoins(id, -1200, "test", 0);
     }
     SqliteStorage reopened(path);
-    EXPECT_EQ(reopened.schemaVersion(), 6);
+    EXPECT_EQ(reopened.schemaVersion(), 7);
     EXPECT_EQ(reopened.player(id)->coin, 3800);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -74,7 +74,7 @@ TEST(SqliteStorageFile, MigratesOnceInWalModeAndKeepsDataAcrossReopen) {
     sqlite3_finalize(stmt);
     sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM schema_version", -1, &stmt, nullptr);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(stmt, 0), 6);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 7);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
@@ -157,6 +157,24 @@ TEST_P(StorageTest, DuelSettlementPaysOutRecordsAndRanks) {
     EXPECT_EQ(storage.rankOf(c, 3, weekOf(today) * 86400).rank, 0);  // no duel: unranked
     EXPECT_EQ(storage.ranking(3, weekOf(today) * 86400, 50)[0].score, 1);
     EXPECT_TRUE(storage.ranking(1, (today + 1) * 86400, 50).empty());  // another day's board
+}
+
+// Rematches take stakes again under the game's id: each round's stake, payout and refund is a
+// ledger row of its own round, and the unique key on (game, player, reason, round) lets none in twice.
+TEST_P(StorageTest, EachRoundOfAGamePaysOnceUnderTheLedgersUniqueKey) {
+    int64_t a = newPlayer("a"), b = newPlayer("b");
+    std::vector<int64_t> balances;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(storage.takeStakes(40, {a, b}, 100, balances)) << round;
+        DuelSettlement s{40, {a, 100, 200, 5, 1, true, false, false}, {b, -100, 0, 5, 0, false, true, false}, 0};
+        ASSERT_TRUE(storage.settleDuel(s)) << round;
+        EXPECT_FALSE(storage.settleDuel(s)) << round;  // settled: the retry finds nothing held
+    }
+    ASSERT_TRUE(storage.takeStakes(40, {a, b}, 100, balances));  // a fourth round the server died in
+    EXPECT_EQ(storage.refundUnsettled().size(), 2u);
+    EXPECT_EQ(storage.player(a)->coin, 5300);
+    EXPECT_EQ(storage.player(b)->coin, 4700);
+    for (int64_t id : {a, b}) expectLedgerWhole(id);
 }
 
 TEST_P(StorageTest, ExperienceRaisesTheLevel) {
@@ -265,7 +283,8 @@ TEST(SqliteStorageFile, StakesLeftUnsettledBeforeTheUpgradeAreHeldAndGivenBack) 
         // Back to schema 3, as the old server left it.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE rank_days; DROP TABLE rank_weeks; "
+        ASSERT_EQ(sqlite3_exec(db, "DROP INDEX ledger_once; ALTER TABLE ledger DROP COLUMN round; "
+                               "DROP TABLE rank_days; DROP TABLE rank_weeks; "
                                "DROP TABLE store_purchases; DROP TABLE held_coins; DROP TABLE mission_starts; "
                                "DELETE FROM schema_version WHERE version >= 4",
                                nullptr, nullptr, nullptr),
