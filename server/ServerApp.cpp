@@ -116,15 +116,16 @@ void ServerApp::checkReceiptKey() const {
 }
 
 void ServerApp::checkEmptyDatabase(const std::string& path, bool newFolder) {
-    // SQLite takes an empty file for a new database: a zero-length file in a folder that was in
-    // use means the data was lost (a truncation, a failed copy), and starting would hide that.
+    // SQLite takes an empty file for a new database: a zero-length file in a data folder that was
+    // there before this start means the data was lost (a truncation, a failed copy), and starting
+    // would hide that behind an empty database.
     std::error_code error;
-    if (newFolder || std::filesystem::file_size(path, error) != 0 || error) return;
-    for (const auto& entry : std::filesystem::directory_iterator(config_.dataDir, error))
-        if (entry.path().filename() != std::filesystem::path(path).filename())
-            throw std::runtime_error("database " + path +
-                                     " is empty but its data folder is not new; restore it from a backup, or remove "
-                                     "the empty file to start a new database");
+    if (newFolder || !std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) != 0 ||
+        error)
+        return;
+    throw std::runtime_error("database " + path +
+                             " is empty but its data folder is not new; restore it from a backup, or remove the "
+                             "empty file to start a new database");
 }
 
 void ServerApp::recoverUnsettledGames() {

@@ -47,7 +47,7 @@ public:
 private:
     // Gives back the stakes and fees of games that the last run took and never settled.
     void recoverUnsettledGames();
-    // Throws when the database file is empty in a data folder that was already in use.
+    // Throws when the database file is empty in a data folder this start did not create.
     void checkEmptyDatabase(const std::string& path, bool newFolder);
     // Throws when a store is in use with the public test key and the testing switch is off.
     void checkReceiptKey() const;
