@@ -154,11 +154,13 @@ void SqliteStorage::checkIntegrity() {
     // Damaged pages are refused here rather than found by a commit in play. The quick check reads
     // every page once but skips the index-to-table cross checks.
     std::vector<std::string> problems;
-    {
+    try {
         std::lock_guard lock(mutex_);
         Statement s(db_, *cache_, "PRAGMA quick_check(5)");
         while (s.step())
             if (s.text(0) != "ok") problems.push_back(s.text(0));
+    } catch (const std::runtime_error& error) {
+        problems.push_back(error.what());  // pages too damaged for the check to go on
     }
     if (!problems.empty())
         throw std::runtime_error("the database is damaged (" + problems.front() + "); restore it from a backup");

@@ -75,10 +75,11 @@ TEST(ServerStartUp, RefusesADatabaseItCannotServeAndThePublicReceiptKeyWithAStor
          "schema version 99 is newer than this server knows"},
         {"damaged pages",
          [&](const auto& f) {
+             // The last page only: the start reads nothing from it.
              const std::string path = f.data + database;
-             std::string garbage(std::filesystem::file_size(path) - 4096, 'Z');
+             std::string garbage(4096, 'Z');
              std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-             file.seekp(4096);
+             file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(path) - 4096));
              file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
          },
          {}, false, "damaged"},

@@ -218,13 +218,13 @@ void execOn(const std::string& path, const char* sql) {
     sqlite3_close(db);
 }
 
-// Overwrites every page after the first (the schema) with garbage.
+// Overwrites the last page with garbage: opening and migrating read nothing from it.
 void damagePages(const std::string& path) {
     const auto size = std::filesystem::file_size(path);
     FILE* file = std::fopen(path.c_str(), "r+b");
     ASSERT_NE(file, nullptr);
-    std::string garbage(static_cast<size_t>(size) - 4096, '\x5a');
-    std::fseek(file, 4096, SEEK_SET);
+    std::string garbage(4096, '\x5a');
+    std::fseek(file, static_cast<long>(size) - 4096, SEEK_SET);
     std::fwrite(garbage.data(), 1, garbage.size(), file);
     std::fclose(file);
 }
