@@ -111,6 +111,9 @@ Result BatchedStorage::wait(std::function<Result()> work, std::vector<int64_t> p
         reported_ = std::max(reported_, last);
     }
     done_.notify_all();
+    // The storage thread's earlier batches first: one of them may have been lost, and this
+    // report would release the replies that wait for it.
+    takeReports();
     committed(last, lost, !kept);
     if (sequence)
         *sequence = last;
@@ -195,8 +198,13 @@ void BatchedStorage::storageLoop() {
             continue;  // the game loop committed them with a change it waited for
         std::vector<int64_t> lost;
         const bool kept = commitBatch(batch, lost);
-        // The report goes out before drain() can return, so the game loop sees it first.
-        toGameLoop_([this, last, lost = std::move(lost), kept] { committed(last, lost, !kept); });
+        // Kept before the batch mutex goes, so that a waited call's later batch reports it first;
+        // the report goes out before drain() can return, so the game loop sees it first.
+        {
+            std::lock_guard lock(mutex_);
+            reports_.push_back({last, std::move(lost), kept});
+        }
+        toGameLoop_([this] { takeReports(); });
         {
             std::lock_guard lock(mutex_);
             ++batches_;
@@ -205,6 +213,16 @@ void BatchedStorage::storageLoop() {
         done_.notify_all();
     }
     done_.notify_all();
+}
+
+void BatchedStorage::takeReports() {
+    std::vector<Report> reports;
+    {
+        std::lock_guard lock(mutex_);
+        reports.swap(reports_);
+    }
+    for (const Report& report : reports)
+        committed(report.last, report.lost, !report.kept);
 }
 
 void BatchedStorage::committed(uint64_t sequence, const std::vector<int64_t>& lost, bool forgetAll) {

@@ -119,6 +119,8 @@ private:
     // On the game loop: changes up to `sequence` are reported; the `lost` players' changes were
     // not kept (all of the batch's when `forgetAll`): they are read again and reported.
     void committed(uint64_t sequence, const std::vector<int64_t>& lost, bool forgetAll);
+    // On the game loop: handles the storage thread's reports not handled yet, in order.
+    void takeReports();
     void remember(const PlayerRecord& record);
     PlayerRecord* cached(int64_t id);
 
@@ -145,6 +147,13 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::vector<Change> queue_;
+    // The storage thread's batches, committed or lost, that the game loop has not handled yet.
+    struct Report {
+        uint64_t last;
+        std::vector<int64_t> lost;
+        bool kept;
+    };
+    std::vector<Report> reports_;
     uint64_t queued_ = 0;    // sequence of the last change queued
     uint64_t reported_ = 0;  // last change whose commit was reported
     uint64_t batches_ = 0;

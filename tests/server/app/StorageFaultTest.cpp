@@ -200,6 +200,9 @@ std::string whereKept(const Told& t, int64_t player) {
 struct Fault {
     const char* name;
     std::chrono::milliseconds length;
+    // How the test knows the fault hit changes in flight: the server's log line of a lost batch
+    // (a full disk takes the log's writes too; there the players cut off show it).
+    bool logged;
     // Starts the fault on the running server; the returned function ends it.
     std::function<std::function<void()>(servertest::ServerProcess&, const std::string& database)> begin;
 };
@@ -250,9 +253,13 @@ void playThrough(const Fault& fault) {
             closed += p->closedByServer;
             for (const Told& t : p->told) servedAfter += t.afterFault && t.kind != Told::Kind::Login ? 1 : 0;
         }
-        // The fault hit changes in flight (their players were cut off), and the server served
-        // duels and missions again once the database worked.
-        EXPECT_GT(closed, 0) << "no change was lost: the fault missed the games";
+        // The fault hit changes in flight, and the server served duels and missions again once
+        // the database worked.
+        if (fault.logged)
+            EXPECT_GE(servertest::ServerProcess(QV_SERVER_BINARY, {}, log).logCount("was not kept"), 1u)
+                << "no batch was lost: the fault missed the games";
+        else
+            EXPECT_GT(closed, 0) << "no change was lost: the fault missed the games";
         EXPECT_GT(servedAfter, 0u) << "nothing was played after the fault";
 
         {
@@ -280,6 +287,10 @@ void playThrough(const Fault& fault) {
         std::printf("%s: %zu facts told, %d connections closed by the server, %zu results after the fault\n",
                     fault.name, facts, closed, servedAfter);
         sqlite3_close(db);
+        if (::testing::Test::HasFailure()) {
+            std::printf("kept for a look: %s\n", root.c_str());
+            return;
+        }
         std::filesystem::remove_all(root);
     }
     std::filesystem::remove_all(content);
@@ -294,7 +305,7 @@ using storagefault::playThrough;
 using namespace std::chrono_literals;
 
 TEST(StorageFaults, ThroughAFullDiskWhatPlayersWereToldIsWhatTheDatabaseKeeps) {
-    playThrough({"full disk", 1500ms,
+    playThrough({"full disk", 1500ms, false,
                  [](servertest::ServerProcess& server, const std::string&) -> std::function<void()> {
                      rlimit before{};
                      prlimit(server.pid(), RLIMIT_FSIZE, nullptr, &before);
@@ -304,9 +315,9 @@ TEST(StorageFaults, ThroughAFullDiskWhatPlayersWereToldIsWhatTheDatabaseKeeps) {
                  }});
 }
 
-// Held past the server's busy wait of 5 s.
+// Held past the server's busy wait of 5 s: every batch begun in the first 1.5 s is lost.
 TEST(StorageFaults, ThroughAnOutsideLockWhatPlayersWereToldIsWhatTheDatabaseKeeps) {
-    playThrough({"outside lock", 6000ms,
+    playThrough({"outside lock", 6500ms, true,
                  [](servertest::ServerProcess&, const std::string& database) -> std::function<void()> {
                      sqlite3* db = nullptr;
                      EXPECT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);

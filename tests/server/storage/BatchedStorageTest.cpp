@@ -341,3 +341,41 @@ TEST_F(BatchedStorageTest, ABatchTheDiskCannotTakeFailsItsRepliesAndIsReadAgainO
         EXPECT_EQ(database->ledgerSum(id), database->player(id)->coin);
     EXPECT_EQ(database->player(a)->coin, 900);
 }
+
+// The storage thread loses a batch while the game loop is busy; the game loop's next waited
+// call commits before it has heard of the loss: the reply waiting for the lost change must still
+// not be sent.
+TEST_F(BatchedStorageTest, ALostBatchIsHeardBeforeALaterCommitReleasesTheRepliesWaitingForIt) {
+    int64_t a = 0, b = 0, c = 0;
+    onLoop([&] {
+        a = batched->loginPlayer(1, "a", "", 1000, "1").id;
+        b = batched->loginPlayer(1, "b", "", 1000, "1").id;
+        c = batched->loginPlayer(1, "c", "", 1000, "1").id;
+    });
+    settle();
+    std::vector<std::vector<int64_t>> losses;
+    const int connection = 1;
+    std::vector<std::string> replies;
+    onLoop([&] {
+        batched->setLossListener([&](const std::vector<int64_t>& players) { losses.push_back(players); });
+        const uint64_t before = batched->batchesCommitted();
+        {
+            FullDisk full;
+            std::vector<int64_t> balances;
+            ASSERT_TRUE(batched->takeStakes(batched->newGameId(1), {a, b}, 100, balances));
+            batched->afterCommit(&connection, a, [&] { replies.push_back("a stakes"); });
+            // The storage thread takes the stakes and fails to commit them; its report waits
+            // behind this task.
+            for (int i = 0; i < 5000 && batched->batchesCommitted() == before; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_GT(batched->batchesCommitted(), before);
+        }
+        EXPECT_EQ(batched->changeCoins(c, 5, "test", 0).balance, 1005);
+        EXPECT_TRUE(replies.empty()) << "a reply told stakes the database lost";
+    });
+    settle();
+    EXPECT_TRUE(replies.empty());
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0], (std::vector<int64_t>{a, b}));
+    EXPECT_EQ(database->player(a)->coin, 1000);
+}
