@@ -362,7 +362,9 @@ TEST_F(BatchedStorageTest, ALostBatchIsHeardBeforeALaterCommitReleasesTheReplies
         {
             FullDisk full;
             std::vector<int64_t> balances;
-            ASSERT_TRUE(batched->takeStakes(batched->newGameId(1), {a, b}, 100, balances));
+            // One change alone (no new game id before it), so that the storage thread's one
+            // batch holds it.
+            ASSERT_TRUE(batched->takeStakes(900, {a, b}, 100, balances));
             batched->afterCommit(&connection, a, [&] { replies.push_back("a stakes"); });
             // The storage thread takes the stakes and fails to commit them; its report waits
             // behind this task.
