@@ -269,7 +269,11 @@ void PostgresStorage::migrate() {
     std::lock_guard lock(mutex_);
     db_->exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)");
     const int count = static_cast<int>(sizeof(MIGRATIONS) / sizeof(MIGRATIONS[0]));
-    for (int version = schemaVersion() + 1; version <= count; ++version) {
+    const int current = schemaVersion();
+    if (current > count)
+        throw std::runtime_error("schema version " + num(current) + " is newer than this server knows (" + num(count) +
+                                 "); run the server version that wrote it");
+    for (int version = current + 1; version <= count; ++version) {
         PgTransaction tx(*db_);
         // Servers starting together on one database migrate one after the other.
         db_->exec("LOCK TABLE schema_version IN EXCLUSIVE MODE");
@@ -438,15 +442,16 @@ bool PostgresStorage::settleDuel(const DuelSettlement& settlement) {
     std::sort(sides.begin(), sides.end(), [](const DuelSide* x, const DuelSide* y) { return x->playerId < y->playerId; });
     for (const DuelSide* side : sides) {
         if (side->bot) continue;
-        // One statement a side: the held stake released (a payout needs one: a round never
-        // staked, or settled already, creates no coins), the payout with its ledger row,
+        // One statement a side: the held stake released (a payout or a loss needs one: a round
+        // never staked, or settled already, moves no coins), the payout with its ledger row,
         // experience and level, the result, the duel's record and both boards. No row back:
         // refused, and the savepoint undoes what the other parts wrote.
         auto r = db_->run(
             "WITH held AS (DELETE FROM held_coins WHERE game_id = $5 AND player_id = $1 RETURNING round),"
             " paid AS (UPDATE players SET coin = coin + $12, experience = experience + $2,"
             "   level = LEAST(99, 1 + GREATEST(experience + $2, 0) / 100)"
-            "   WHERE id = $1 AND coin + $12 >= 0 AND ($12 <= 0 OR EXISTS(SELECT 1 FROM held)) RETURNING id, coin),"
+            "   WHERE id = $1 AND coin + $12 >= 0 AND (($12 <= 0 AND $7 = 0) OR EXISTS(SELECT 1 FROM held))"
+            "   RETURNING id, coin),"
             " entry AS (INSERT INTO ledger(player_id, delta, balance, reason, game_id, at, round)"
             "   SELECT id, $12, coin, 'duel-payout', $5, $8, COALESCE((SELECT round FROM held), 0) FROM paid"
             "   WHERE $12 <> 0),"
@@ -486,10 +491,11 @@ MissionStart PostgresStorage::startMission(int64_t playerId, int64_t gameId, int
     if (fee > 0) {
         CoinChange change = applyCoinChange(playerId, -fee, "mission-fee", gameId, unixNow());
         if (!change.ok) return {MissionStart::Outcome::NotEnoughCoins, balance};
-        db_->run("INSERT INTO held_coins(game_id, player_id, kind, amount, day) VALUES($1, $2, $3, $4, $5)",
-                 {num(gameId), num(playerId), num(static_cast<int64_t>(HeldKind::MissionFee)), num(fee), num(day)});
         balance = change.balance;
     }
+    // Held even when free: finishMission pays a reward only for a start it holds.
+    db_->run("INSERT INTO held_coins(game_id, player_id, kind, amount, day) VALUES($1, $2, $3, $4, $5)",
+             {num(gameId), num(playerId), num(static_cast<int64_t>(HeldKind::MissionFee)), num(fee), num(day)});
     db_->run("INSERT INTO mission_starts(player_id, day, starts) VALUES($1, $2, 1)"
              " ON CONFLICT(player_id, day) DO UPDATE SET starts = mission_starts.starts + 1",
              {num(playerId), num(day)});
@@ -534,7 +540,8 @@ std::vector<HeldCoins> PostgresStorage::refundUnsettled() {
     for (size_t i : order) {
         const HeldCoins& h = given[i];
         const bool mission = h.kind == HeldKind::MissionFee;
-        if (!applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now, rounds[i]).ok)
+        if (h.amount != 0 &&
+            !applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now, rounds[i]).ok)
             throw std::runtime_error("refund to unknown player " + num(h.playerId));
         if (mission)
             db_->run("UPDATE mission_starts SET starts = GREATEST(starts - 1, 0) WHERE player_id = $1 AND day = $2",
@@ -550,6 +557,15 @@ CoinChange PostgresStorage::finishMission(int64_t playerId, int64_t gameId, bool
     PgTransaction tx(*db_);
     CoinChange change;
     if (won && reward > 0) {
+        // A reward only for a mission whose start (and fee) is still held: one whose start was
+        // lost, or that was settled or given back already, pays nothing.
+        if (db_->run("SELECT 1 FROM held_coins WHERE game_id = $1 AND player_id = $2 AND kind = $3 FOR UPDATE",
+                     {num(gameId), num(playerId), num(static_cast<int64_t>(HeldKind::MissionFee))})
+                .empty()) {
+            engine::log("storage: mission %lld refused: player %lld has no fee held", static_cast<long long>(gameId),
+                        static_cast<long long>(playerId));
+            return {};
+        }
         change = applyCoinChange(playerId, reward, "mission", gameId, unixNow());
         if (!change.ok) return change;
     } else {

@@ -24,7 +24,8 @@ class StatementCache;
 class SqliteStorage : public DatabaseStorage {
 public:
     // Opens (creating when missing) the database at `path` (":memory:" works) and migrates it.
-    // Throws std::runtime_error when the file cannot be opened or migrated.
+    // Throws std::runtime_error when the file cannot be opened or migrated, has damaged pages or
+    // was written by a newer schema.
     explicit SqliteStorage(const std::string& path) : SqliteStorage(path, StorageTiming{}) {}
     SqliteStorage(const std::string& path, StorageTiming timing);
     ~SqliteStorage() override;
@@ -69,6 +70,8 @@ public:
     bool storePushToken(const std::string& name, const std::string& regId, const std::string& type) override;
 
 private:
+    // Throws when the database has damaged pages.
+    void checkIntegrity();
     void migrate();
     static sqlite3* openSideConnection(const std::string& path);
     void checkpointLoop(sqlite3* db, std::chrono::milliseconds every);
