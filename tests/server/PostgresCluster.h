@@ -62,7 +62,10 @@ public:
 
 private:
     PostgresCluster() {
-        root_ = std::filesystem::temp_directory_path() / ("qv-pg-" + std::to_string(::getpid()));
+        // Under /tmp, not $TMPDIR: nobody must reach the folder, and the socket's path must stay
+        // within the 107 bytes a unix socket's name may have.
+        root_ = std::filesystem::path(std::filesystem::exists("/tmp") ? "/tmp" : std::filesystem::temp_directory_path()) /
+                ("qv-pg-" + std::to_string(::getpid()));
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
         const std::string bin = binaries();
