@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +43,8 @@ public:
     // Inside runBatch, before its changes: locks the rows of the players they name, in id order,
     // where the database locks rows (SQLite locks the whole database for the batch).
     virtual void lockPlayers(std::vector<int64_t> playerIds) { (void)playerIds; }
+    // The most changes the storage thread commits in one batch (the rest go in the next).
+    virtual size_t maxBatchChanges() const { return SIZE_MAX; }
     // SQL statements run so far on the main connection, transaction control and savepoints
     // included (the benchmarks count them per duel).
     virtual uint64_t statementsRun() const = 0;

@@ -417,10 +417,12 @@ bool PostgresStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& pla
         // The stake, its ledger row and the held coins in one statement.
         auto r = db_->run(
             "WITH changed AS (UPDATE players SET coin = coin - $2 WHERE id = $1 AND coin - $2 >= 0 RETURNING id, coin),"
-            // The round: the stakes this game took from the player before.
+            // The round: the stakes this game took from the player before ("game_id <> 0" lets
+            // the count use the partial index ledger_once).
             " entry AS (INSERT INTO ledger(player_id, delta, balance, reason, game_id, at, round)"
             "   SELECT id, -$2, coin, 'duel-stake', $3, $4, (SELECT COUNT(*) FROM ledger"
-            "   WHERE game_id = $3 AND player_id = $1 AND reason = 'duel-stake') FROM changed RETURNING round)"
+            "   WHERE game_id = $3 AND game_id <> 0 AND player_id = $1 AND reason = 'duel-stake') FROM changed"
+            "   RETURNING round)"
             " INSERT INTO held_coins(game_id, player_id, kind, amount, day, round)"
             "   SELECT $3, id, 1, $2, $5, (SELECT round FROM entry) FROM changed"
             " RETURNING (SELECT coin FROM changed)",

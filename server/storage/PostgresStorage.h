@@ -35,6 +35,9 @@ public:
     void lockPlayers(std::vector<int64_t> playerIds) override;
     uint64_t rankSnapshots() const override { return ranks_ ? ranks_->taken() : 0; }
     uint64_t statementsRun() const override;
+    // Each change is a savepoint: past 64 of them in one transaction, PostgreSQL looks up every
+    // row's visibility in its subtransaction log, and a batch of hundreds gets slower per change.
+    size_t maxBatchChanges() const override { return 48; }
 
     PlayerRecord loginPlayer(int loginType, const std::string& account, const std::string& name,
                              int64_t startingCoins, const std::string& avatar) override;

@@ -424,10 +424,11 @@ CoinChange SqliteStorage::applyCoinChange(int64_t playerId, int64_t delta, const
         }
         balance = change.integer(0);
     }
+    // "game_id <> 0" lets the count use the partial index ledger_once.
     Statement entry(db_, *cache_,
                     "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at, round) VALUES(?1, ?2, ?3, ?4, ?5, ?6,"
-                    " CASE WHEN ?7 >= 0 THEN ?7 ELSE (SELECT COUNT(*) FROM ledger WHERE game_id = ?5 AND player_id = ?1"
-                    " AND reason = ?4) END) RETURNING round");
+                    " CASE WHEN ?7 >= 0 THEN ?7 ELSE (SELECT COUNT(*) FROM ledger WHERE game_id = ?5 AND game_id <> 0"
+                    " AND player_id = ?1 AND reason = ?4) END) RETURNING round");
     entry.bind(1, playerId).bind(2, delta).bind(3, balance).bind(4, reason).bind(5, gameId).bind(6, now).bind(7, round);
     CoinChange change{true, balance, entry.step() ? entry.integer(0) : 0};
     entry.run();

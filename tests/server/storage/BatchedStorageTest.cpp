@@ -36,6 +36,16 @@ int64_t countOf(const std::string& path, const std::string& sql) {
     return value;
 }
 
+// The SQLite backend with a cap on the changes of one batch, as the PostgreSQL backend has.
+class CappedSqliteStorage : public SqliteStorage {
+public:
+    CappedSqliteStorage(const std::string& path, size_t cap) : SqliteStorage(path), cap_(cap) {}
+    size_t maxBatchChanges() const override { return cap_; }
+
+private:
+    size_t cap_;
+};
+
 // A game loop of its own (a real thread running an io_context) with the batched storage on it.
 class BatchedStorageTest : public ::testing::Test {
 protected:
@@ -49,7 +59,7 @@ protected:
             std::filesystem::remove(path + suffix);
     }
     void open() {
-        database = std::make_unique<SqliteStorage>(path);
+        database = std::make_unique<CappedSqliteStorage>(path, batchCap);
         loop = std::make_unique<asio::io_context>(1);
         work = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(loop->get_executor());
         thread = std::thread([this] { loop->run(); });
@@ -84,6 +94,7 @@ protected:
     }
 
     std::string path;
+    size_t batchCap = SIZE_MAX;
     std::unique_ptr<SqliteStorage> database;
     std::unique_ptr<asio::io_context> loop;
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work;
@@ -380,4 +391,42 @@ TEST_F(BatchedStorageTest, ALostBatchIsHeardBeforeALaterCommitReleasesTheReplies
     ASSERT_EQ(losses.size(), 1u);
     EXPECT_EQ(losses[0], (std::vector<int64_t>{a, b}));
     EXPECT_EQ(database->player(a)->coin, 1000);
+}
+
+// A backend that takes at most a few changes a batch: what is queued beyond goes in the batches
+// that follow at once, every change is committed in order and every reply runs after its commit.
+TEST_F(BatchedStorageTest, ABatchCapSplitsTheQueueAndKeepsTheOrderOfCommitsAndReplies) {
+    close();
+    batchCap = 4;
+    open();
+    std::vector<int64_t> ids;
+    onLoop([&] {
+        for (int i = 0; i < 4; ++i) ids.push_back(batched->loginPlayer(1, "cap" + std::to_string(i), "", 100000, "2").id);
+    });
+    settle();
+    const uint64_t before = batched->batchesCommitted();
+    std::vector<int> replies;
+    std::vector<int64_t> seenCoins;
+    onLoop([&] {
+        for (int duel = 0; duel < 20; ++duel) {
+            const int64_t a = ids[duel % 2], b = ids[2 + duel % 2];
+            const int64_t gameId = batched->newGameId(1);
+            std::vector<int64_t> balances;
+            ASSERT_TRUE(batched->takeStakes(gameId, {a, b}, 100, balances));
+            batched->settleDuel(settlementOf(gameId, a, b, 0, 100));
+            const void* connection = &ids[duel % 2];
+            batched->afterCommit(connection, a, [&, duel, a] {
+                replies.push_back(duel);
+                seenCoins.push_back(database->player(a)->coin);
+            });
+        }
+    });
+    settle();
+    // 60 changes at 4 a batch.
+    EXPECT_GE(batched->batchesCommitted() - before, 15u);
+    ASSERT_EQ(replies.size(), 20u);
+    for (int duel = 0; duel < 20; ++duel) EXPECT_EQ(replies[duel], duel);
+    // Each reply saw its own settlement committed: a's balance after its duels so far.
+    for (int duel = 0; duel < 20; ++duel) EXPECT_GE(seenCoins[duel], 100000 + 100 * (duel / 2 + 1)) << duel;
+    for (int64_t id : ids) EXPECT_EQ(database->ledgerSum(id), database->player(id)->coin) << id;
 }
