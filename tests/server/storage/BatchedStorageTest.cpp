@@ -394,7 +394,8 @@ TEST_F(BatchedStorageTest, ALostBatchIsHeardBeforeALaterCommitReleasesTheReplies
 }
 
 // A backend that takes at most a few changes a batch: what is queued beyond goes in the batches
-// that follow at once, every change is committed and the replies keep their order.
+// that follow at once, every change is committed, and each reply runs after its commit (seen from
+// a connection of its own), in order.
 TEST_F(BatchedStorageTest, ABatchCapSplitsTheQueueAndKeepsTheOrderOfCommitsAndReplies) {
     close();
     batchCap = 4;
@@ -406,6 +407,7 @@ TEST_F(BatchedStorageTest, ABatchCapSplitsTheQueueAndKeepsTheOrderOfCommitsAndRe
     settle();
     const uint64_t before = batched->batchesCommitted();
     std::vector<int> replies;
+    std::vector<int64_t> payoutsSeen;
     onLoop([&] {
         for (int duel = 0; duel < 20; ++duel) {
             const int64_t a = ids[duel % 2], b = ids[2 + duel % 2];
@@ -414,14 +416,22 @@ TEST_F(BatchedStorageTest, ABatchCapSplitsTheQueueAndKeepsTheOrderOfCommitsAndRe
             ASSERT_TRUE(batched->takeStakes(gameId, {a, b}, 100, balances));
             batched->settleDuel(settlementOf(gameId, a, b, 0, 100));
             const void* connection = &ids[duel % 2];
-            batched->afterCommit(connection, a, [&replies, duel] { replies.push_back(duel); });
+            batched->afterCommit(connection, a, [&, duel, a] {
+                replies.push_back(duel);
+                // Payouts only ever add up (later stakes may be in already, so not the balance).
+                payoutsSeen.push_back(countOf(path, "SELECT COUNT(*) FROM ledger WHERE reason = 'duel-payout' AND player_id = " +
+                                                        std::to_string(a)));
+            });
         }
     });
     settle();
     // 60 changes at 4 a batch.
     EXPECT_GE(batched->batchesCommitted() - before, 15u);
     ASSERT_EQ(replies.size(), 20u);
-    for (int duel = 0; duel < 20; ++duel) EXPECT_EQ(replies[duel], duel);
+    for (int duel = 0; duel < 20; ++duel) {
+        EXPECT_EQ(replies[duel], duel);
+        EXPECT_GE(payoutsSeen[duel], duel / 2 + 1) << "the reply of duel " << duel << " ran before its commit";
+    }
     EXPECT_EQ(database->player(ids[0])->coin, 100000 + 100 * 10);
     for (int64_t id : ids) EXPECT_EQ(database->ledgerSum(id), database->player(id)->coin) << id;
 }
