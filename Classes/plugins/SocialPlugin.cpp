@@ -178,6 +178,8 @@ void SocialPlugin::login(const std::vector<std::string>& permissions) {
         engine::log("##FB opening the sign-in page: %s", url.c_str());
         if (settings_.openBrowser)
             settings_.openBrowser(url);
+        // Each sign-in gets its whole time.
+        engine::Director::shared().getScheduler()->unschedule(LOGIN_TIMEOUT_KEY, this);
         engine::Director::shared().getScheduler()->scheduleOnce(
             [this, attempt](float) {
                 if (attempt == loginAttempt_)

@@ -91,6 +91,9 @@ protected:
             Scene* screen = play();
             if (screen == nullptr)
                 return false;
+            if (clockAtEnd.empty() &&
+                (screen->getGameState() == Scene::GAME_OVER || screen->getGameState() == Scene::GAME_OVERED))
+                clockAtEnd = screen->getGameClockLabel()->getString();
             if (screen->getGameState() == Scene::GAME_OVERED)
                 return driver.waitShown("backbtn", 5);
             const int number = screen->getQuestionNumber();
@@ -133,6 +136,8 @@ protected:
     }
 
     std::map<std::string, std::string> key;
+    // The game clock as the server's end found it.
+    std::string clockAtEnd;
     int readingNumber = 0;
     std::chrono::steady_clock::time_point readingSince;
 };
@@ -168,6 +173,8 @@ TEST_F(MissionScreenTest, AWonMissionShowsTheServersOfferAndPaysTheRewardOnce) {
         },
         MISSION_SECONDS + 15))
         << "the mission did not end";
+    // The mission's clock and the server's time limit agree: the end comes on the last second.
+    EXPECT_TRUE(clockAtEnd == "00:00" || clockAtEnd == "00:01") << clockAtEnd;
     auto* controller = dynamic_cast<MissionController*>(play()->getController());
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(controller->missionWon);
