@@ -292,13 +292,31 @@ void SocialPlugin::sharePhoto(const std::string& imagePath, const std::string& c
 
 void SocialPlugin::inviteFriendsWithInviteIds(const std::vector<std::string>& inviteIds, const std::string& title,
                                               const std::string& message) {
-    std::string to;
-    for (const std::string& id : inviteIds)
-        to += (to.empty() ? "" : ",") + id;
-    post("/me/apprequests?to=" + urlEncode(to) + "&title=" + urlEncode(title) + "&message=" + urlEncode(message), "",
-         "application/x-www-form-urlencoded", [this](bool ok, long status, const std::string& body) {
+    // The ids travel in the request body (a long list in the address is refused), at most
+    // INVITES_PER_REQUEST per request as the network takes them; the requests go one after the
+    // other and the result is the first failure's, or the last request's.
+    auto bodies = std::make_shared<std::vector<std::string>>();
+    for (size_t at = 0; at < inviteIds.size() || bodies->empty(); at += INVITES_PER_REQUEST) {
+        std::string to;
+        for (size_t i = at; i < inviteIds.size() && i < at + INVITES_PER_REQUEST; ++i)
+            to += (to.empty() ? "" : ",") + inviteIds[i];
+        bodies->push_back("to=" + urlEncode(to) + "&title=" + urlEncode(title) + "&message=" + urlEncode(message));
+        if (inviteIds.empty())
+            break;
+    }
+    sendInvitations(bodies, 0);
+}
+
+void SocialPlugin::sendInvitations(std::shared_ptr<std::vector<std::string>> bodies, size_t index) {
+    post("/me/apprequests", (*bodies)[index], "application/x-www-form-urlencoded",
+         [this, bodies, index](bool ok, long status, const std::string& body) {
              if (status == 401)
                  clearSession();
+             if (ok && index + 1 < bodies->size())
+                 return sendInvitations(bodies, index + 1);
+             if (!ok && index > 0)
+                 engine::log("##FB invitations: %zu of %zu requests went through before a failure", index,
+                             bodies->size());
              if (listener_)
                  listener_->onInviteFriendsWithInviteIdsResult(ok, body);
          });

@@ -75,6 +75,8 @@ public:
     void sharePhoto(const std::string& imagePath, const std::string& caption);
     void inviteFriendsWithInviteIds(const std::vector<std::string>& inviteIds, const std::string& title,
                                     const std::string& message);
+    // Invite ids per request, as many as the network takes in one.
+    static constexpr size_t INVITES_PER_REQUEST = 50;
     // Ends a sign-in in progress (its listener thread is joined). Safe to call twice.
     void shutdown();
 
@@ -91,6 +93,7 @@ private:
               std::function<void(bool ok, long status, const std::string& body)> done);
     std::vector<std::string> authorization();
     void shareAnswered(bool ok, long status, const std::string& body);
+    void sendInvitations(std::shared_ptr<std::vector<std::string>> bodies, size_t index);
 
     SocialPluginSettings settings_;
     SocialPluginListener* listener_ = nullptr;
