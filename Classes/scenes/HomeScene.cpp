@@ -666,6 +666,11 @@ void HomeScene::__receiveFreeCharge(Ref* object) {
     auto* charge = static_cast<msocket::FreeChargeResponse*>(object);
     BusyDialog::hide();
     if (!charge->success) {
+        // A refused fee is over: the next grant is a reward again, not the practice game.
+        if (_practiceFeePending.exchange(false)) {
+            __showInfoDialog(charge->message);
+            return;
+        }
         // A refused share claim is over too: the next reconnection does not ask again.
         if (_pendingReward == REWARD_SHARE)
             __shareClaimSettled();

@@ -277,6 +277,38 @@ TEST_F(HomeTest, PracticeOpensOnceTheServerTookTheFee) {
         << driver.failure() << " coins " << user->me->coin;
 }
 
+// A fee the server refuses (its balance is below the fee, whatever this device believes): the
+// refusal is said, and the next reward the server grants shows as a reward, not as practice.
+class HomeRefusedFeeTest : public HomeTest {
+public:
+    static void SetUpTestSuite() { startSuite({"--practice-fee", "1000000"}); }
+};
+
+TEST_F(HomeRefusedFeeTest, ARefusedFeeLeavesNothingPendingForTheNextGrant) {
+    screenhooks::current().showInterstitial = [] {};
+    goHome();
+    UserData* user = UserData::shared();
+    ASSERT_EQ(user->practiceFee, 1000000);
+    user->me->coin = 2000000;
+    ASSERT_TRUE(driver.tap("practice")) << driver.failure();
+    ASSERT_EQ(opened, std::vector<std::string>{dialogs::PRACTICE_FEE});
+    opened.clear();
+    last.onConfirm();
+    ASSERT_TRUE(driver.waitShown("contenttxt", 60)) << driver.failure();
+    ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
+    advance(1);
+
+    ASSERT_TRUE(driver.tap("video")) << driver.failure();
+    std::thread([] { engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_LOADED); }).join();
+    ASSERT_TRUE(driver.waitGone("videoiconsp", 2)) << driver.failure();
+    std::thread([] { engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_CLOSED); }).join();
+    leaveAndComeBack();
+    ASSERT_TRUE(driver.waitUntil(
+        "the video message", [this] { return infoDialogSays("Thanks for watching"); }, 60))
+        << driver.failure();
+    EXPECT_TRUE(opened.empty()) << opened.front();
+}
+
 // The video reward: the loading overlay while the advertisement loads, and the claim only after
 // the advertisement closed and the game came back; the server's grant becomes a message.
 TEST_F(HomeTest, WatchedVideoIsClaimedAfterComingBack) {
