@@ -1,5 +1,7 @@
 #include "scenes/HomeScene.h"
 
+#include "plugins/SocialPlugin.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -74,9 +76,25 @@ std::string plus(long coins) {
 
 // ---- creation ---------------------------------------------------------------------------------
 
+namespace {
+std::string& fanPageSetting() {
+    static std::string link;
+    return link;
+}
+}  // namespace
+
+void HomeScene::setFanPageLink(const std::string& link) {
+    fanPageSetting() = link;
+}
+
 std::string HomeScene::fanPageLink() {
+    if (!fanPageSetting().empty())
+        return fanPageSetting();
     const char* link = std::getenv("QUORVANTA_FAN_PAGE");
-    return link != nullptr && *link != '\0' ? link : "https://www.facebook.com/quorvanta";
+    if (link != nullptr && *link != '\0')
+        return link;
+    // The game's page on the social network in use (the sandbox's when it is the one configured).
+    return plugin::SocialPlugin::shared()->getGraphUrl() + FAN_PAGE_PATH;
 }
 
 Scene* HomeScene::createScene() {
@@ -496,8 +514,12 @@ void HomeScene::__openDialog(const char* dialog) {
 
 void HomeScene::__startLikeFlow() {
     SoundHelper::shared()->play(global::SOUND_CLICK);
+    // Without a browser there is nothing to like: said, and no reward waits.
+    if (!screenhooks::current().openUrl(fanPageLink())) {
+        __showInfoDialog(LocalizedString("DIALOG_CONTENT_NO_BROWSER"));
+        return;
+    }
     _pendingReward = REWARD_LIKE;
-    screenhooks::current().openUrl(fanPageLink());
     UserDefault& store = UserDefault::shared();
     store.setIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 1);
     store.flush();

@@ -63,7 +63,11 @@ public:
     static std::string news_link;
     static std::string ads_link;
     // The fan page the like reward opens (QUORVANTA_FAN_PAGE, a setting).
+    // The fan page: the setting when one was given, else QUORVANTA_FAN_PAGE, else the game's
+    // page on the configured social network.
     static std::string fanPageLink();
+    static void setFanPageLink(const std::string& link);
+    static constexpr const char* FAN_PAGE_PATH = "/quorvanta";
 
     // A new scene named "Home" holding a new home screen.
     static engine::Scene* createScene();

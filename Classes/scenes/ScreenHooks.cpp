@@ -44,7 +44,12 @@ Hooks defaults() {
         engine::log("Advertising: no interstitial available");
         engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_FAIL_LOADED);
     };
-    hooks.openUrl = [](const std::string& url) { engine::log("Open address: %s", url.c_str()); };
+    hooks.openUrl = [](const std::string& url) {
+        if (nativecall::openUrl(url))
+            return true;
+        engine::log("Open address: no browser for %s", url.c_str());
+        return false;
+    };
     hooks.socialLogin = [](std::function<void(bool)> done) {
         engine::log("##FB login not available");
         if (done)

@@ -43,6 +43,15 @@ bool DesktopAds::show(bool fullscreen) {
     return true;
 }
 
+void comeBackToTheGame() {
+    engine::Director::shared().getScheduler()->performFunctionInMainThread([] {
+        if (engine::Application* application = engine::Application::getInstance()) {
+            application->enterBackground();
+            application->enterForeground();
+        }
+    });
+}
+
 void DesktopAds::overlayGone(AdOverlay* overlay, bool backToGame) {
     if (overlay != overlay_)
         return;
@@ -51,12 +60,7 @@ void DesktopAds::overlayGone(AdOverlay* overlay, bool backToGame) {
     // After the closed event has reached the screens (it goes through the main thread's queue),
     // so that a watched video is known before the reconnection's reply asks about it.
     if (backToGame)
-        engine::Director::shared().getScheduler()->performFunctionInMainThread([] {
-            if (engine::Application* application = engine::Application::getInstance()) {
-                application->enterBackground();
-                application->enterForeground();
-            }
-        });
+        comeBackToTheGame();
     // The overlay is still removing itself; let it go after this frame.
     overlay->autorelease();
 }

@@ -5,7 +5,10 @@
 
 #include <thread>
 
+#include "DesktopHost.h"
 #include "GlobalNames.h"
+#include "engine/platform/Application.h"
+#include "base/widget/BusyDialog.h"
 #include "base/widget/InfoDialog.h"
 #include "base/widget/TextFormat.h"
 #include "data/LocalizedString.h"
@@ -352,7 +355,10 @@ TEST_F(HomeTest, WatchedVideoIsClaimedAfterComingBack) {
 // come back from the social-network application.
 TEST_F(HomeTest, LikeIsClaimedOnlyAfterTheGameCameBack) {
     std::vector<std::string> addresses;
-    screenhooks::current().openUrl = [&addresses](const std::string& url) { addresses.push_back(url); };
+    screenhooks::current().openUrl = [&addresses](const std::string& url) {
+        addresses.push_back(url);
+        return true;
+    };
     goHome();
     UserData* user = UserData::shared();
     // A social-network player with a like on offer (the login reply of such a player).
@@ -428,6 +434,43 @@ TEST_F(HomeTest, ShareIsClaimedAfterComingBackAndAFailedShareChangesNothing) {
     advance(1);
     EXPECT_EQ(countLogged("Data need send: {\"v\":\"200001"), claims);
     EXPECT_FALSE(infoDialogSays("Thanks for sharing!"));
+}
+
+// The application's trips to the background as the game makes them: the lifecycle events the
+// connection and the screens follow.
+class LifecycleApplication : public engine::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override { dispatch(global::APP_BACKGROUND); }
+    void applicationWillEnterForeground() override { dispatch(global::APP_FOREGROUND); }
+
+private:
+    static void dispatch(const char* status) {
+        engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_APP_STATUS,
+                                                                             const_cast<char*>(status));
+    }
+};
+
+// On the desktop the share never leaves the game: the host comes back to the game by itself
+// after it, so the "Processing..." overlay goes and the reward is claimed without the window
+// being minimized and restored.
+TEST_F(HomeTest, ADesktopShareEndsItsWaitByItself) {
+    LifecycleApplication application;
+    screenhooks::current().share = [](std::function<void(bool)> done) { done(true); };
+    desktophost::DesktopHost::comeBackAfterShares();
+    goHome();
+    UserData* user = UserData::shared();
+    user->me->loginType = PlayerData::LOGIN_SOCIAL;
+    user->rewardLikeOffered = 0;
+    user->rewardShareOffered = 1;
+    reopenHome();
+    ASSERT_TRUE(driver.tap("share")) << driver.failure();
+    ASSERT_TRUE(driver.waitUntil(
+        "the share message", [this] { return infoDialogSays("Thanks for sharing!"); }, 60))
+        << driver.failure();
+    EXPECT_FALSE(BusyDialog::shared()->isShown()) << "no overlay left over the screen";
+    ASSERT_TRUE(driver.tap("confirmbtn", 5)) << driver.failure();
+    ASSERT_TRUE(driver.tap("ranking", 5)) << "the screen takes taps again: " << driver.failure();
 }
 
 // A like sent in an earlier run (the flag is kept) that this screen does not wait for claims

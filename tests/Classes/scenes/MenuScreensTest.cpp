@@ -31,6 +31,7 @@
 #include "msocket/MessageText.h"
 #include "scenes/AvatarDialog.h"
 #include "scenes/BaseScene.h"
+#include "plugins/SocialPlugin.h"
 #include "scenes/HomeScene.h"
 #include "scenes/LanguageDialog.h"
 #include "scenes/ProfileDialog.h"
@@ -636,6 +637,38 @@ TEST_P(InformationInLanguage, ShowsTheHostsVersionAndMailsTheContactAddress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, InformationInLanguage, ::testing::Values(1, 2));
+
+// A desktop without xdg-email is said so, in the player's language; the fan-page button opens the
+// game's page on the social network in use (recorded, as the headless client does), not an
+// outside site.
+TEST_P(InformationInLanguage, AMissingMailProgramIsSaidAndTheFanPageIsTheSocialNetworksOwn) {
+    const int language = GetParam();
+    desktophost::DesktopHost host;
+    desktophost::DesktopHostSettings settings;
+    settings.mailProgram = (writable / "no-xdg-email").string();
+    settings.recordAddresses = true;
+    settings.watchConnectivity = false;
+    settings.useHapticDevices = false;
+    settings.deliverPushToken = false;
+    host.initialize(settings);
+    reachHome(language);
+    openDialog(dialogs::DEV_INFO);
+    ASSERT_TRUE(driver.tap("emailvaluebtn")) << driver.failure();
+    ASSERT_TRUE(driver.waitUntil("the missing composer said", [] {
+        return textOf("contenttxt") == LocalizedString("DIALOG_CONTENT_NO_MAIL_PROGRAM");
+    })) << driver.failure() << " " << textOf("contenttxt");
+    advance(0.6f);
+    screenshot("info-no-mail-" + std::to_string(language));
+    ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
+    advance(0.6f);
+
+    ASSERT_TRUE(driver.tap("fbvaluebtn")) << driver.failure();
+    std::ifstream recorded(writable / desktophost::DesktopHost::OPENED_ADDRESSES_FILE);
+    const std::string addresses((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(addresses, plugin::SocialPlugin::shared()->getGraphUrl() + HomeScene::FAN_PAGE_PATH + "\n");
+    EXPECT_EQ(addresses.rfind("http://127.0.0.1:", 0), 0u) << addresses;
+    host.shutdown();
+}
 
 TEST_F(MenuScreens, TheNewsPageIsRecordedHeadlessAndTheBackButtonFollowsTheHistory) {
     engine::ui::WebView::setImplFactory([] { return std::make_unique<engine::ui::RecordingWebViewImpl>(); });
