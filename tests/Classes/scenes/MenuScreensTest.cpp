@@ -5,6 +5,8 @@
 // Duels are played by protocol clients on a server set to one short question per duel.
 #include "ScreenTestFixture.h"
 
+#include <csignal>
+
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -31,6 +33,7 @@
 #include "msocket/MessageText.h"
 #include "scenes/AvatarDialog.h"
 #include "scenes/BaseScene.h"
+#include "base/widget/LoadingDialog.h"
 #include "plugins/SocialPlugin.h"
 #include "scenes/HomeScene.h"
 #include "scenes/LanguageDialog.h"
@@ -256,6 +259,30 @@ TEST_F(MenuScreens, AnEmptyBoardSaysSoAndStillFillsThePlayersOwnRow) {
     EXPECT_EQ(textOf("Panel_4/Text_11"), "0");
     EXPECT_EQ(textOf("Panel_4/Text_8"), qozuser::UserData::shared()->me->name);
     screenshot("ranking-empty");
+}
+
+// A reply that never comes (the server stopped, its connection still open): after the coin
+// shop's response time the spinner goes, the screen says so, and a tab asks again.
+TEST_F(MenuScreens, ALeaderboardReplyThatNeverComesIsSaidAndATabAsksAgain) {
+    reachHome(2);
+    openRanking();
+    ASSERT_GT(server().pid(), 0);
+    ASSERT_EQ(::kill(server().pid(), SIGSTOP), 0);
+    ASSERT_TRUE(driver.tap("Button_2")) << driver.failure();
+    auto* ranking = runningScreen<RankingScene>();
+    ASSERT_NE(ranking, nullptr);
+    EXPECT_TRUE(ranking->isLoading());
+    advance(LoadingDialog::RESPONSE_TIME_LIMIT - 0.5f);
+    EXPECT_TRUE(ranking->isLoading()) << "still within the response time";
+    advance(1.f);
+    const bool overdue = !ranking->isLoading() && screen::isShown(screen::find("Text_3")) &&
+                         textOf("Text_3") == text("RANKING_LABEL_NO_REPLY");
+    screenshot("ranking-no-reply");
+    ASSERT_EQ(::kill(server().pid(), SIGCONT), 0);
+    EXPECT_TRUE(overdue) << textOf("Text_3");
+    ASSERT_TRUE(driver.tap("Button_1")) << "the tabs take taps again: " << driver.failure();
+    waitBoard();
+    EXPECT_NE(textOf("Text_3"), text("RANKING_LABEL_NO_REPLY"));
 }
 
 TEST_F(MenuScreens, AFullBoardOfLongAndEmojiNamesListsFiftyRowsAndScrollsToTheLast) {
