@@ -136,10 +136,11 @@ std::vector<std::string> SocialPlugin::authorization() {
     return {"Authorization: Bearer " + getAccessToken()};
 }
 
-void SocialPlugin::finishLogin(bool ok, const std::string& error) {
+void SocialPlugin::finishLogin(bool ok, const std::string& error, LoginFailure failure) {
     if (!loginRunning_)
         return;
     loginRunning_ = false;
+    lastLoginFailure_ = ok ? LoginFailure::NONE : failure;
     ++loginAttempt_;
     engine::Director::shared().getScheduler()->unschedule(LOGIN_TIMEOUT_KEY, this);
     redirect_->stop();
@@ -161,11 +162,14 @@ void SocialPlugin::login(const std::vector<std::string>& permissions) {
                 return;
             if (ok)
                 storeSession(token, expiresIn);
-            finishLogin(ok, error);
+            // A redirect with an error is the player's (or the network's) no to the sign-in; one
+            // with neither a token nor an error is a network that did not do its part.
+            finishLogin(ok, error,
+                        error == LoopbackRedirect::NO_TOKEN ? LoginFailure::UNAVAILABLE : LoginFailure::CANCELLED);
         });
     if (redirectUri.empty()) {
         engine::Director::shared().getScheduler()->performFunctionInMainThread(
-            [this] { finishLogin(false, "no loopback port for the sign-in"); });
+            [this] { finishLogin(false, "no loopback port for the sign-in", LoginFailure::UNAVAILABLE); });
         return;
     }
     std::string scope;
@@ -183,7 +187,7 @@ void SocialPlugin::login(const std::vector<std::string>& permissions) {
         engine::Director::shared().getScheduler()->scheduleOnce(
             [this, attempt](float) {
                 if (attempt == loginAttempt_)
-                    finishLogin(false, "the sign-in was not finished in time");
+                    finishLogin(false, "the sign-in was not finished in time", LoginFailure::CANCELLED);
             },
             this, settings_.browserSeconds, LOGIN_TIMEOUT_KEY);
         return;
@@ -196,15 +200,17 @@ void SocialPlugin::login(const std::vector<std::string>& permissions) {
              // On success the listener has already answered (its work was queued first).
              if (attempt != loginAttempt_)
                  return;
-             finishLogin(false, ok              ? "the sign-in did not reach the game"
-                                : status == 401 ? "wrong email or password"
-                                                : "the social network did not answer");
+             if (status == 401)
+                 finishLogin(false, "wrong email or password", LoginFailure::WRONG_CREDENTIALS);
+             else
+                 finishLogin(false, ok ? "the sign-in did not reach the game" : "the social network did not answer",
+                             LoginFailure::UNAVAILABLE);
          });
 }
 
 void SocialPlugin::logout() {
     if (loginRunning_)
-        finishLogin(false, "signed out");
+        finishLogin(false, "signed out", LoginFailure::CANCELLED);
     clearSession();
 }
 

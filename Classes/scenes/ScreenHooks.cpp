@@ -55,6 +55,7 @@ Hooks defaults() {
         if (done)
             done(false);
     };
+    hooks.socialLoginFailureKey = [] { return std::string("SPLASH_SOCIAL_LOGIN_NOT_AVAILABLE"); };
     hooks.share = [](std::function<void(bool)> done) {
         engine::log("##FB share not available");
         if (done)

@@ -27,6 +27,9 @@ struct Hooks {
     // Social-network login; done(ok) may run later, on the main thread (default: "not
     // available": done(false)). The logout is UserData's (setSocialLogout).
     std::function<void(std::function<void(bool ok)> done)> socialLogin;
+    // Why the last social login failed, as the key of the text that tells the player (default:
+    // "SPLASH_SOCIAL_LOGIN_NOT_AVAILABLE").
+    std::function<std::string()> socialLoginFailureKey;
     // Shares the game on the social network; done(ok) (default: "not available": done(false)).
     std::function<void(std::function<void(bool ok)> done)> share;
     // The social session's access token, sent with a social login so that the server can

@@ -425,7 +425,8 @@ void SplashScene::__loginFBCallback(bool ok) {
         __requestLoginMsg();
         return;
     }
-    postToMainThread([this] {
+    const std::string failureKey = screenhooks::current().socialLoginFailureKey();
+    postToMainThread([this, failureKey] {
         _loginRequested = false;
         // Everything returns to where the login buttons rest, so the player can try again.
         const float back = _socialY - _socialButton->getPositionY();
@@ -444,7 +445,7 @@ void SplashScene::__loginFBCallback(bool ok) {
         InfoDialog* dialog = InfoDialog::create(false);
         if (dialog == nullptr)
             return;
-        dialog->setContent(LocalizedString("SPLASH_SOCIAL_LOGIN_NOT_AVAILABLE"));
+        dialog->setContent(LocalizedString(failureKey.c_str()));
         dialog->show(dialogLayer);
     });
 }
