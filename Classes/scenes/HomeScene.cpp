@@ -1,5 +1,6 @@
 #include "scenes/HomeScene.h"
 
+#include "plugins/GAHelper.h"
 #include "plugins/SocialPlugin.h"
 
 #include <algorithm>
@@ -241,7 +242,7 @@ void HomeScene::__wireButtons() {
 void HomeScene::onEnter() {
     BaseUIScene::onEnter();
     UserData* user = UserData::shared();
-    screenhooks::current().logScreen("Home");
+    screenhooks::current().logScreen(GAHelper::SCREEN_HOME);
     user->gameId = -1;
     if (_level != nullptr)
         _level->setString(textformat::level(user->level));

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ScreenTestFixture.h"
+#include "scenes/ScreenHooks.h"
 
 #include "base/widget/InfoDialog.h"
 #include "base/widget/TextFormat.h"
@@ -121,6 +122,11 @@ class ShopInLanguage : public ShopTest, public ::testing::WithParamInterface<Sho
 
 TEST_P(ShopInLanguage, APackBoughtByTapsIsGrantedExactlyOnce) {
     const ShopLanguage& c = GetParam();
+    std::vector<std::string> events;
+    screenhooks::current().logEvent = [&events](const std::string& category, const std::string& action,
+                                                const std::string& label, long value) {
+        events.push_back(category + "|" + action + "|" + label + "|" + std::to_string(value));
+    };
     goHome(c.language);
     const long before = UserData::shared()->me->coin;
     openShop();
@@ -139,6 +145,8 @@ TEST_P(ShopInLanguage, APackBoughtByTapsIsGrantedExactlyOnce) {
     ASSERT_TRUE(driver.tap("buybtn")) << driver.failure();
     ASSERT_TRUE(driver.waitShown("confirmbtn")) << driver.failure();
     EXPECT_NE(shownText("contenttxt").find(c.grantedText), std::string::npos) << shownText("contenttxt");
+    // The purchase in the analytics, under the names they stand by: package 1, 30,000 coins.
+    EXPECT_EQ(events, std::vector<std::string>{"iap|1_30000|iap|30000"});
     ASSERT_TRUE(coinsBecome(before + 30000)) << driver.failure();
     advance(0.6f);
     EXPECT_EQ(shownText("cointxt"), textformat::coins(before + 30000));

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "OfflineTestSupport.h"
+#include "scenes/ScreenHooks.h"
 #include "controllers/MissionController.h"
 #include "data/LocalizedString.h"
 #include "data/MissionInfo.h"
@@ -145,6 +146,9 @@ protected:
 // The offer as the server made it, a game answered right until the server's time limit, the
 // win with its share offer, and the reward paid once.
 TEST_F(MissionScreenTest, AWonMissionShowsTheServersOfferAndPaysTheRewardOnce) {
+    std::vector<std::string> categories;
+    screenhooks::current().logEvent = [&categories](const std::string& category, const std::string&,
+                                                    const std::string&, long) { categories.push_back(category); };
     key = answerKey(2);
     reachHome(2);
     const long before = coins();
@@ -175,6 +179,8 @@ TEST_F(MissionScreenTest, AWonMissionShowsTheServersOfferAndPaysTheRewardOnce) {
         << "the mission did not end";
     // The mission's clock and the server's time limit agree: the end comes on the last second.
     EXPECT_TRUE(clockAtEnd == "00:00" || clockAtEnd == "00:01") << clockAtEnd;
+    EXPECT_TRUE(driver.waitShown("backbtn", 5)) << driver.failure();
+    EXPECT_EQ(categories, std::vector<std::string>{"mis_finish"}) << "a mission, not a practice game";
     auto* controller = dynamic_cast<MissionController*>(play()->getController());
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(controller->missionWon);

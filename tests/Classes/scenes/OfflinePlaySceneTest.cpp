@@ -123,6 +123,14 @@ INSTANTIATE_TEST_SUITE_P(EnglishAndVietnamese, PracticeInLanguage, ::testing::Va
 // right as soon as the answers take taps, many questions re-arm the question's clocks, and the
 // game still ends 90 s of game time after its clock started (one frame of slack).
 TEST_F(OfflinePlayTest, AGameOfManyQuestionsEndsNinetySecondsAfterItsClockStarted) {
+    // The analytics names as they stand for the practice screen and its finished game.
+    std::vector<std::string> screens;
+    std::vector<std::string> events;
+    screenhooks::current().logScreen = [&screens](const std::string& name) { screens.push_back(name); };
+    screenhooks::current().logEvent = [&events](const std::string& category, const std::string& action,
+                                                const std::string& label, long value) {
+        events.push_back(category + "|" + action + "|" + label + "|" + std::to_string(value));
+    };
     reachHome(2);
     startPractice();
     ASSERT_TRUE(waitForQuestion()) << driver.failure();
@@ -152,6 +160,10 @@ TEST_F(OfflinePlayTest, AGameOfManyQuestionsEndsNinetySecondsAfterItsClockStarte
     EXPECT_GE(questions, 15) << "a game of many questions";
     EXPECT_NEAR(played, total, FRAME + 1e-3) << questions << " questions";
     EXPECT_EQ(screen->getGameClockLabel()->getString(), "00:00");
+    ASSERT_TRUE(driver.waitShown("backbtn", 10)) << driver.failure();
+    EXPECT_EQ(screens, (std::vector<std::string>{"Home", "Practive"}));
+    const std::string score = std::to_string(qozuser::UserData::shared()->offlineScore);
+    EXPECT_EQ(events, std::vector<std::string>{"pra_finish||" + score + "|" + score});
 }
 
 // The replay is paid for by the server: with the coins it starts a fresh game; when the server
