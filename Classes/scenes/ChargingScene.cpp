@@ -123,6 +123,7 @@ bool ChargingScene::init() {
             SoundHelper::shared()->play(global::SOUND_CLICK);
             ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, BACK_SLIDE);
         });
+        backKeyPresses(_backButton);
     }
     if (_buyButton) {
         _buyButton->setTitleText(LocalizedString("SHOP_BUTTON_BUY"));

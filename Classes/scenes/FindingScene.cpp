@@ -176,6 +176,7 @@ bool FindingScene::__build() {
         _backButton->setTitleText(LocalizedString("COMMON_BUTTON_BACK_LOWER"));
         _backButton->setVisible(false);
         _backButton->addClickEventListener([this](engine::Ref*) { __clickedBack(); });
+        backKeyPresses(_backButton);
     }
     if (_retryButton) {
         TintButton::initExtra(_retryButton);

@@ -220,6 +220,7 @@ bool InviteScene::init() {
             SoundHelper::shared()->play(global::SOUND_CLICK);
             ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, BACK_SLIDE);
         });
+        backKeyPresses(_backButton);
     }
     if (_inviteButton) {
         _inviteButton->setTitleText(LocalizedString("INVITE_BUTTON_INVITE"));

@@ -78,6 +78,7 @@ bool RankingScene::init() {
         _backButton->setTitleText(LocalizedString("COMMON_BUTTON_BACK_UPPER"));
         _backButton->addClickEventListener(
             [](Ref*) { ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, BACK_SECONDS); });
+        backKeyPresses(_backButton);
     }
     const char* tabTitles[] = {"RANKING_BUTTON_TAB_TODAY", "RANKING_BUTTON_TAB_WEEK"};
     const char* tabNames[] = {"Button_1", "Button_2"};
