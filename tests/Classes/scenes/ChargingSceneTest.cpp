@@ -107,6 +107,9 @@ protected:
         // A lost connection sends the player to the login buttons; this start logs in by itself.
         storeAccount(2, PlayerData::LOGIN_DEVICE);
         startSplash(SplashScene::LOAD_RESOURCE);
+        // The start screen replaces the running one at the next frame; the home screen that
+        // follows it is the new start's, not the one it replaced.
+        ASSERT_TRUE(driver.waitScreen(screens::SPLASH)) << driver.failure();
         ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
         advance(1.f);
     }
@@ -206,7 +209,7 @@ TEST_F(ShopTest, AReceiptTheServerNeverGotIsGrantedAtTheNextStartOnce) {
     EXPECT_EQ(receiptsFile().rfind(order, 0), 0u) << receiptsFile();
 
     // The next start, with the server back: the receipt goes with the login, once.
-    ASSERT_TRUE(server().start(scratch() / "server", {}, {"--sandbox-url", sandbox().url()})) << server().error();
+    ASSERT_TRUE(server().start(scratch() / "server", {}, {"--sandbox-url", sandbox().url(), "--allow-test-receipt-key", "on"})) << server().error();
     restartGame();
     ASSERT_TRUE(coinsBecome(before + 5000)) << driver.failure();
     EXPECT_EQ(receiptsFile(), "");
