@@ -41,7 +41,7 @@ TEST(ChallengeAutoplay, AnAcceptedChallengeBecomesADuelOnBothClients) {
     ASSERT_TRUE(sandbox.running()) << "the sandbox did not start";
     // Short duels; no bot, so that the two meet each other or nobody.
     ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW,
-                         {"--sandbox-url", sandbox.url(), "--duel-questions", "2", "--question-seconds", "8",
+                         {"--sandbox-url", sandbox.url(), "--allow-test-receipt-key", "on", "--duel-questions", "2", "--question-seconds", "8",
                           "--bot-after", "0", "--starting-coins", std::to_string(CHALLENGE_STARTING_COINS), "--stake",
                           std::to_string(CHALLENGE_STAKE)});
     ASSERT_TRUE(server.running());

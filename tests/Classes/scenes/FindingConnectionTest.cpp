@@ -158,7 +158,7 @@ TEST_F(FindingConnectionTest, AServerRestartedUnderTheSearchEndsAtTheLogin) {
     const int port = server().gamePort();
     server().kill();
     ASSERT_TRUE(server().start(scratch() / "server", {}, {"--bot-after", "0", "--game-port", std::to_string(port),
-                                                          "--sandbox-url", sandbox().url()}))
+                                                          "--sandbox-url", sandbox().url(), "--allow-test-receipt-key", "on"}))
         << server().error();
     ASSERT_EQ(server().gamePort(), port);
     // The lost connection shows in the screen; the player retries, the connection reopens and
