@@ -196,8 +196,16 @@ TEST_F(InviteTest, FiveThousandFriendsTwoInvitedThenAllTheOthers) {
     ASSERT_TRUE(driver.tap("selectbtn")) << driver.failure();
     EXPECT_EQ(counter(), "4998/4998");
     ASSERT_TRUE(driver.tap("invitebtn")) << driver.failure();
+    // A hundred requests to the network and the claims to the server take their real time,
+    // whatever the game's clock does: frames on the wall clock, bounded.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!engine::automation::screen::isShown(engine::automation::screen::find("confirmbtn")) &&
+           std::chrono::steady_clock::now() < until) {
+        advance(FRAME);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     // The day's cap (20 friends) leaves 18 to pay for: one dialog with the sum of the claims.
-    ASSERT_TRUE(driver.waitShown("confirmbtn", 120.f)) << driver.failure();
+    ASSERT_TRUE(driver.waitShown("confirmbtn", 1.f)) << driver.failure();
     EXPECT_NE(node<engine::ui::Text>("contenttxt")->getString().find("1800"), std::string::npos)
         << node<engine::ui::Text>("contenttxt")->getString();
     EXPECT_EQ(sentInvitations(), 5000);
