@@ -68,10 +68,11 @@ function(qv_add_fuzzer name)
   add_dependencies(fuzz_all ${name})
 endfunction()
 
-# qv_fuzz_deep_inputs(VAR NAME name PREFIX text OPEN text CLOSE text DEPTHS n...): writes, at
+# qv_fuzz_deep_inputs(VAR NAME name PREFIX text CLOSE text DEPTHS n... OPEN text): writes, at
 # configure time, one input per depth: PREFIX, then OPEN n times, then CLOSE n times (CLOSE may
 # be empty: the campaign's inputs were often left open). They are hundreds of kB each, so the
-# repository keeps the recipe, not the files. VAR receives the folder.
+# repository keeps the recipe, not the files. VAR receives the folder. An OPEN of "[" must come
+# last: CMake joins the list elements after an unbalanced bracket.
 function(qv_fuzz_deep_inputs var)
   cmake_parse_arguments(ARG "" "NAME;PREFIX;OPEN;CLOSE" "DEPTHS" ${ARGN})
   set(dir ${CMAKE_BINARY_DIR}/fuzz-regressions/${ARG_NAME})

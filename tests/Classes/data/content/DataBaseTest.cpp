@@ -286,6 +286,18 @@ TEST_F(DataBaseTest, AKeptFileThatDoesNotLoadIsDroppedSoTheNextStartFetchesItAga
         EXPECT_TRUE(logged("dropped, to be downloaded again"));
     }
 
+    // 300 MB kept from before downloads had a limit (sparse: nothing is written): not read.
+    clearLog();
+    writeQuestions({"q1|What?|3|A|B|C|D"});
+    std::filesystem::resize_file(writable / "1.db", 300u << 20);
+    {
+        db::DataBaseHelper database;
+        database.loadSync();
+        EXPECT_EQ(total(database), 0u);
+    }
+    EXPECT_TRUE(logged("more than the 33554432 allowed; not read"));
+    EXPECT_FALSE(std::filesystem::exists(writable / "1.db"));
+
     // A good file stays, and so does a missing one's absence: nothing else is removed.
     writeQuestions({"q1|What?|3|A|B|C|D"});
     db::DataBaseHelper database;

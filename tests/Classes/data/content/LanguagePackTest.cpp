@@ -273,6 +273,14 @@ TEST_F(LanguagePackTest, AKeptListThatNoLongerLoadsIsDroppedAndFetchedAgain) {
         EXPECT_EQ(pack.languages.size(), 2u);
         EXPECT_TRUE(pack.verifyInstalled());
     }
+
+    // 300 MB kept from before downloads had a limit (sparse, so nothing is written): not read.
+    writeFile(writable / "lang.pack", languageList("http://old", {1}));
+    std::filesystem::resize_file(writable / "lang.pack", 300u << 20);
+    LanguagePack pack;
+    pack.load();
+    EXPECT_TRUE(pack.languages.empty());
+    EXPECT_FALSE(std::filesystem::exists(writable / "lang.pack"));
 }
 
 TEST_F(LanguagePackTest, ADownloadedListIsCheckedBeforeItReplacesTheKeptOne) {
