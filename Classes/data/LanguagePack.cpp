@@ -186,9 +186,7 @@ void LanguagePack::download(std::function<void(bool)> done) {
                                                        if (done)
                                                            done(ok);
                                                    },
-                                                   [](const std::string& body, std::string& why) {
-                                                       return isLoadable(body, why);
-                                                   });
+                                                   isLoadable);
 }
 
 bool LanguagePack::downloadImageIfNeed() {
@@ -260,9 +258,7 @@ void LanguagePack::downloadDatabase(int id) {
                         [](bool ok, const std::string&) {
                             dispatch(ok ? EVENT_DATABASE_DOWNLOAD_SUCCEED : EVENT_DATABASE_DOWNLOAD_ERROR);
                         },
-                        [](const std::string& body, std::string& why) {
-                            return db::DataBaseLoader::isLoadable(body, why);
-                        });
+                        db::DataBaseLoader::isLoadable);
                 },
                 [](const std::string& body, std::string& why) {
                     engine::Value phrases;
