@@ -84,6 +84,7 @@ void GameTcpServer::toGame(std::vector<NetworkLoop::GameEvent> events) {
     std::lock_guard lock(gameMutex_);
     if (gameDetached_) return;
     asio::post(gameLoop_, [this, events = std::move(events)] {
+        ReplyBatch replies;
         for (const NetworkLoop::GameEvent& event : events) {
             if (event.closed) {
                 service_.onClose(event.from);
