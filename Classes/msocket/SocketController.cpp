@@ -605,8 +605,11 @@ void SocketController::joinWorkers() {
 // ---- delivery and events ----------------------------------------------------------------------
 
 void SocketController::deliver(IResponse* response) {
+    // Taken before the listeners run: a listener may wake a thread that sends at once, and
+    // send() would wait for the mutex this takes.
+    ScreenServicesPtr services = getScreenServices();
     engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_RESPONSE, response);
-    postToMainThread([services = getScreenServices()] { services->hideBusyIndicator(); });
+    postToMainThread([services = std::move(services)] { services->hideBusyIndicator(); });
     // Listeners that use the response later have retained it.
     response->release();
 }
