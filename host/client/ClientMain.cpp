@@ -144,7 +144,10 @@ int runClient(const std::vector<std::string>& arguments) {
     hostSettings.useHapticDevices = !options.headless;
     // Headless, an address is recorded instead of opened in a browser.
     hostSettings.recordAddresses = options.headless;
-    host.initialize(hostSettings);
+    if (!host.initialize(hostSettings, &error)) {
+        std::fprintf(stderr, "quorvanta: %s\n", error.c_str());
+        return EXIT_BAD_SETTINGS;
+    }
     HomeScene::setFanPageLink(options.fanPage);
 
     AppDelegate app;
