@@ -148,7 +148,7 @@ void FindingHelperLayer::__showCoinGuide() {
     // A made-up opponent for the host's found-match display. Only the opponent's record is
     // written: no request goes out, and the local player's coins are only read.
     qozuser::PlayerData* opponent = qozuser::UserData::shared()->opponent;
-    opponent->name = STAGED_NAME;
+    opponent->name = LocalizedString(STAGED_NAME_KEY);
     opponent->coin = STAGED_COIN;
     opponent->level = STAGED_LEVEL;
     opponent->avatar = "7";

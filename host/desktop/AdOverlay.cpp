@@ -1,10 +1,12 @@
 #include "AdOverlay.h"
 
 #include "base/widget/TintButton.h"
+#include "data/LocalizedString.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/LayoutLoader.h"
+#include "engine/ui/Text.h"
 
 namespace desktophost {
 
@@ -70,6 +72,8 @@ void AdOverlay::_initElement() {
     }
     if (auto* close = ui::Helper::find<ui::Button>(background, "closebtn"))
         TintButton::initExtra(close);
+    if (auto* title = ui::Helper::find<ui::Text>(background, "titletxt"))
+        title->setString(LocalizedString("ADVERT_TITLE"));
 }
 
 void AdOverlay::show(Node* parent) {

@@ -99,7 +99,7 @@ TEST_F(HomeTest, ShowsThePlayerTheServerLoggedIn) {
     ASSERT_TRUE(user->loggedIn);
     EXPECT_EQ(user->gameId, -1);
     EXPECT_EQ(textOf("Text_3"), textformat::coins(user->me->coin));
-    EXPECT_EQ(textOf("Text_11"), "LEVEL: " + std::to_string(user->level));
+    EXPECT_EQ(textOf("Text_11"), textformat::level(user->level));
     if (!user->me->name.empty()) {
         EXPECT_EQ(textOf("Text_4"), user->me->name);
     }

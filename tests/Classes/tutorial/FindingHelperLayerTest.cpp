@@ -89,8 +89,8 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
     // player's own coins only shown.
     ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", FindingStep::COIN));
     auto* user = qozuser::UserData::shared();
-    EXPECT_EQ(user->opponent->name, FindingHelperLayer::STAGED_NAME);
-    EXPECT_EQ(finding->getOpponentInfo().name->getString(), "Other Player");
+    EXPECT_EQ(user->opponent->name, LocalizedString(FindingHelperLayer::STAGED_NAME_KEY));
+    EXPECT_EQ(finding->getOpponentInfo().name->getString(), LocalizedString(FindingHelperLayer::STAGED_NAME_KEY));
     EXPECT_EQ(finding->getOpponentInfo().coinValue->getString(), "2.015");
     EXPECT_EQ(finding->getOpponentInfo().levelValue->getString(), "7");
     EXPECT_EQ(finding->getMyInfo().coinValue->getString(), FindingScene::formatCoin(coinsAtHome));

@@ -1,0 +1,129 @@
+// Every text on every screen, window and guide step fits: the autoplay's tour (the home guide,
+// the guide dialog, the matchmaking, duel and practice guides, the leaderboards, the shop, the
+// profile, the avatars, the settings, the languages, the information and the news page) runs in
+// Vietnamese and in English, once with the values a new player has and once with the longest a
+// player can have (a 200-character name, 9,999,999 coins), and at each picture of the tour every
+// text must stay inside its box and the window, be drawn whole and not be covered by an icon.
+// A practice game is played to its result the same way, its texts looked at twice a second while
+// at rest (the duel and the mission run on the server's clock; the picture book shows them). The offenders are listed by picture or screen, node
+// and language (the test's name).
+#include "ScreenTestFixture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Autoplay.h"
+#include "AutoplayMenuPlans.h"
+#include "data/PlayerData.h"
+#include "data/UserData.h"
+#include "engine/automation/ScreenDriver.h"
+#include "engine/automation/TextFit.h"
+#include "engine/scene/Director.h"
+#include "scenes/SplashScene.h"
+
+using namespace screentest;
+
+namespace {
+
+// The whole tour takes a few minutes of game time, a game less; each frame is 1/30 s.
+constexpr float PLAY_SECONDS = 900.f;
+// How often a game's texts are looked at: twice a second.
+constexpr int LOOK_EVERY_FRAMES = 15;
+
+struct Case {
+    int language;
+    bool longest;       // a 200-character name, 9,999,999 coins
+    const char* plan;   // "tour": judged at its pictures; a game's plan: judged as it plays
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string plan = info.param.plan;
+    plan[0] = char(std::toupper(static_cast<unsigned char>(plan[0])));
+    return std::string(info.param.language == 1 ? "Vietnamese" : "English") + plan +
+           (info.param.longest ? "LongValues" : "ShortValues");
+}
+
+class TextFit : public ScreenTest, public ::testing::WithParamInterface<Case> {
+protected:
+    // Plays the plan from the home screen and returns every offence found, one line each:
+    // "PICTURE: node \"text\": problem" (a game's plan: "SCREEN: ...", each offence once).
+    std::vector<std::string> play(const Case& values) {
+        installLanguage(values.language);
+        storeAccount(values.language, 1);
+        startSplash(SplashScene::LOAD_RESOURCE);
+        EXPECT_TRUE(driver.waitScreen("Home")) << driver.failure();
+        if (values.longest) {
+            qozuser::UserData& user = *qozuser::UserData::shared();
+            user.me->name = "Nguyễn Thị Phương Thảo " + std::string(200 - 23, 'W');
+            user.me->coin = 9999999;
+            user.coin = 9999999;
+            user.level = 99;
+            reopenHome();
+        }
+        const bool tour = std::string(values.plan) == "tour";
+        std::vector<std::string> found;
+        std::set<std::string> seen;
+        size_t judged = 0;
+        const std::string prefix = std::string("textfit-") + (values.language == 1 ? "vi-" : "en-") + values.plan +
+                                   (values.longest ? "-long-" : "-short-");
+        std::string lastLine;
+        client::Autoplay autoplay(tour ? client::tourPlan({}) : fromHome(values.plan),
+                                  [&lastLine](const std::string& line) { lastLine = line; }, nullptr);
+        autoplay.setSnapshotSink([&](const std::string& picture) {
+            screenshot(prefix + picture);
+            for (const engine::automation::TextOffence& offence : engine::automation::findTextOffences())
+                found.push_back(picture + ": " + offence.describe());
+        });
+        autoplay.start();
+        for (int frame = 0; frame < int(PLAY_SECONDS / FRAME) && autoplay.result() == client::Autoplay::Result::RUNNING;
+             ++frame) {
+            advance(FRAME);
+            // A game is judged as it plays: the texts at rest, now and then.
+            if (tour || frame % LOOK_EVERY_FRAMES != 0 || engine::Director::shared().isInTransition())
+                continue;
+            const std::string screen = engine::automation::screen::currentName();
+            const auto report = engine::automation::judgeTexts(engine::automation::TextsJudged::AT_REST);
+            judged += report.textsJudged;
+            for (const auto& offence : report.offences) {
+                const std::string line = screen + ": " + offence.describe();
+                if (seen.insert(line).second) {
+                    found.push_back(line);
+                    screenshot(prefix + screen + "-" + std::to_string(found.size()));
+                }
+            }
+        }
+        EXPECT_EQ(autoplay.result(), client::Autoplay::Result::DONE) << "the plan did not finish: " << lastLine;
+        // A game's look saw its texts (they were not all in motion).
+        if (!tour)
+            EXPECT_GT(judged, 100u);
+        return found;
+    }
+
+    // A game's plan after its login: the home screen is already on.
+    static client::AutoplayPlan fromHome(const std::string& name) {
+        const client::AutoplayPlan& whole = client::autoplayPlans().at(name);
+        auto home = std::find_if(whole.begin(), whole.end(), [](const client::AutoplayStep& step) {
+            return step.kind == client::AutoplayStep::Kind::AWAIT_SCREEN && step.screen == "Home";
+        });
+        return client::AutoplayPlan(home == whole.end() ? whole.begin() : home + 1, whole.end());
+    }
+};
+
+TEST_P(TextFit, EveryTextFits) {
+    const std::vector<std::string> offences = play(GetParam());
+    std::string list;
+    for (const std::string& line : offences)
+        list += "  " + line + "\n";
+    EXPECT_TRUE(offences.empty()) << caseName({GetParam(), 0}) << ": " << offences.size() << " texts do not fit:\n"
+                                  << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, TextFit,
+                         ::testing::Values(Case{1, false, "tour"}, Case{1, true, "tour"}, Case{2, false, "tour"},
+                                           Case{2, true, "tour"}, Case{1, true, "practice"}, Case{2, true, "practice"}),
+                         caseName);
+
+}  // namespace
