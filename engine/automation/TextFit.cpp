@@ -15,6 +15,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/Text.h"
 
 namespace engine::automation {
 namespace {
@@ -205,6 +206,10 @@ TextFitReport judgeTexts(Node* root, const Rect& screen, TextsJudged judged) {
             offences.push_back(offence);
         };
         if (label->isCutOff()) add("cut off: taller than its text area, the last lines are not drawn");
+        // Fitting keeps at least a character; a lone ellipsis says the box cannot hold any.
+        if (auto* owner = dynamic_cast<ui::Text*>(label->getParent());
+            owner != nullptr && label->getString() == "\u2026" && owner->getString() != "\u2026")
+            add("cut to nothing: its box cannot hold one character");
         if (std::string out = overhang(ink, screen, 0); !out.empty()) add("outside the window by " + out);
         // The box: the topmost picture drawn before the text under its middle.
         const Vec2 middle(ink.getMidX(), ink.getMidY());

@@ -121,9 +121,11 @@ void Text::fitLabel() {
     // The box: the text area, else a size the layout gave (one line in it).
     const Size box = areaSize_.width > 0.f && areaSize_.height > 0.f ? areaSize_ : sizeGiven_ ? getContentSize() : Size();
     if (!fit_ || box.width <= 0.f || box.height <= 0.f || text_.empty()) return;
-    auto fits = [this, box] {
+    // A wrapped picture is as wide as its wrapping width and the outline on both sides.
+    const float outline = 2.f * static_cast<float>(outlineSize_);
+    auto fits = [this, box, outline] {
         const Size& drawn = label_->getTextSize();
-        return drawn.width <= box.width + 0.5f && drawn.height <= box.height + 0.5f;
+        return drawn.width <= box.width + outline + 0.5f && drawn.height <= box.height + 0.5f;
     };
     if (fits()) return;
     const float smallest = std::min(fontSize_, std::max(SMALLEST_FIT_SIZE, fontSize_ * 0.7f));

@@ -11,14 +11,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Autoplay.h"
+#include "GlobalNames.h"
 #include "AutoplayMenuPlans.h"
 #include "data/PlayerData.h"
 #include "data/UserData.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/RecordingAudioBackend.h"
 #include "engine/automation/ScreenDriver.h"
 #include "engine/automation/TextFit.h"
 #include "engine/scene/Director.h"
@@ -51,6 +56,10 @@ protected:
     // Plays the plan from the home screen and returns every offence found, one line each:
     // "PICTURE: node \"text\": problem" (a game's plan: "SCREEN: ...", each offence once).
     std::vector<std::string> play(const Case& values) {
+        // What each screen plays, on the recording sound output.
+        auto* recording = new engine::RecordingAudioBackend();
+        engine::AudioEngine::shared().setBackend(std::unique_ptr<engine::AudioBackend>(recording));
+        size_t heard = 0;
         installLanguage(values.language);
         storeAccount(values.language, 1);
         startSplash(SplashScene::LOAD_RESOURCE);
@@ -81,6 +90,13 @@ protected:
         for (int frame = 0; frame < int(PLAY_SECONDS / FRAME) && autoplay.result() == client::Autoplay::Result::RUNNING;
              ++frame) {
             advance(FRAME);
+            // A screen starts its music as it comes, during its transition: the music goes to the
+            // screen shown next.
+            const std::string now = engine::automation::screen::currentName();
+            const std::vector<std::string> calls = recording->calls();
+            for (; !now.empty() && heard < calls.size(); ++heard)
+                if (calls[heard].rfind("music ", 0) == 0)
+                    music[now].insert(calls[heard].substr(6, calls[heard].find(' ', 6) - 6));
             // A game is judged as it plays: the texts at rest, now and then.
             if (tour || frame % LOOK_EVERY_FRAMES != 0 || engine::Director::shared().isInTransition())
                 continue;
@@ -97,10 +113,14 @@ protected:
         }
         EXPECT_EQ(autoplay.result(), client::Autoplay::Result::DONE) << "the plan did not finish: " << lastLine;
         // A game's look saw its texts (they were not all in motion).
-        if (!tour)
+        if (!tour) {
             EXPECT_GT(judged, 100u);
+        }
         return found;
     }
+
+    // The music each screen started while it was on.
+    std::map<std::string, std::set<std::string>> music;
 
     // A game's plan after its login: the home screen is already on.
     static client::AutoplayPlan fromHome(const std::string& name) {
@@ -114,6 +134,14 @@ protected:
 
 TEST_P(TextFit, EveryTextFits) {
     const std::vector<std::string> offences = play(GetParam());
+    // Each screen plays its own music (the sound files themselves: ShippedSoundsTest).
+    const std::pair<const char*, const char*> tunes[] = {
+        {"Home", global::MUSIC_HOME}, {"Finding", global::MUSIC_FINDING}, {"OnlinePlay", global::SOUND_PLAY},
+        {"Practice", global::MUSIC_OFFLINE}};
+    for (const auto& [screen, tune] : tunes)
+        if (music.count(screen))
+            EXPECT_EQ(music[screen].count(tune), 1u) << screen << " did not play " << tune;
+    EXPECT_EQ(music.count("Home"), 1u) << "no music on the home screen";
     std::string list;
     for (const std::string& line : offences)
         list += "  " + line + "\n";
