@@ -161,6 +161,8 @@ void HomeScene::__findNodes(Node* panel) {
     _missionTitle = ui::Helper::find<ui::Text>(panel, "coin_txt");
     _missionCoin = ui::Helper::find<Node>(panel, "coinsp");
     _missionTime = ui::Helper::find<ui::Text>(panel, "timer_txt");
+    if (auto* label = ui::Helper::find<ui::Text>(panel, "missiontxt"))
+        label->setString(LocalizedString("HOME_BUTTON_MISSION_LABEL"));
     _warning = ui::Helper::find<ui::Widget>(panel, "warnlo");
     _warningText = ui::Helper::find<ui::Text>(panel, "warntxt");
     if (_warning != nullptr)

@@ -262,6 +262,10 @@ void OnlineResultScene::onEnter() {
         _leftPlayer->nameLabel->setString(user->me->name);
     if (_rightPlayer->nameLabel != nullptr)
         _rightPlayer->nameLabel->setString(user->opponent->name);
+    // Both final scores under the names.
+    for (auto [panel, player] : {std::pair{_leftPlayerPanel, user->me}, std::pair{_rightPlayerPanel, user->opponent}})
+        if (auto* score = panel != nullptr ? ui::Helper::find<ui::Text>(panel, "score") : nullptr)
+            score->setString(std::to_string(player->lastPoints));
 
     const long mine = user->me->lastCoinChange;
     _outcome = outcomeOf(mine, user->opponent->lastCoinChange);

@@ -19,7 +19,7 @@ using namespace engine;
 namespace {
 
 constexpr char LAYOUT[] = "findingtut.csb";
-constexpr char STENCIL[] = "bg_ranking.png";
+constexpr char STENCIL[] = "guide_window.png";
 
 // The matchmaking guide is slower than the others: the dimmer and the guide come in over a
 // second, texts fade in over half a second, and the staged match plays before its text shows.

@@ -96,7 +96,7 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
     EXPECT_EQ(finding->getMyInfo().coinValue->getString(), FindingScene::formatCoin(coinsAtHome));
     EXPECT_EQ(user->me->coin, coinsAtHome);
     ASSERT_TRUE(driver.waitUntil("the pot counted up", [&] {
-        return finding->getPotLabel()->getString() == std::to_string(2 * user->stake);
+        return finding->getPotLabel()->getString() == FindingScene::formatCoin(2 * user->stake);
     })) << driver.failure();
     expectLitOver(guide->getWindows()[0], find("Panel_5"));
     shot("coin");
