@@ -186,7 +186,7 @@ TEST_F(FindingSceneTest, ScreenshotsInBothLanguages) {
         screenshot(std::string("finding-search-") + (lang == 1 ? "Vietnamese" : "English"));
         deliver(match(5000));
         tick(50);
-        EXPECT_EQ(finding->getPotLabel()->getString(), "10000");
+        EXPECT_EQ(finding->getPotLabel()->getString(), lang == 1 ? "10.000" : "10,000");
         screenshot(std::string("finding-found-") + (lang == 1 ? "Vietnamese" : "English"));
     }
 }

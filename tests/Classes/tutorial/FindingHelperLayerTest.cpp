@@ -91,7 +91,7 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
     auto* user = qozuser::UserData::shared();
     EXPECT_EQ(user->opponent->name, LocalizedString(FindingHelperLayer::STAGED_NAME_KEY));
     EXPECT_EQ(finding->getOpponentInfo().name->getString(), LocalizedString(FindingHelperLayer::STAGED_NAME_KEY));
-    EXPECT_EQ(finding->getOpponentInfo().coinValue->getString(), "2.015");
+    EXPECT_EQ(finding->getOpponentInfo().coinValue->getString(), GetParam() == 1 ? "2.015" : "2,015");
     EXPECT_EQ(finding->getOpponentInfo().levelValue->getString(), "7");
     EXPECT_EQ(finding->getMyInfo().coinValue->getString(), FindingScene::formatCoin(coinsAtHome));
     EXPECT_EQ(user->me->coin, coinsAtHome);
