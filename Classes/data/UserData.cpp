@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "GlobalNames.h"
+#include "base/MainThreadHold.h"
 #include "data/LevelHelper.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
@@ -69,11 +70,9 @@ void UserData::initialize() {
             if (!response) {
                 return;
             }
-            response->retain();
-            engine::Director::shared().getScheduler()->performFunctionInMainThread([this, response] {
-                __receiveMsgResponse(response);
-                response->release();
-            });
+            // Held, not retained bare: work dropped unrun (a director reset) still lets go of it.
+            engine::Director::shared().getScheduler()->performFunctionInMainThread(
+                [this, response, held = holdOnMainThread(response)] { __receiveMsgResponse(response); });
         });
         // Kept beyond the autorelease pool's drain; released by the destructor.
         responseListener->retain();

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "GlobalNames.h"
+#include "base/MainThreadHold.h"
 #include "engine/base/EventCustom.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/EventListenerCustom.h"
@@ -115,8 +116,9 @@ void PurchasePlugin::initialize() {
                 return;
             if (response->msgId != msocket::IAPChargeResponse::CODE && response->msgId != msocket::LoginResponse::CODE)
                 return;
-            response->retain();
-            engine::Director::shared().getScheduler()->performFunctionInMainThread([this, response] {
+            // Held until the work has run or been dropped unrun (a director reset).
+            engine::Director::shared().getScheduler()->performFunctionInMainThread([this, response,
+                                                                                    held = holdOnMainThread(response)] {
                 if (auto* charge = dynamic_cast<msocket::IAPChargeResponse*>(response)) {
                     if (!charge->order.empty())
                         settle(charge->order, charge->success, charge->message);
@@ -125,7 +127,6 @@ void PurchasePlugin::initialize() {
                     sendPending(player);
                     recoverOrders(player);
                 }
-                response->release();
             });
         });
         listener_->retain();

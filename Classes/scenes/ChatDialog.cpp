@@ -1,6 +1,7 @@
 #include "scenes/ChatDialog.h"
 
 #include "GlobalNames.h"
+#include "base/MainThreadHold.h"
 #include "base/widget/TintButton.h"
 #include "data/SoundHelper.h"
 #include "data/UserData.h"
@@ -97,12 +98,10 @@ void ChatDialog::__choose(const std::string& text) {
     SoundHelper::shared()->play(global::SOUND_CLICK);
     if (_chatCallback)
         _chatCallback(text);
-    // Not removed while its own touch is being handled.
-    retain();
-    Director::shared().getScheduler()->performFunctionInMainThread([this] {
-        _hide(false);
-        release();
-    });
+    // Not removed while its own touch is being handled; held until then, or until the work is
+    // dropped unrun (a director reset).
+    Director::shared().getScheduler()->performFunctionInMainThread(
+        [this, held = holdOnMainThread(this)] { _hide(false); });
 }
 
 std::vector<std::string> ChatDialog::fastMessages() {

@@ -106,6 +106,9 @@ protected:
         // A lost connection sends the player to the login buttons; this start logs in by itself.
         storeAccount(2, PlayerData::LOGIN_DEVICE);
         startSplash(SplashScene::LOAD_RESOURCE);
+        // The start screen replaces the running one at the next frame; the home screen that
+        // follows it is the new start's, not the one it replaced.
+        ASSERT_TRUE(driver.waitScreen(screens::SPLASH)) << driver.failure();
         ASSERT_TRUE(driver.waitScreen(screens::HOME)) << driver.failure();
         advance(1.f);
     }

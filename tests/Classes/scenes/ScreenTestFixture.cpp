@@ -10,6 +10,7 @@
 #include "base/widget/BusyDialog.h"
 #include "data/AssetHelper.h"
 #include "data/ContentConfig.h"
+#include "data/DataBaseHelper.h"
 #include "data/LanguagePack.h"
 #include "data/LocalizedString.h"
 #include "data/MissionInfo.h"
@@ -263,6 +264,12 @@ void ScreenTest::TearDown() {
     // Let the last posted work and downloads finish on this test's director.
     for (int i = 0; i < 5; ++i)
         step();
+    // A screen left half-way (a start screen still loading its questions) may go on by itself:
+    // its question load ends here and what it hands over lands on this director, and a
+    // connection its last work opened is closed before the reset, so no reply arrives after it
+    // to be read by the next test's listeners.
+    db::DataBaseHelper::shared()->shutdown();
+    msocket::SocketController::shared()->closeSync();
     engine::InputDispatcher::shared().reset();
     engine::Director::shared().reset();
     engine::AutoreleasePool::current().drain();
