@@ -22,10 +22,6 @@ namespace {
 
 // A text may touch its box's edge by this much (antialiased ink, rounding).
 constexpr float TOLERANCE = 1.5f;
-// A caption keeps off a button's round ends: this share of the button's height on each side.
-constexpr float BUTTON_END_SHARE = 0.22f;
-// ... and never more than this.
-constexpr float ROUND_END_MOST = 12.f;
 // Ink: pixels at least this opaque.
 constexpr uint8_t INK_ALPHA = 110;
 // A picture covering this share of the window is a backdrop (a shade, a background), not a box.
@@ -221,7 +217,9 @@ TextFitReport judgeTexts(Node* root, const Rect& screen, TextsJudged judged) {
             // Buttons and ribbons are nine-slice pictures with round or cut ends.
             const bool rounded = dynamic_cast<ui::Button*>(box->node->getParent()) != nullptr ||
                                  dynamic_cast<Scale9Sprite*>(box->node) != nullptr;
-            const float inset = rounded ? std::min(ROUND_END_MOST, BUTTON_END_SHARE * box->world.size.height) : 0.f;
+            const float inset = rounded ? std::min(ui::Button::CAPTION_END_MOST,
+                                                   ui::Button::CAPTION_END_SHARE * box->world.size.height)
+                                        : 0.f;
             if (std::string out = overhang(ink, box->world, inset); !out.empty())
                 add("over the edge of \"" + nameOf(box->node) + "\" by " + out);
         }

@@ -78,6 +78,12 @@ void Text::setFitToArea(bool fit) {
     refreshLabel();
 }
 
+void Text::setFitSize(const Size& size) {
+    if (size.width == fitSize_.width && size.height == fitSize_.height) return;
+    fitSize_ = size;
+    refreshLabel();
+}
+
 void Text::setContentSize(const Size& size) {
     sizeGiven_ = true;
     Widget::setContentSize(size);
@@ -119,7 +125,10 @@ void Text::refreshLabel() {
 
 void Text::fitLabel() {
     // The box: the text area, else a size the layout gave (one line in it).
-    const Size box = areaSize_.width > 0.f && areaSize_.height > 0.f ? areaSize_ : sizeGiven_ ? getContentSize() : Size();
+    const Size box = areaSize_.width > 0.f && areaSize_.height > 0.f ? areaSize_
+                     : fitSize_.width > 0.f && fitSize_.height > 0.f ? fitSize_
+                     : sizeGiven_                                     ? getContentSize()
+                                                                      : Size();
     if (!fit_ || box.width <= 0.f || box.height <= 0.f || text_.empty()) return;
     // A wrapped picture is as wide as its wrapping width and the outline on both sides.
     const float outline = 2.f * static_cast<float>(outlineSize_);
@@ -163,6 +172,7 @@ void Text::copySpecialProperties(const Widget* model) {
     hAlign_ = text->hAlign_;
     vAlign_ = text->vAlign_;
     fit_ = text->fit_;
+    fitSize_ = text->fitSize_;
     setString(text->text_);
 }
 

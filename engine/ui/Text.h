@@ -47,6 +47,9 @@ public:
     // ends in "…". getString() keeps the whole text.
     void setFitToArea(bool fit);
     bool isFitToArea() const { return fit_; }
+    // The box to fit in when the text has no area of its own (a button's caption: the button
+    // less its round ends); zero for none.
+    void setFitSize(const Size& size);
     // The smallest size a text is drawn at to fit.
     static constexpr float SMALLEST_FIT_SIZE = 17.f;
 
@@ -78,6 +81,7 @@ private:
     Label* label_ = nullptr;
     bool sizeGiven_ = false;
     bool fit_ = true;
+    Size fitSize_;
 };
 
 }  // namespace engine::ui

@@ -4,9 +4,10 @@
 // Vietnamese and in English, once with the values a new player has and once with the longest a
 // player can have (a 200-character name, 9,999,999 coins), and at each picture of the tour every
 // text must stay inside its box and the window, be drawn whole and not be covered by an icon.
-// A practice game is played to its result the same way, its texts looked at twice a second while
-// at rest (the duel and the mission run on the server's clock; the picture book shows them). The offenders are listed by picture or screen, node
-// and language (the test's name).
+// The first start's login screen is judged once its buttons are in. A practice game is played to
+// its result the same way, its texts looked at twice a second while at rest (the duel and the
+// mission run on the server's clock; the picture book shows them). The offenders are listed by
+// picture or screen, node and language (the test's name).
 #include "ScreenTestFixture.h"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ namespace {
 constexpr float PLAY_SECONDS = 900.f;
 // How often a game's texts are looked at: twice a second.
 constexpr int LOOK_EVERY_FRAMES = 15;
+// The login buttons slide in and the logo rises after the buttons show.
+constexpr float LOGIN_SETTLE_SECONDS = 2.f;
 
 struct Case {
     int language;
@@ -60,7 +63,30 @@ protected:
         auto* recording = new engine::RecordingAudioBackend();
         engine::AudioEngine::shared().setBackend(std::unique_ptr<engine::AudioBackend>(recording));
         size_t heard = 0;
-        installLanguage(values.language);
+        const bool firstStart = std::string(values.plan) == "login";
+        if (!firstStart)
+            installLanguage(values.language);
+        const std::string prefix = std::string("textfit-") + (values.language == 1 ? "vi-" : "en-") + values.plan +
+                                   (values.longest ? "-long-" : "-short-");
+        std::vector<std::string> found;
+        if (firstStart) {
+            // A first start: the language choice, then the login screen with its buttons, once
+            // they have come in.
+            startSplash(SplashScene::LOAD_RESOURCE);
+            const std::string language = "lang_" + std::to_string(values.language);
+            EXPECT_TRUE(driver.waitShown(language)) << driver.failure();
+            advance(LOGIN_SETTLE_SECONDS);
+            screenshot(prefix + "Languages");
+            for (const engine::automation::TextOffence& offence : engine::automation::findTextOffences())
+                found.push_back("Languages: " + offence.describe());
+            EXPECT_TRUE(driver.tap(language)) << driver.failure();
+            EXPECT_TRUE(driver.waitShown("Panel_1/Button_2")) << driver.failure();
+            advance(LOGIN_SETTLE_SECONDS);
+            screenshot(prefix + "Login");
+            for (const engine::automation::TextOffence& offence : engine::automation::findTextOffences())
+                found.push_back("Login: " + offence.describe());
+            return found;
+        }
         storeAccount(values.language, 1);
         startSplash(SplashScene::LOAD_RESOURCE);
         EXPECT_TRUE(driver.waitScreen("Home")) << driver.failure();
@@ -73,11 +99,8 @@ protected:
             reopenHome();
         }
         const bool tour = std::string(values.plan) == "tour";
-        std::vector<std::string> found;
         std::set<std::string> seen;
         size_t judged = 0;
-        const std::string prefix = std::string("textfit-") + (values.language == 1 ? "vi-" : "en-") + values.plan +
-                                   (values.longest ? "-long-" : "-short-");
         std::string lastLine;
         client::Autoplay autoplay(tour ? client::tourPlan({}) : fromHome(values.plan),
                                   [&lastLine](const std::string& line) { lastLine = line; }, nullptr);
@@ -139,9 +162,12 @@ TEST_P(TextFit, EveryTextFits) {
         {"Home", global::MUSIC_HOME}, {"Finding", global::MUSIC_FINDING}, {"OnlinePlay", global::SOUND_PLAY},
         {"Practice", global::MUSIC_OFFLINE}};
     for (const auto& [screen, tune] : tunes)
-        if (music.count(screen))
+        if (music.count(screen)) {
             EXPECT_EQ(music[screen].count(tune), 1u) << screen << " did not play " << tune;
-    EXPECT_EQ(music.count("Home"), 1u) << "no music on the home screen";
+        }
+    if (std::string(GetParam().plan) != "login") {
+        EXPECT_EQ(music.count("Home"), 1u) << "no music on the home screen";
+    }
     std::string list;
     for (const std::string& line : offences)
         list += "  " + line + "\n";
@@ -151,7 +177,8 @@ TEST_P(TextFit, EveryTextFits) {
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, TextFit,
                          ::testing::Values(Case{1, false, "tour"}, Case{1, true, "tour"}, Case{2, false, "tour"},
-                                           Case{2, true, "tour"}, Case{1, true, "practice"}, Case{2, true, "practice"}),
+                                           Case{2, true, "tour"}, Case{1, true, "practice"}, Case{2, true, "practice"},
+                                           Case{1, false, "login"}, Case{2, false, "login"}),
                          caseName);
 
 }  // namespace
