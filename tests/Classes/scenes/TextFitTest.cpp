@@ -38,6 +38,8 @@ namespace {
 constexpr float PLAY_SECONDS = 900.f;
 // How often a game's texts are looked at: twice a second.
 constexpr int LOOK_EVERY_FRAMES = 15;
+// A home warning has risen into place.
+constexpr float WARNING_RISE_SECONDS = 1.3f;
 // The login buttons slide in and the logo rises after the buttons show.
 constexpr float LOGIN_SETTLE_SECONDS = 2.f;
 
@@ -135,6 +137,16 @@ protected:
             }
         }
         EXPECT_EQ(autoplay.result(), client::Autoplay::Result::DONE) << "the plan did not finish: " << lastLine;
+        if (tour && autoplay.result() == client::Autoplay::Result::DONE) {
+            // A home warning (no coins for a duel), once it has risen: its box, its text, no sparks.
+            qozuser::UserData::shared()->me->coin = 0;
+            EXPECT_TRUE(driver.tap("challenge")) << driver.failure();
+            EXPECT_TRUE(driver.waitShown("warntxt")) << driver.failure();
+            advance(WARNING_RISE_SECONDS);
+            screenshot(prefix + "Warning");
+            for (const engine::automation::TextOffence& offence : engine::automation::findTextOffences())
+                found.push_back("Warning: " + offence.describe());
+        }
         // A game's look saw its texts (they were not all in motion).
         if (!tour) {
             EXPECT_GT(judged, 100u);
