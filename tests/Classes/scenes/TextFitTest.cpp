@@ -38,6 +38,8 @@ namespace {
 constexpr float PLAY_SECONDS = 900.f;
 // How often a game's texts are looked at: twice a second.
 constexpr int LOOK_EVERY_FRAMES = 15;
+// A dialog's entry animation.
+constexpr float DIALOG_SETTLE_SECONDS = 1.2f;
 // A home warning has risen into place.
 constexpr float WARNING_RISE_SECONDS = 1.3f;
 // The login buttons slide in and the logo rises after the buttons show.
@@ -138,6 +140,18 @@ protected:
         }
         EXPECT_EQ(autoplay.result(), client::Autoplay::Result::DONE) << "the plan did not finish: " << lastLine;
         if (tour && autoplay.result() == client::Autoplay::Result::DONE) {
+            // The windows before a game: the day's mission and the practice fee.
+            for (const char* button : {"account", "practice"}) {
+                EXPECT_TRUE(driver.tap(button)) << driver.failure();
+                EXPECT_TRUE(driver.waitShown("acceptbtn")) << driver.failure();
+                advance(DIALOG_SETTLE_SECONDS);
+                const std::string picture = std::string(button) == "account" ? "MissionDialog" : "PracticeFee";
+                screenshot(prefix + picture);
+                for (const engine::automation::TextOffence& offence : engine::automation::findTextOffences())
+                    found.push_back(picture + ": " + offence.describe());
+                EXPECT_TRUE(driver.tap("closebtn")) << driver.failure();
+                EXPECT_TRUE(driver.waitGone("acceptbtn")) << driver.failure();
+            }
             // A home warning (no coins for a duel), once it has risen: its box, its text, no sparks.
             qozuser::UserData::shared()->me->coin = 0;
             EXPECT_TRUE(driver.tap("challenge")) << driver.failure();
