@@ -18,12 +18,13 @@ namespace {
 const char SETTLE_KEY[] = "screenshot.settle";
 
 // The start display of each game screen: a duel's "ready" display, the start request and the
-// server's first question; practice's and a mission's intro and their first question's fade-in.
+// server's first question; the result's banner, rewards and buttons coming in; practice's and a
+// mission's intro and their first question's fade-in.
 struct Settle {
     const char* screen;
     float seconds;
 };
-constexpr Settle SETTLES[] = {{"OnlinePlay", 6.f}, {"Practice", 4.5f}, {"Mission", 4.5f}};
+constexpr Settle SETTLES[] = {{"OnlinePlay", 6.f}, {"OnlineResult", 4.f}, {"Practice", 7.f}, {"Mission", 7.f}};
 
 }  // namespace
 
@@ -58,17 +59,19 @@ void ScreenshotRecorder::start() {
             scheduler->unschedule(SETTLE_KEY, this);
             waiting_ = false;
         }
+        // The number is the change's, whenever the picture is taken.
         const std::string name = scene->getName();
+        const int number = ++changes_;
         const float settle = settleSecondsAfterEntry(name);
         if (settle <= 0.f) {
-            capture(name);
+            write(number, name);
             return;
         }
         waiting_ = true;
         scheduler->scheduleOnce(
-            [this, name](float) {
+            [this, number, name](float) {
                 waiting_ = false;
-                capture(name);
+                write(number, name);
             },
             this, settle, SETTLE_KEY);
     });
@@ -89,8 +92,11 @@ std::string ScreenshotRecorder::fileName(int number, const std::string& screenNa
 }
 
 void ScreenshotRecorder::capture(const std::string& screenName) {
-    ++changes_;
-    const std::string path = (std::filesystem::path(directory_) / fileName(changes_, screenName)).string();
+    write(++changes_, screenName);
+}
+
+void ScreenshotRecorder::write(int number, const std::string& screenName) {
+    const std::string path = (std::filesystem::path(directory_) / fileName(number, screenName)).string();
     engine::Image frame;
     engine::utils::renderFrame(frame);
     if (!frame.saveToFile(path)) {

@@ -31,6 +31,8 @@ public:
     static float settleSecondsAfterEntry(const std::string& screenName);
 
 private:
+    void write(int number, const std::string& screenName);
+
     std::string directory_;
     int changes_ = 0;
     int written_ = 0;
