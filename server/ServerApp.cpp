@@ -1,6 +1,7 @@
 #include "server/ServerApp.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <future>
@@ -23,12 +24,26 @@ ServerApp::ServerApp(ServerConfig config) : config_(std::move(config)) {}
 ServerApp::~ServerApp() { stop(); }
 
 void ServerApp::start() {
+    checkReceiptKey();
+    if (config_.maxConnections == 0) {
+        rlimit limit{};
+        long long descriptors = 1024;
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0)
+            descriptors = limit.rlim_cur == RLIM_INFINITY ? 10000000LL : static_cast<long long>(limit.rlim_cur);
+        const int ioThreads = config_.ioThreads > 0 ? config_.ioThreads : GameTcpServer::usableCpus();
+        config_.maxConnections = defaultMaxConnections(descriptors, ioThreads, config_.httpThreads);
+        engine::log("server: at most %d game connections of %lld descriptors (the rest is kept for the database, "
+                    "the logs and the content service)",
+                    config_.maxConnections, descriptors);
+    }
     std::error_code error;
-    std::filesystem::create_directories(config_.dataDir, error);
+    const bool newFolder = std::filesystem::create_directories(config_.dataDir, error);
     if (error) throw std::runtime_error("cannot create data folder " + config_.dataDir + ": " + error.message());
     std::string matchError;
     if (!resolveMatchDir(config_, matchError)) throw std::runtime_error(matchError);
-    storage_ = std::make_unique<SqliteStorage>(config_.dataDir + "/quorvanta.sqlite");
+    const std::string databasePath = config_.dataDir + "/quorvanta.sqlite";
+    checkEmptyDatabase(databasePath, newFolder);
+    storage_ = std::make_unique<SqliteStorage>(databasePath);
     recoverUnsettledGames();
     // Duels and missions are judged from the private bank only; the served tree is for practice.
     questions_ = std::make_unique<QuestionBank>(config_.matchDir);
@@ -44,6 +59,9 @@ void ServerApp::start() {
     batched_ = std::make_unique<BatchedStorage>(
         *storage_, [loop = gameLoop_.get()](std::function<void()> task) { asio::post(*loop, std::move(task)); });
     service_ = std::make_unique<GameService>(config_, *batched_, *questions_, *timers_);
+    batched_->setLossListener([service = service_.get()](const std::vector<int64_t>& players) {
+        service->storageLost(players);
+    });
     service_->setReplyGate([storage = batched_.get()](const Session* connection, int64_t playerId,
                                                       std::function<void()> send) {
         storage->afterCommit(connection, playerId, std::move(send));
@@ -84,6 +102,30 @@ void ServerApp::start() {
         stop();
         throw std::runtime_error("cannot listen on " + config_.listen + ":" + std::to_string(config_.httpPort));
     }
+}
+
+void ServerApp::checkReceiptKey() const {
+    if (config_.sandboxUrl.empty() || config_.storeReceiptKey != store::DEFAULT_RECEIPT_KEY) return;
+    // Anyone can sign a receipt with the public key: coins for nothing.
+    if (!config_.allowTestReceiptKey)
+        throw std::runtime_error(
+            "the store receipt key is the sandbox's public test key: set --store-receipt-key (the key the store "
+            "signs with), or --allow-test-receipt-key for tests");
+    engine::log("server: WARNING: store receipts signed with the public test key are granted "
+                "(--allow-test-receipt-key); for tests only");
+}
+
+void ServerApp::checkEmptyDatabase(const std::string& path, bool newFolder) {
+    // SQLite takes an empty file for a new database: a zero-length file in a data folder that was
+    // there before this start means the data was lost (a truncation, a failed copy), and starting
+    // would hide that behind an empty database.
+    std::error_code error;
+    if (newFolder || !std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) != 0 ||
+        error)
+        return;
+    throw std::runtime_error("database " + path +
+                             " is empty but its data folder is not new; restore it from a backup, or remove the "
+                             "empty file to start a new database");
 }
 
 void ServerApp::recoverUnsettledGames() {

@@ -38,6 +38,8 @@ public:
 
     int gamePort() const { return gamePort_; }
     int httpPort() const { return httpPort_; }
+    // The game connections held at once (the setting, or derived from the descriptor limit).
+    int maxConnections() const { return config_.maxConnections; }
     SqliteStorage& storage() { return *storage_; }
     // Runs `task` on the game loop and waits for it (tests look at the rules' state this way).
     void runOnGameLoop(const std::function<void()>& task);
@@ -45,6 +47,10 @@ public:
 private:
     // Gives back the stakes and fees of games that the last run took and never settled.
     void recoverUnsettledGames();
+    // Throws when the database file is empty in a data folder this start did not create.
+    void checkEmptyDatabase(const std::string& path, bool newFolder);
+    // Throws when a store is in use with the public test key and the testing switch is off.
+    void checkReceiptKey() const;
 
     ServerConfig config_;
     std::unique_ptr<SqliteStorage> storage_;

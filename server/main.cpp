@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a file size limit a write fails (the storage reports the failed commit) instead of
+    // the signal ending the server.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::map<std::string, std::string> environment;
@@ -67,8 +70,9 @@ int main(int argc, char** argv) {
     }
     std::printf("listening game=%d http=%d\n", app.gamePort(), app.httpPort());
     std::fflush(stdout);
-    engine::log("server: game protocol on %s:%d, content on http://%s:%d/", settings.config.listen.c_str(),
-                app.gamePort(), settings.config.listen.c_str(), app.httpPort());
+    engine::log("server: game protocol on %s:%d (at most %d connections), content on http://%s:%d/",
+                settings.config.listen.c_str(), app.gamePort(), app.maxConnections(), settings.config.listen.c_str(),
+                app.httpPort());
 
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {}

@@ -114,7 +114,8 @@ const std::vector<Setting>& settings() {
         number("social-timeout-ms", "longest wait for one answer of the social network", &ServerConfig::socialTimeoutMs, 100, 60000),
         flag("unchecked-social-logins", "without --sandbox-url, take social logins at their word (testing only)", &ServerConfig::uncheckedSocialLogins),
         flag("sandbox-charges", "grant coins for time rewards without checks (testing only)", &ServerConfig::sandboxCharges),
-        secret("store-receipt-key", "key the store signs purchase receipts with (the sandbox's own unless set; with it, receipts count only while --sandbox-url is set)", &ServerConfig::storeReceiptKey),
+        secret("store-receipt-key", "key the store signs purchase receipts with (the sandbox's public test key unless set: with --sandbox-url, the server then starts only with --allow-test-receipt-key)", &ServerConfig::storeReceiptKey),
+        flag("allow-test-receipt-key", "with --sandbox-url, accept store receipts signed with the sandbox's public test key (testing only: anyone can sign them)", &ServerConfig::allowTestReceiptKey),
         number("sandbox-charge-coins", "coins a sandbox charge grants", &ServerConfig::sandboxChargeCoins, 0, 1000000000L),
         text("ad-id-1", "first advertising unit id", &ServerConfig::adId1),
         text("ad-id-2", "second advertising unit id", &ServerConfig::adId2),
@@ -122,7 +123,7 @@ const std::vector<Setting>& settings() {
         number("requests-per-second", "sustained requests a connection may send", &ServerConfig::requestsPerSecond, 1, 1000000),
         number("request-burst", "requests a connection may send at once", &ServerConfig::requestBurst, 1, 1000000),
         number("max-outgoing-bytes", "queued outgoing bytes after which a connection is closed", &ServerConfig::maxOutgoingBytes, 1024, 1L << 30),
-        number("max-connections", "connections held at once", &ServerConfig::maxConnections, 1, 10000000),
+        number("max-connections", "game connections held at once (0: from the descriptor limit)", &ServerConfig::maxConnections, 0, 10000000),
         number("http-threads", "worker threads of the content web service", &ServerConfig::httpThreads, 2, 1024),
         number("http-connections-per-address", "content connections one address may hold", &ServerConfig::httpConnectionsPerAddress, 1, 100000),
         number("http-header-seconds", "seconds a content request may take to send its headers", &ServerConfig::httpHeaderSeconds, 1, 600),
@@ -253,6 +254,15 @@ std::string helpText() {
         out << ' ' << s.help << '\n';
     }
     return out.str();
+}
+
+int defaultMaxConnections(long long descriptorLimit, int ioThreads, int httpThreads) {
+    // The database (two connections with their log and index files), standard streams and log,
+    // both listeners, the game loop and the social network's transfers; two per network event
+    // loop; per content worker its connection and the file it sends, and as many waiting.
+    const long long reserved = 64 + 2LL * std::max(ioThreads, 1) + 4LL * httpThreads;
+    const long long cap = std::max(descriptorLimit / 4, descriptorLimit - reserved);
+    return static_cast<int>(std::clamp<long long>(cap, 1, 10000000));
 }
 
 }  // namespace server

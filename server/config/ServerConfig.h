@@ -78,9 +78,10 @@ struct ServerConfig {
     bool sandboxCharges = false;
     long sandboxChargeCoins = 10000;
     // The key store receipts are signed with (HMAC-SHA256). The default is the sandbox store's
-    // well-known key: receipts signed with it are granted only while the sandbox is in use
-    // (sandboxUrl set), so a production server without its own key grants no purchase.
+    // public key, for tests only: with a store in use (sandboxUrl set) the server refuses to
+    // start with it unless allowTestReceiptKey is on, and without one it grants no purchase.
     std::string storeReceiptKey = store::DEFAULT_RECEIPT_KEY;
+    bool allowTestReceiptKey = false;
     std::string adId1 = "ad-unit-banner";
     std::string adId2 = "ad-unit-interstitial";
     std::string adId3 = "ad-unit-video";
@@ -89,7 +90,7 @@ struct ServerConfig {
     int requestsPerSecond = 50;
     int requestBurst = 100;
     std::size_t maxOutgoingBytes = 1 << 20;
-    int maxConnections = 50000;
+    int maxConnections = 0;  // 0: from the descriptor limit (see defaultMaxConnections)
 
     // Protection of the content web service against slow clients.
     int httpThreads = 32;
@@ -119,6 +120,11 @@ ConfigResult loadServerConfig(const std::vector<std::string>& arguments,
 bool applySetting(ServerConfig& config, const std::string& key, const std::string& value, std::string& error);
 
 std::string helpText();
+
+// The game connections a server may hold with `descriptorLimit` descriptors: what is left after
+// the database, the logs, the listeners, the event loops and the content service's workers and
+// connections, and never less than a quarter of the limit.
+int defaultMaxConnections(long long descriptorLimit, int ioThreads, int httpThreads);
 
 // Fills an empty matchDir from contentDir (.../content/www gives .../content/match) and checks
 // that the private bank is not the served folder; false with an error for the user otherwise.

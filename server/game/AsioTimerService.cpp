@@ -1,5 +1,7 @@
 #include "server/game/AsioTimerService.h"
 
+#include "engine/base/Log.h"
+
 namespace server {
 
 int64_t AsioTimerService::nowMs() {
@@ -15,7 +17,12 @@ TimerService::TimerId AsioTimerService::after(int64_t delayMs, std::function<voi
         // A timer cancelled after it expired still completes without an error: the entry,
         // removed by cancel(), is what says whether it may run.
         if (error || timers_.erase(id) == 0) return;
-        callback();
+        // A failing task (the storage lost its change) must not end the game loop.
+        try {
+            callback();
+        } catch (const std::exception& failure) {
+            engine::log("timer: a task failed: %s", failure.what());
+        }
     });
     return id;
 }

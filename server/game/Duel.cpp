@@ -245,11 +245,18 @@ void Duel::endRound(const Side* forfeiter, bool refund) {
         engine::log("duel %lld: settlement failed; the stakes stay with the server", static_cast<long long>(gameId_));
     for (int i = 0; i < 2; ++i) {
         Side& s = sides_[i];
-        if (!s.info.bot)
+        if (s.info.bot) continue;
+        try {
             if (auto record = context_.storage().player(s.info.id)) {
                 s.info.coin = record->coin;
                 s.info.level = record->level;
             }
+        } catch (const std::exception& error) {
+            // The settlement was lost with it: the players' connections are closed, and the end
+            // below reaches no one.
+            engine::log("duel %lld: player %lld not read after the settlement: %s", static_cast<long long>(gameId_),
+                        static_cast<long long>(s.info.id), error.what());
+        }
     }
     auto cannotContinue = [&](const Side& s) { return !s.info.bot && s.info.coin < config.stake; };
     std::vector<std::string> players;

@@ -27,6 +27,9 @@ public:
     // Sends a response text to a player's current connection; nothing when the player is away.
     virtual void sendToPlayer(int64_t playerId, const std::string& text) = 0;
     virtual bool isPresent(int64_t playerId) = 0;
+    // Closes the player's connection without a further reply: what they would be told was not
+    // kept by the storage.
+    virtual void dropPlayer(int64_t playerId) = 0;
     // The duel has no players left and can be destroyed (after the current call returns).
     virtual void duelClosed(Duel& duel) = 0;
     // The mission is over and can be destroyed (after the current call returns).

@@ -93,7 +93,28 @@ void GameService::onClose(const std::shared_ptr<Session>& session) {
 
 void GameService::deliver(const std::shared_ptr<Session>& session, int64_t playerId, const std::string& text) {
     if (!gate_) return session->send(text);
-    gate_(session.get(), playerId, [session, text] { session->send(text); });
+    // Checked again when a held reply runs: the storage may lose a change in between.
+    auto open = [this](const std::shared_ptr<Session>& to) {
+        auto it = connections_.find(to.get());
+        return it == connections_.end() || it->second.session != to || !it->second.storageLost;
+    };
+    if (!open(session)) return;
+    gate_(session.get(), playerId, [session, text, open] {
+        if (open(session)) session->send(text);
+    });
+}
+
+void GameService::storageLost(const std::vector<int64_t>& players) {
+    for (int64_t id : players) {
+        auto player = players_.find(id);
+        if (player == players_.end() || !player->second.session) continue;
+        auto connection = connections_.find(player->second.session.get());
+        if (connection == connections_.end() || connection->second.storageLost) continue;
+        connection->second.storageLost = true;
+        engine::log("storage: changes of player %lld were not kept; closing the connection from %s",
+                    static_cast<long long>(id), player->second.session->peerAddress().c_str());
+        player->second.session->close();
+    }
 }
 
 void GameService::send(Connection& connection, const std::string& text) {
@@ -120,11 +141,15 @@ void GameService::onRequest(const std::shared_ptr<Session>& session, const std::
     auto it = connections_.find(session.get());
     if (it == connections_.end()) onOpen(session), it = connections_.find(session.get());
     Connection& connection = it->second;
+    if (connection.storageLost) return;  // closing: what it still sent changes nothing
     std::vector<std::string> parts = msocket::split(messageText, msocket::SEP_BODY);
     std::vector<std::string> head = parts.empty() ? std::vector<std::string>{} : msocket::split(parts[0], msocket::SEP_FIELD);
     int64_t code = 0;
     if (!numberAt(head, 0, code) || code <= 0) {
-        engine::log("request: no message code in %zu bytes from %s", messageText.size(), session->peerAddress().c_str());
+        if (long held = 0; malformedLog_.allow(LogThrottle::Clock::now(), held))
+            engine::log("request: no message code in %zu bytes from %s (%ld more malformed requests since the last such "
+                        "line)",
+                        messageText.size(), session->peerAddress().c_str(), held);
         return;
     }
     Fields args = parts.size() > 1 ? msocket::split(parts[1], msocket::SEP_FIELD) : Fields{};
@@ -146,7 +171,10 @@ void GameService::dispatch(Connection& connection, int code, const Fields& args)
     Player* player = loggedIn(connection);
     if (!player) {
         if (!needsLogin(code)) return;
-        engine::log("request %d without a valid session from %s", code, connection.session->peerAddress().c_str());
+        if (long held = 0; malformedLog_.allow(LogThrottle::Clock::now(), held))
+            engine::log("request %d without a valid session from %s (%ld more malformed requests since the last such "
+                        "line)",
+                        code, connection.session->peerAddress().c_str(), held);
         send(connection, failedResponse(code::SESSION_INVALID, "session invalid"));
         return;
     }
@@ -160,8 +188,10 @@ void GameService::dispatch(Connection& connection, int code, const Fields& args)
         int64_t unused = 0;
         for (size_t i = 0; i < rule->second; ++i)
             if (!numberAt(args, i, unused)) {
-                engine::log("request %d from player %lld: field %zu is not a number", code,
-                            static_cast<long long>(player->record.id), i + 1);
+                if (long held = 0; malformedLog_.allow(LogThrottle::Clock::now(), held))
+                    engine::log("request %d from player %lld: field %zu is not a number (%ld more malformed requests "
+                                "since the last such line)",
+                                code, static_cast<long long>(player->record.id), i + 1, held);
                 if (hasReply(code)) send(connection, failedResponse(code, "malformed request"));
                 return;
             }
@@ -187,7 +217,10 @@ void GameService::dispatch(Connection& connection, int code, const Fields& args)
         case code::ONLINE_LIST: return handleOnlineList(connection, *player);
         default:
             // The client skips replies it has no handler for; the answer only says "not understood".
-            engine::log("request: unknown message code %d from player %lld", code, static_cast<long long>(player->record.id));
+            if (long held = 0; malformedLog_.allow(LogThrottle::Clock::now(), held))
+                engine::log("request: unknown message code %d from player %lld (%ld more malformed requests since the "
+                            "last such line)",
+                            code, static_cast<long long>(player->record.id), held);
             send(connection, failedResponse(code, "unknown message"));
             return;
     }
@@ -258,8 +291,10 @@ std::string GameService::loginBody(const Player& player) {
 void GameService::handleLogin(Connection& connection, const Fields& args) {
     int64_t type = 0;
     if (!numberAt(args, 0, type) || (type != 1 && type != 2) || args.size() < (type == 2 ? 8u : 7u)) {
-        engine::log("login: malformed request (%zu args) from %s", args.size(),
-                    connection.session->peerAddress().c_str());
+        if (long held = 0; malformedLog_.allow(LogThrottle::Clock::now(), held))
+            engine::log("login: malformed request (%zu args) from %s (%ld more malformed requests since the last such "
+                        "line)",
+                        args.size(), connection.session->peerAddress().c_str(), held);
         send(connection, failedResponse(code::LOGIN, "malformed login"));
         return;
     }
@@ -300,7 +335,12 @@ void GameService::handleLogin(Connection& connection, const Fields& args) {
         }
         // The network's name wins over the one the client claims.
         std::string confirmedName = cleanText(identity.name, 64);
-        completeLogin(*current, 2, account, confirmedName.empty() ? name : confirmedName, langId, token);
+        try {
+            completeLogin(*current, 2, account, confirmedName.empty() ? name : confirmedName, langId, token);
+        } catch (const std::exception& error) {
+            engine::log("login: social account %s from %s failed: %s", account.c_str(), peer.c_str(), error.what());
+            send(*current, failedResponse(code::LOGIN, "server error"));
+        }
     });
 }
 
@@ -775,8 +815,9 @@ void GameService::handleIAPCharge(Connection& connection, Player& player, const 
                                             : failedResponse(code::IAP_CHARGE, std::vector<std::string>{message, order}));
     };
     // The sandbox's key is public: receipts signed with it prove nothing unless the sandbox
-    // store is the one in use.
-    if (config_.storeReceiptKey == store::DEFAULT_RECEIPT_KEY && config_.sandboxUrl.empty())
+    // store is the one in use and the test key was allowed on purpose.
+    if (config_.storeReceiptKey == store::DEFAULT_RECEIPT_KEY &&
+        (config_.sandboxUrl.empty() || !config_.allowTestReceiptKey))
         return refuse("no store receipt key is set", "purchase not verified");
     if (args.size() < 2 || args[1].empty()) return refuse("no receipt", "purchase not verified");
     store::Receipt receipt;

@@ -18,6 +18,7 @@
 #include "server/game/GameContext.h"
 #include "server/game/Mission.h"
 #include "server/game/Session.h"
+#include "server/net/LogThrottle.h"
 #include "server/social/SocialGraph.h"
 
 namespace server {
@@ -42,6 +43,9 @@ public:
     // and, where the client can take one, a failed reply; nothing else changes.
     void onRequest(const std::shared_ptr<Session>& session, const std::string& messageText);
     void onClose(const std::shared_ptr<Session>& session);
+    // The storage lost changes of these players: anything they were told since may not be kept,
+    // so their connections are closed and take no further reply; a new login reads them again.
+    void storageLost(const std::vector<int64_t>& players);
     // Ends running duels and missions with their bookkeeping done. Call before destruction.
     void shutdown();
 
@@ -59,6 +63,7 @@ public:
     bool isPresent(int64_t playerId) override;
     void duelClosed(Duel& duel) override;
     void missionClosed(Mission& mission) override;
+    void dropPlayer(int64_t playerId) override { storageLost({playerId}); }
 
 private:
     struct Player {
@@ -80,6 +85,7 @@ private:
         std::shared_ptr<Session> session;
         int64_t playerId = 0;
         bool invalidated = false;  // replaced by a later login of the same account
+        bool storageLost = false;  // closed because a change it was told of was not kept
     };
     using Fields = std::vector<std::string>;
 
@@ -142,6 +148,8 @@ private:
     bool shuttingDown_ = false;
     SocialGraph* social_ = nullptr;
     ReplyGate gate_;
+    // Any client can send malformed requests at the rate limit: their lines are counted.
+    LogThrottle malformedLog_;
 };
 
 }  // namespace server

@@ -120,8 +120,19 @@ void Mission::finish(bool gaveUp) {
     endTimer_ = questionTimer_ = 0;
     const ServerConfig& config = context_.config();
     bool won = !gaveUp && correct_ >= config.missionTarget;
-    CoinChange result = context_.storage().finishMission(playerId_, gameId_, won, won ? config.missionReward : 0);
-    if (!gaveUp) {
+    CoinChange result;
+    try {
+        result = context_.storage().finishMission(playerId_, gameId_, won, won ? config.missionReward : 0);
+    } catch (const std::exception& error) {
+        engine::log("mission %lld: the result was not kept: %s", static_cast<long long>(gameId_), error.what());
+    }
+    if (!result.ok) {
+        // Nothing of the result was kept (the fee stays held and is given back at the next
+        // start): the player hears no result the database does not have.
+        engine::log("mission %lld: result refused for player %lld; closing the connection",
+                    static_cast<long long>(gameId_), static_cast<long long>(playerId_));
+        context_.dropPlayer(playerId_);
+    } else if (!gaveUp) {
         // The last question on screen is judged by this message, answered or not.
         int right = current_.rightPosition;
         context_.sendToPlayer(playerId_, okResponse(code::MISSION_END,

@@ -4,6 +4,7 @@
 #include "msocket/FrameEnvelope.h"
 #include "msocket/FrameFormat.h"
 #include "msocket/MessageText.h"
+#include "server/net/LogThrottle.h"
 #include "server/net/NetworkLoop.h"
 
 namespace server {
@@ -12,6 +13,13 @@ namespace {
 const std::string PING_REPLY = std::string("1") + '\x01' + "1" + '\x04' + "1";
 
 bool isPingReply(const std::string& text) { return text.size() >= 2 && text[0] == '1' && text[1] == msocket::SEP_FIELD; }
+
+// A client decides how much damaged input it sends: its log lines are counted per network loop
+// (each loop's connections read on its thread) and written once per interval.
+bool allowInputLine(Connection::Clock::time_point now, long& held) {
+    thread_local LogThrottle throttle;
+    return throttle.allow(now, held);
+}
 
 }  // namespace
 
@@ -64,14 +72,18 @@ void Connection::handleBytes(size_t count) {
     auto failAfterTexts = [&](const char* reason) {
         splitter_.clear();
         if (!texts.empty()) loop_.toGame(shared_from_this(), std::move(texts));
-        fail(reason);
+        fail(reason, false);  // the reason was logged (or counted) by the caller
     };
+    long held = 0;
     while (true) {
         msocket::FrameSplitter::Result result = splitter_.next();
         if (result == msocket::FrameSplitter::Result::Incomplete) break;
         if (result == msocket::FrameSplitter::Result::Damaged) {
-            engine::log("connection %s: damaged frame header at byte %llu (length field %ld); closing", peer_.c_str(),
-                        static_cast<unsigned long long>(splitter_.frameOffset()), splitter_.lengthField());
+            if (allowInputLine(now, held))
+                engine::log("connection %s: damaged frame header at byte %llu (length field %ld); closing (%ld more "
+                            "damaged or flooding connections since the last such line)",
+                            peer_.c_str(), static_cast<unsigned long long>(splitter_.frameOffset()),
+                            splitter_.lengthField(), held);
             return failAfterTexts("damaged stream");
         }
         completedFrame = true;
@@ -79,13 +91,25 @@ void Connection::handleBytes(size_t count) {
         std::optional<std::vector<std::string>> envelope = msocket::parseEnvelope(payload.data(), payload.size());
         if (!envelope) {
             // The client never sends anything else: whatever sent this does not speak the protocol.
-            engine::log("connection %s: frame of %zu bytes is not an envelope; closing", peer_.c_str(), payload.size());
+            if (allowInputLine(now, held))
+                engine::log("connection %s: frame of %zu bytes is not an envelope; closing (%ld more damaged or "
+                            "flooding connections since the last such line)",
+                            peer_.c_str(), payload.size(), held);
             return failAfterTexts("not an envelope");
         }
         for (std::string& text : *envelope) {
             if (!allowRequest(now)) {
-                if (droppedRequests_++ == 0) engine::log("connection %s: request rate limit reached", peer_.c_str());
-                if (droppedRequests_ > limits_.requestBurst * 10) return failAfterTexts("request flood");
+                if (droppedRequests_++ == 0 && allowInputLine(now, held))
+                    engine::log("connection %s: request rate limit reached (%ld more damaged or flooding connections "
+                                "since the last such line)",
+                                peer_.c_str(), held);
+                if (droppedRequests_ > limits_.requestBurst * 10) {
+                    if (allowInputLine(now, held))
+                        engine::log("connection %s closed: request flood (%ld more damaged or flooding connections "
+                                    "since the last such line)",
+                                    peer_.c_str(), held);
+                    return failAfterTexts("request flood");
+                }
                 continue;
             }
             // The keep-alive needs nothing from the game: it is answered here, on this thread.

@@ -100,30 +100,45 @@ Result BatchedStorage::wait(std::function<Result()> work, std::vector<int64_t> p
                          }
                          return true;
                      },
-                     {}});
+                     players});
     for (int64_t id : players)
         dependsOn(id, last);
-    std::vector<int64_t> stale;
-    const bool kept = commitBatch(batch, stale);
+    std::vector<int64_t> lost;
+    const bool kept = commitBatch(batch, lost);
     {
         std::lock_guard lock(mutex_);
         ++batches_;
         reported_ = std::max(reported_, last);
     }
     done_.notify_all();
-    committed(last, stale, !kept);
+    // The storage thread's earlier batches first: one of them may have been lost, and this
+    // report would release the replies that wait for it.
+    takeReports();
+    committed(last, lost, !kept);
     if (sequence)
         *sequence = last;
     if (error)
         std::rethrow_exception(error);
+    if (!kept)
+        throw StorageLost("the database did not keep the change");
     return std::move(*result);
 }
 
-bool BatchedStorage::commitBatch(std::vector<Change>& batch, std::vector<int64_t>& stale) {
+bool BatchedStorage::commitBatch(std::vector<Change>& batch, std::vector<int64_t>& lost) {
     bool kept = false;
     const auto began = std::chrono::steady_clock::now();
+    std::vector<std::pair<int64_t, int>> games;
+    games.swap(unrecordedGames_);
     try {
         kept = database_.runBatch([&] {
+            for (const auto& [id, kind] : games) {
+                try {
+                    database_.recordGame(id, kind);
+                } catch (const std::exception& error) {
+                    engine::log("storage: game %lld could not be recorded again: %s", static_cast<long long>(id),
+                                error.what());
+                }
+            }
             for (Change& change : batch) {
                 bool applied = false;
                 try {
@@ -132,14 +147,22 @@ bool BatchedStorage::commitBatch(std::vector<Change>& batch, std::vector<int64_t
                     engine::log("storage: a queued change failed: %s", error.what());
                 }
                 if (!applied)
-                    stale.insert(stale.end(), change.players.begin(), change.players.end());
+                    lost.insert(lost.end(), change.players.begin(), change.players.end());
             }
         });
     } catch (const std::exception& error) {
         engine::log("storage: batch of %zu changes failed: %s", batch.size(), error.what());
     }
-    if (!kept)
-        engine::log("storage: a batch of %zu changes was not kept; players are read again", batch.size());
+    if (!kept) {
+        engine::log("storage: a batch of %zu changes was not kept; its players are read again", batch.size());
+        lost.clear();
+        for (const Change& change : batch) {
+            lost.insert(lost.end(), change.players.begin(), change.players.end());
+            if (change.gameId != 0)
+                games.emplace_back(change.gameId, change.gameKind);
+        }
+        unrecordedGames_ = std::move(games);
+    }
     // Replies wait for the commit: a slow one shows in every answer that waits for it.
     const auto now = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(now - began).count();
@@ -173,10 +196,15 @@ void BatchedStorage::storageLoop() {
         }
         if (batch.empty())
             continue;  // the game loop committed them with a change it waited for
-        std::vector<int64_t> stale;
-        const bool kept = commitBatch(batch, stale);
-        // The report goes out before drain() can return, so the game loop sees it first.
-        toGameLoop_([this, last, stale = std::move(stale), kept] { committed(last, stale, !kept); });
+        std::vector<int64_t> lost;
+        const bool kept = commitBatch(batch, lost);
+        // Kept before the batch mutex goes, so that a waited call's later batch reports it first;
+        // the report goes out before drain() can return, so the game loop sees it first.
+        {
+            std::lock_guard lock(mutex_);
+            reports_.push_back({last, std::move(lost), kept});
+        }
+        toGameLoop_([this] { takeReports(); });
         {
             std::lock_guard lock(mutex_);
             ++batches_;
@@ -187,12 +215,38 @@ void BatchedStorage::storageLoop() {
     done_.notify_all();
 }
 
-void BatchedStorage::committed(uint64_t sequence, const std::vector<int64_t>& stale, bool forgetAll) {
+void BatchedStorage::takeReports() {
+    std::vector<Report> reports;
+    {
+        std::lock_guard lock(mutex_);
+        reports.swap(reports_);
+    }
+    for (const Report& report : reports)
+        committed(report.last, report.lost, !report.kept);
+}
+
+void BatchedStorage::committed(uint64_t sequence, const std::vector<int64_t>& lost, bool forgetAll) {
     committed_ = std::max(committed_, sequence);
     if (forgetAll)
         players_.clear();
-    for (int64_t id : stale)
+    for (int64_t id : lost)
         players_.erase(id);
+    if (!lost.empty()) {
+        std::vector<int64_t> players = lost;
+        std::sort(players.begin(), players.end());
+        players.erase(std::unique(players.begin(), players.end()), players.end());
+        // The held replies of those players may tell what was lost: they, and whatever follows
+        // them on their connections, are dropped; the listener closes those connections.
+        std::vector<const void*> dropped;
+        for (const Held& h : held_)
+            if (h.playerId != 0 && std::binary_search(players.begin(), players.end(), h.playerId))
+                dropped.push_back(h.connection);
+        std::erase_if(held_, [&](const Held& h) {
+            return std::find(dropped.begin(), dropped.end(), h.connection) != dropped.end();
+        });
+        if (lossListener_)
+            lossListener_(players);
+    }
     // Only what still waits is kept: both maps hold just the connections and players in flight.
     std::erase_if(playerChange_, [this](const auto& entry) { return entry.second <= committed_; });
     std::erase_if(connectionTag_, [this](const auto& entry) { return entry.second <= committed_; });
@@ -216,7 +270,7 @@ void BatchedStorage::afterCommit(const void* connection, int64_t playerId, std::
     if (after <= committed_)
         return task();
     connectionTag_[connection] = after;
-    held_.push_back({after, std::move(task)});
+    held_.push_back({after, connection, playerId, std::move(task)});
 }
 
 void BatchedStorage::remember(const PlayerRecord& record) {
@@ -271,13 +325,17 @@ bool BatchedStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& play
 bool BatchedStorage::settleDuel(const DuelSettlement& settlement) {
     std::vector<int64_t> ids;
     for (const DuelSide* side : {&settlement.a, &settlement.b}) {
-        if (side->bot || !player(side->playerId))
+        if (side->bot)
             continue;
-        PlayerRecord& record = *cached(side->playerId);
+        ids.push_back(side->playerId);
+        // A player not in memory is read with the settlement applied when next needed.
+        PlayerRecord* cachedRecord = cached(side->playerId);
+        if (!cachedRecord)
+            continue;
+        PlayerRecord& record = *cachedRecord;
         record.coin += side->payout;
         record.experience += side->experience;
         record.level = levelForExperience(record.experience);
-        ids.push_back(side->playerId);
     }
     queue({[this, settlement] { return database_.settleDuel(settlement); }, ids});
     return true;
@@ -290,7 +348,9 @@ int64_t BatchedStorage::newGameId(int kind) {
                database_.recordGame(id, kind);
                return true;
            },
-           {}});
+           {},
+           id,
+           kind});
     return id;
 }
 

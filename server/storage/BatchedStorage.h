@@ -10,6 +10,13 @@
 // coins, results, account) queued before it is committed. A reply depends on nothing else, so a
 // verdict does not wait for other players' commits; replies to one connection keep their order.
 //
+// A change can be lost: refused by the database, or its whole batch rolled back (disk full, the
+// database locked past the busy wait, damaged pages). The players it names are then forgotten
+// (read again from the database when next needed) and reported to the loss listener before any
+// held reply runs, so that the game service can close their connections instead of telling them
+// what was not kept. A waited call whose batch is lost throws StorageLost. A lost game id is
+// written again with the next batch, so that no ledger row names a game the database lacks.
+//
 // All calls but stop() are made on the game loop's thread. `toGameLoop` posts a task to it.
 #pragma once
 
@@ -17,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -26,9 +34,16 @@
 
 namespace server {
 
+// A waited call's transaction was rolled back: nothing it did was kept.
+struct StorageLost : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class BatchedStorage : public Storage {
 public:
     using Post = std::function<void(std::function<void()>)>;
+    // Called on the game loop with the players whose changes were lost.
+    using LossListener = std::function<void(const std::vector<int64_t>& players)>;
 
     BatchedStorage(SqliteStorage& database, Post toGameLoop);
     ~BatchedStorage() override;
@@ -40,6 +55,8 @@ public:
     // a connection's replies run in the order handed in. With no player it waits for every
     // change queued so far.
     void afterCommit(const void* connection, int64_t playerId, std::function<void()> task);
+    // Set before the first change.
+    void setLossListener(LossListener listener) { lossListener_ = std::move(listener); }
     // From any thread but the game loop's: waits until every queued change is committed and
     // its report has been posted to the game loop.
     void drain();
@@ -78,9 +95,13 @@ private:
     struct Change {
         std::function<bool()> run;
         std::vector<int64_t> players;
+        int64_t gameId = 0;  // the games row it writes, if any (written again when lost)
+        int gameKind = 0;
     };
     struct Held {
         uint64_t after;  // the change that must be committed first
+        const void* connection;
+        int64_t playerId;
         std::function<void()> task;
     };
     void dependsOn(int64_t playerId, uint64_t sequence);
@@ -93,9 +114,13 @@ private:
     Result wait(std::function<Result()> work, std::vector<int64_t> players = {}, uint64_t* sequence = nullptr);
     void storageLoop();
     // Commits `batch` in one transaction (with batchMutex_ held); false when nothing was kept.
-    bool commitBatch(std::vector<Change>& batch, std::vector<int64_t>& stale);
-    // On the game loop: changes up to `sequence` are committed; `stale` players are read again.
-    void committed(uint64_t sequence, const std::vector<int64_t>& stale, bool forgetAll);
+    // `lost` gets the players of every change that was not kept.
+    bool commitBatch(std::vector<Change>& batch, std::vector<int64_t>& lost);
+    // On the game loop: changes up to `sequence` are reported; the `lost` players' changes were
+    // not kept (all of the batch's when `forgetAll`): they are read again and reported.
+    void committed(uint64_t sequence, const std::vector<int64_t>& lost, bool forgetAll);
+    // On the game loop: handles the storage thread's reports not handled yet, in order.
+    void takeReports();
     void remember(const PlayerRecord& record);
     PlayerRecord* cached(int64_t id);
 
@@ -112,13 +137,23 @@ private:
     uint64_t lastQueued_ = 0;  // last change queued
     bool stopped_ = false;
     int64_t nextGameId_ = 0;
+    LossListener lossListener_;
 
     // Held while a batch is taken and committed, by either thread, so batches commit in order.
     std::mutex batchMutex_;
+    // Game ids handed out whose row was lost with its batch (batchMutex_).
+    std::vector<std::pair<int64_t, int>> unrecordedGames_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     std::vector<Change> queue_;
+    // The storage thread's batches, committed or lost, that the game loop has not handled yet.
+    struct Report {
+        uint64_t last;
+        std::vector<int64_t> lost;
+        bool kept;
+    };
+    std::vector<Report> reports_;
     uint64_t queued_ = 0;    // sequence of the last change queued
     uint64_t reported_ = 0;  // last change whose commit was reported
     uint64_t batches_ = 0;

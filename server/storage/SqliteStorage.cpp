@@ -95,14 +95,21 @@ int levelForExperience(int64_t experience) {
 SqliteStorage::SqliteStorage(const std::string& path) {
     db_ = openDatabase(path);
     cache_ = std::make_unique<StatementCache>(db_);
-    exec(db_, "PRAGMA journal_mode=WAL");
-    exec(db_, "PRAGMA synchronous=NORMAL");
-    exec(db_, "PRAGMA foreign_keys=ON");
-    // The players, the ledger's recent pages and the indexes stay in memory (32 MB at most).
-    exec(db_, "PRAGMA cache_size=-32768");
-    // A batch's savepoints keep their undo pages in memory, not in a temporary file.
-    exec(db_, "PRAGMA temp_store=MEMORY");
-    migrate();
+    try {
+        exec(db_, "PRAGMA journal_mode=WAL");
+        exec(db_, "PRAGMA synchronous=NORMAL");
+        exec(db_, "PRAGMA foreign_keys=ON");
+        // The players, the ledger's recent pages and the indexes stay in memory (32 MB at most).
+        exec(db_, "PRAGMA cache_size=-32768");
+        // A batch's savepoints keep their undo pages in memory, not in a temporary file.
+        exec(db_, "PRAGMA temp_store=MEMORY");
+        checkIntegrity();
+        migrate();
+    } catch (const std::exception& error) {
+        cache_.reset();
+        sqlite3_close(db_);
+        throw std::runtime_error("database " + path + ": " + error.what());
+    }
     if (path != ":memory:" && !path.empty()) {
         exec(db_, "PRAGMA wal_autocheckpoint=0");
         checkpointer_ = std::thread([this, path] { checkpointLoop(path); });
@@ -143,11 +150,31 @@ void SqliteStorage::checkpointLoop(std::string path) {
     sqlite3_close(db);
 }
 
+void SqliteStorage::checkIntegrity() {
+    // Damaged pages are refused here rather than found by a commit in play. The quick check reads
+    // every page once but skips the index-to-table cross checks.
+    std::vector<std::string> problems;
+    try {
+        std::lock_guard lock(mutex_);
+        Statement s(db_, *cache_, "PRAGMA quick_check(5)");
+        while (s.step())
+            if (s.text(0) != "ok") problems.push_back(s.text(0));
+    } catch (const std::runtime_error& error) {
+        problems.push_back(error.what());  // pages too damaged for the check to go on
+    }
+    if (!problems.empty())
+        throw std::runtime_error("the database is damaged (" + problems.front() + "); restore it from a backup");
+}
+
 void SqliteStorage::migrate() {
     std::lock_guard lock(mutex_);
     exec(db_, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER PRIMARY KEY, applied_at INTEGER NOT NULL)");
     int current = schemaVersion();
     const int count = static_cast<int>(sizeof(MIGRATIONS) / sizeof(MIGRATIONS[0]));
+    if (current > count)
+        throw std::runtime_error("schema version " + std::to_string(current) +
+                                 " is newer than this server knows (" + std::to_string(count) +
+                                 "); run the server version that wrote it");
     for (int version = current + 1; version <= count; ++version) {
         Transaction tx(db_);
         exec(db_, MIGRATIONS[version - 1]);
@@ -291,9 +318,9 @@ bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
     int64_t now = settlement.endedAt ? settlement.endedAt : unixNow();
     for (const DuelSide* side : {&settlement.a, &settlement.b}) {
         if (side->bot) continue;
-        if (side->payout > 0) {
-            // Only a stake still held is paid out: a round whose stakes were never taken, or one
-            // settled already, creates no coins.
+        if (side->payout > 0 || side->coinChange != 0) {
+            // Only a stake still held is paid out or lost: a round whose stakes were never taken,
+            // or one settled already, moves no coins.
             Statement held(db_, *cache_, "SELECT COUNT(*) FROM held_coins WHERE game_id = ? AND player_id = ?");
             held.bind(1, settlement.gameId).bind(2, side->playerId);
             if (!held.step() || held.integer(0) == 0) {
@@ -338,9 +365,10 @@ MissionStart SqliteStorage::startMission(int64_t playerId, int64_t gameId, int64
     if (fee > 0) {
         CoinChange change = applyCoinChange(playerId, -fee, "mission-fee", gameId, unixNow());
         if (!change.ok) return {MissionStart::Outcome::NotEnoughCoins, balance};
-        hold(gameId, playerId, HeldKind::MissionFee, fee, day);
         balance = change.balance;
     }
+    // Held even when free: finishMission pays a reward only for a start it holds.
+    hold(gameId, playerId, HeldKind::MissionFee, fee, day);
     Statement(db_, *cache_,
               "INSERT INTO mission_starts(player_id, day, starts) VALUES(?, ?, 1)"
               " ON CONFLICT(player_id, day) DO UPDATE SET starts = starts + 1")
@@ -381,7 +409,8 @@ std::vector<HeldCoins> SqliteStorage::refundUnsettled() {
     for (size_t i = 0; i < given.size(); ++i) {
         const HeldCoins& h = given[i];
         bool mission = h.kind == HeldKind::MissionFee;
-        if (!applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now).ok)
+        if (h.amount != 0 &&
+            !applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now).ok)
             throw std::runtime_error("refund to unknown player " + std::to_string(h.playerId));
         if (mission)
             Statement(db_, *cache_,
@@ -398,6 +427,16 @@ CoinChange SqliteStorage::finishMission(int64_t playerId, int64_t gameId, bool w
     Transaction tx(db_);
     CoinChange change;
     if (won && reward > 0) {
+        // A reward only for a mission whose start (and fee) is still held: one whose start was
+        // lost, or that was settled or given back already, pays nothing.
+        Statement held(db_, *cache_,
+                       "SELECT COUNT(*) FROM held_coins WHERE game_id = ? AND player_id = ? AND kind = ?");
+        held.bind(1, gameId).bind(2, playerId).bind(3, static_cast<int64_t>(HeldKind::MissionFee));
+        if (!held.step() || held.integer(0) == 0) {
+            engine::log("storage: mission %lld refused: player %lld has no fee held", static_cast<long long>(gameId),
+                        static_cast<long long>(playerId));
+            return {};
+        }
         change = applyCoinChange(playerId, reward, "mission", gameId, unixNow());
         if (!change.ok) return change;
     } else {

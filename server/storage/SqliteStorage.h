@@ -21,7 +21,8 @@ class StatementCache;
 class SqliteStorage : public Storage {
 public:
     // Opens (creating when missing) the database at `path` (":memory:" works) and migrates it.
-    // Throws std::runtime_error when the file cannot be opened or migrated.
+    // Throws std::runtime_error when the file cannot be opened or migrated, has damaged pages or
+    // was written by a newer schema.
     explicit SqliteStorage(const std::string& path);
     ~SqliteStorage() override;
     SqliteStorage(const SqliteStorage&) = delete;
@@ -68,6 +69,8 @@ public:
     bool storePushToken(const std::string& name, const std::string& regId, const std::string& type) override;
 
 private:
+    // Throws when the database has damaged pages.
+    void checkIntegrity();
     void migrate();
     void checkpointLoop(std::string path);
     // Inside an open transaction: applies one coin change with its ledger row.

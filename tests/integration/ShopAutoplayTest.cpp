@@ -30,7 +30,7 @@ TEST(ShopAutoplay, BuysOnePackGrantedOnce) {
     SandboxProcess sandbox(QV_SANDBOX_BINARY, scratch);
     ASSERT_TRUE(sandbox.running()) << "the sandbox did not start";
     const std::string sandboxUrl = sandbox.url();
-    ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW, {"--sandbox-url", sandboxUrl});
+    ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW, {"--sandbox-url", sandboxUrl, "--allow-test-receipt-key", "on"});
     ASSERT_TRUE(server.running());
 
     auto play = [&](const std::string& plan) {

@@ -45,7 +45,7 @@ TEST(SocialAutoplay, SignsInInvitesTwoFriendsTakesTheRewardAndShares) {
     ASSERT_TRUE(sandbox.running()) << "the sandbox did not start";
     const int sandboxPort = sandbox.port();
     const std::string sandboxUrl = sandbox.url();
-    ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW, {"--sandbox-url", sandboxUrl});
+    ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW, {"--sandbox-url", sandboxUrl, "--allow-test-receipt-key", "on"});
     ASSERT_TRUE(server.running());
 
     // No --language: the plan answers the first start's language question itself.

@@ -201,7 +201,7 @@ TEST_F(ShopTest, AReceiptTheServerNeverGotIsGrantedAtTheNextStartOnce) {
     EXPECT_EQ(receiptsFile().rfind(order, 0), 0u) << receiptsFile();
 
     // The next start, with the server back: the receipt goes with the login, once.
-    ASSERT_TRUE(server().start(scratch() / "server", {}, {"--sandbox-url", sandbox().url()})) << server().error();
+    ASSERT_TRUE(server().start(scratch() / "server", {}, {"--sandbox-url", sandbox().url(), "--allow-test-receipt-key", "on"})) << server().error();
     restartGame();
     ASSERT_TRUE(coinsBecome(before + 5000)) << driver.failure();
     EXPECT_EQ(receiptsFile(), "");

@@ -136,7 +136,7 @@ void ScreenTest::startSuite(const std::vector<std::string>& serverArguments) {
     fs::remove_all(scratch());
     if (!sandbox().start(scratch() / "sandbox"))
         FAIL() << sandbox().error();
-    std::vector<std::string> arguments = {"--sandbox-url", sandbox().url()};
+    std::vector<std::string> arguments = {"--sandbox-url", sandbox().url(), "--allow-test-receipt-key", "on"};
     arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
     if (!server().start(scratch() / "server", {}, arguments))
         FAIL() << server().error();

@@ -90,7 +90,7 @@ protected:
 
 TEST_F(SocialLogin, OnlyATokenOfTheClaimedAccountLogsIn) {
     startSandbox();
-    startServer({"--sandbox-url", sandboxUrl()});
+    startServer({"--sandbox-url", sandboxUrl(), "--allow-test-receipt-key", "on"});
     std::string linh = tokenFor("linh%40sandbox.test");
     std::string minh = tokenFor("minh%40sandbox.test");
     ASSERT_FALSE(linh.empty());
@@ -122,7 +122,7 @@ TEST_F(SocialLogin, OnlyATokenOfTheClaimedAccountLogsIn) {
 
 TEST_F(SocialLogin, ADownOrStalledNetworkRefusesSocialLoginsAndHoldsUpNothingElse) {
     startSandbox();
-    startServer({"--sandbox-url", sandboxUrl(), "--social-timeout-ms", "800"});
+    startServer({"--sandbox-url", sandboxUrl(), "--allow-test-receipt-key", "on", "--social-timeout-ms", "800"});
     std::string token = tokenFor("linh%40sandbox.test");
     ASSERT_FALSE(token.empty());
 
@@ -160,7 +160,7 @@ TEST_F(SocialLogin, ADownOrStalledNetworkRefusesSocialLoginsAndHoldsUpNothingEls
 
 TEST_F(SocialLogin, InvitationsArePaidOnlyWhenConfirmedAndEachInvitedAccountOnce) {
     startSandbox();
-    startServer({"--sandbox-url", sandboxUrl(), "--invite-reward", "100", "--invite-daily-cap", "20"});
+    startServer({"--sandbox-url", sandboxUrl(), "--allow-test-receipt-key", "on", "--invite-reward", "100", "--invite-daily-cap", "20"});
     std::string token = tokenFor("linh%40sandbox.test");
     std::vector<Friend> friends = friendsOf(token);
     ASSERT_GE(friends.size(), 4u);

@@ -22,6 +22,7 @@ class PurchaseTest : public GameFixture {
 protected:
     void SetUp() override {
         config.sandboxUrl = "http://127.0.0.1:9";  // the sandbox store is in use; nothing is asked of it here
+        config.allowTestReceiptKey = true;
         GameFixture::SetUp();
     }
     std::shared_ptr<msocket::IAPChargeResponse> charge(const std::shared_ptr<FakeSession>& s,
@@ -101,6 +102,15 @@ TEST_F(PurchaseTest, WithoutTheSandboxOnlyAServersOwnKeyVerifies) {
     // The sandbox's well-known key proves nothing in production.
     EXPECT_EQ(charge(s, signedFor(id))->message, "purchase not verified");
     EXPECT_EQ(coins(id), 5000);
+    // Nor with the sandbox unless the test key was allowed on purpose.
+    config.sandboxUrl = "http://127.0.0.1:9";
+    config.allowTestReceiptKey = false;
+    game = std::make_unique<server::GameService>(config, storage, *bank, clock, 1);
+    auto sandboxed = open();
+    login(sandboxed, "device-1");
+    EXPECT_EQ(charge(sandboxed, signedFor(id))->message, "purchase not verified");
+    EXPECT_EQ(coins(id), 5000);
+    config.sandboxUrl.clear();
 
     config.storeReceiptKey = "the studio's own key";
     game = std::make_unique<server::GameService>(config, storage, *bank, clock, 1);

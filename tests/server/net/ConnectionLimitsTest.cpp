@@ -142,7 +142,8 @@ TEST(ConnectionCaps, ConnectionsFromOneAddressAreCappedAndACloseMakesRoom) {
 }
 
 TEST(ConnectionCaps, OutOfDescriptorsTheServerPausesAcceptingLogsOnceAndRecovers) {
-    ScratchServer server("descriptors", {"--io-threads", "1"}, {64, 64, 0});
+    // A connection cap above the limit: the descriptors themselves run out.
+    ScratchServer server("descriptors", {"--io-threads", "1", "--max-connections", "50000"}, {64, 64, 0});
     ASSERT_TRUE(server.started()) << server.log();
     // More clients than the server has descriptors: the rest wait in the listen queue.
     std::vector<std::unique_ptr<ProtocolClient>> clients;

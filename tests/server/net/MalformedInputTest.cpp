@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <mutex>
+
 #include "LiveServer.h"
+#include "engine/base/Log.h"
 #include "msocket/FrameFormat.h"
 #include "msocket/requests/PingRequest.h"
 #include "server/storage/SqliteStorage.h"
@@ -121,4 +125,37 @@ TEST_F(MalformedInputTest, ARequestFloodIsCutOff) {
     }
     EXPECT_LE(answered, 60u);  // the burst and what refilled meanwhile
     expectServerUnharmed();
+}
+
+// A client decides how much damaged input it sends, not how much the log grows: such lines are
+// counted per interval, as the accept errors are.
+TEST_F(MalformedInputTest, DamagedConnectionsAndMalformedRequestsWriteCountedLogLines) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    engine::setLogSink([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    auto count = [&](const std::string& fragment) {
+        std::lock_guard lock(mutex);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(fragment) != std::string::npos; });
+    };
+    for (int i = 0; i < 150; ++i) {
+        auto bad = connect();
+        bad->sendRaw(i % 2 ? std::string(64, '\xff') : frameOf("this is not json"));
+        ASSERT_TRUE(bad->waitClosed(5s)) << i;
+    }
+    auto confused = connect();
+    login(*confused, "confused");
+    std::vector<std::string> unknown(30, "424242");
+    for (int i = 0; i < 30; ++i) unknown[i] += std::string("\x04") + std::to_string(i);
+    confused->sendBatch(unknown);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(confused->waitFor(424242, 5s)) << i;
+    expectServerUnharmed();
+    engine::setLogSink({});
+    // One line per interval and network loop (the server here runs two).
+    EXPECT_LE(count("damaged frame header") + count("is not an envelope"), 2);
+    EXPECT_EQ(count("closed: damaged stream") + count("closed: not an envelope"), 0) << "a second line per connection";
+    EXPECT_EQ(count("unknown message code"), 1);
 }

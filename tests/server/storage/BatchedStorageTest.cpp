@@ -3,7 +3,10 @@
 // change the database refuses undoes only itself.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstddef>
 #include <asio.hpp>
@@ -260,4 +263,121 @@ TEST_F(BatchedStorageTest, AChangeTheDatabaseRefusesUndoesOnlyItselfAndThePlayer
     std::vector<HeldCoins> held = database->heldCoins();
     ASSERT_EQ(held.size(), 2u);
     EXPECT_EQ(held[0].gameId, keptGame);
+}
+
+namespace {
+
+// While it lives, every write of this process past the first 4 kB of a file fails (EFBIG, as
+// on a full disk): a commit fails at once, without the busy wait of a locked database.
+class FullDisk {
+public:
+    FullDisk() {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{4096, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit before_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+}  // namespace
+
+TEST_F(BatchedStorageTest, ABatchTheDiskCannotTakeFailsItsRepliesAndIsReadAgainOnceTheDiskWorks) {
+    int64_t a = 0, b = 0, c = 0;
+    onLoop([&] {
+        a = batched->loginPlayer(1, "a", "", 1000, "1").id;
+        b = batched->loginPlayer(1, "b", "", 1000, "1").id;
+        c = batched->loginPlayer(1, "c", "", 1000, "1").id;
+    });
+    settle();
+    std::vector<std::vector<int64_t>> losses;
+    onLoop([&] { batched->setLossListener([&](const std::vector<int64_t>& players) { losses.push_back(players); }); });
+    const int first = 1, second = 2;  // two connections
+    std::vector<std::string> replies;
+    int64_t gameId = 0;
+    bool threw = false;
+    {
+        FullDisk full;
+        onLoop([&] {
+            gameId = batched->newGameId(1);
+            std::vector<int64_t> balances;
+            ASSERT_TRUE(batched->takeStakes(gameId, {a, b}, 100, balances));
+            batched->afterCommit(&first, a, [&] { replies.push_back("a stakes"); });
+            batched->afterCommit(&first, c, [&] { replies.push_back("c after a"); });
+            batched->afterCommit(&second, c, [&] { replies.push_back("c"); });
+            try {
+                batched->changeCoins(c, 5, "test", 0);
+            } catch (const StorageLost&) {
+                threw = true;
+            }
+        });
+    }
+    EXPECT_TRUE(threw) << "a waited change whose batch was lost reported success";
+    // The stakes were lost: the reply telling them is dropped with what follows it on its
+    // connection, and the players are reported; c's other connection hears its reply.
+    EXPECT_EQ(replies, (std::vector<std::string>{"c"}));
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0], (std::vector<int64_t>{a, b, c}));
+
+    // The disk works again: the players are read from the database, whose books are whole, and
+    // the game id handed out has its row.
+    onLoop([&] {
+        EXPECT_EQ(batched->player(a)->coin, 1000);
+        EXPECT_EQ(batched->changeCoins(c, 5, "test", 0).balance, 1005);
+        std::vector<int64_t> balances;
+        EXPECT_TRUE(batched->takeStakes(batched->newGameId(1), {a, b}, 100, balances));
+    });
+    settle();
+    EXPECT_EQ(countOf(path, "SELECT COUNT(*) FROM games WHERE id = " + std::to_string(gameId)), 1);
+    EXPECT_EQ(countOf(path, "SELECT COUNT(*) FROM held_coins WHERE game_id = " + std::to_string(gameId)), 0);
+    for (int64_t id : {a, b, c})
+        EXPECT_EQ(database->ledgerSum(id), database->player(id)->coin);
+    EXPECT_EQ(database->player(a)->coin, 900);
+}
+
+// The storage thread loses a batch while the game loop is busy; the game loop's next waited
+// call commits before it has heard of the loss: the reply waiting for the lost change must still
+// not be sent.
+TEST_F(BatchedStorageTest, ALostBatchIsHeardBeforeALaterCommitReleasesTheRepliesWaitingForIt) {
+    int64_t a = 0, b = 0, c = 0;
+    onLoop([&] {
+        a = batched->loginPlayer(1, "a", "", 1000, "1").id;
+        b = batched->loginPlayer(1, "b", "", 1000, "1").id;
+        c = batched->loginPlayer(1, "c", "", 1000, "1").id;
+    });
+    settle();
+    std::vector<std::vector<int64_t>> losses;
+    const int connection = 1;
+    std::vector<std::string> replies;
+    onLoop([&] {
+        batched->setLossListener([&](const std::vector<int64_t>& players) { losses.push_back(players); });
+        const uint64_t before = batched->batchesCommitted();
+        {
+            FullDisk full;
+            std::vector<int64_t> balances;
+            // One change alone (no new game id before it), so that the storage thread's one
+            // batch holds it.
+            ASSERT_TRUE(batched->takeStakes(900, {a, b}, 100, balances));
+            batched->afterCommit(&connection, a, [&] { replies.push_back("a stakes"); });
+            // The storage thread takes the stakes and fails to commit them; its report waits
+            // behind this task.
+            for (int i = 0; i < 5000 && batched->batchesCommitted() == before; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_GT(batched->batchesCommitted(), before);
+        }
+        EXPECT_EQ(batched->changeCoins(c, 5, "test", 0).balance, 1005);
+        EXPECT_TRUE(replies.empty()) << "a reply told stakes the database lost";
+    });
+    settle();
+    EXPECT_TRUE(replies.empty());
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0], (std::vector<int64_t>{a, b}));
+    EXPECT_EQ(database->player(a)->coin, 1000);
 }

@@ -2,7 +2,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "TempDatabase.h"
 #include "server/storage/SqliteStorage.h"
@@ -114,6 +116,17 @@ TEST_F(StorageTest, DuelSettlementPaysOutRecordsAndRanks) {
     EXPECT_FALSE(storage.settleDuel(unstaked));
     EXPECT_EQ(storage.player(a)->coin, 6000);
     for (int64_t id : {a, b}) expectLedgerWhole(id);
+    // A round whose loser's stake was never taken (its batch was lost) is refused whole: the
+    // winner's payout would create coins.
+    ASSERT_TRUE(storage.takeStakes(9, {a}, 1000, balances));
+    DuelSettlement halfStaked = s;
+    halfStaked.gameId = 9;
+    EXPECT_FALSE(storage.settleDuel(halfStaked));
+    EXPECT_EQ(storage.player(a)->coin, 5000);
+    EXPECT_EQ(storage.player(b)->coin, 4000);
+    EXPECT_EQ(storage.statistics(b)[2].losses, 1);
+    storage.refundUnsettled();
+    for (int64_t id : {a, b}) expectLedgerWhole(id);
 
     std::vector<RankRow> coinsToday = storage.ranking(1, 0, 50);
     ASSERT_EQ(coinsToday.size(), 2u);
@@ -155,12 +168,99 @@ TEST_F(StorageTest, InvitedFriendsAreRewardedOnceAndCappedPerDay) {
 
 TEST_F(StorageTest, MissionResultAndRewardGoTogether) {
     int64_t id = newPlayer("a");
+    for (int64_t game : {3, 4})
+        ASSERT_EQ(storage.startMission(id, game, 0, 1, 10).outcome, MissionStart::Outcome::Started);
     EXPECT_EQ(storage.finishMission(id, 3, true, 2000).balance, 7000);
     EXPECT_EQ(storage.finishMission(id, 4, false, 2000).balance, 7000);
     EXPECT_EQ(storage.statistics(id)[1].wins, 1);
     EXPECT_EQ(storage.statistics(id)[1].losses, 1);
     EXPECT_NE(storage.newGameId(1), storage.newGameId(1));
     expectLedgerWhole(id);
+}
+
+// A reward is paid only for a start the database holds: not for a mission never started (its
+// start lost with a batch), nor twice, nor after its fee was given back.
+TEST_F(StorageTest, AMissionPaysOnlyForAStartItStillHolds) {
+    int64_t id = newPlayer("a");
+    struct Case {
+        const char* what;
+        bool started;
+        bool givenBack;
+        bool finishedBefore;
+    } cases[] = {
+        {"never started", false, false, false},
+        {"already finished", true, false, true},
+        {"fee given back", true, true, false},
+    };
+    int64_t game = 40;
+    for (const Case& c : cases) {
+        ++game;
+        if (c.started)
+            ASSERT_EQ(storage.startMission(id, game, 500, 1, 100).outcome, MissionStart::Outcome::Started) << c.what;
+        if (c.givenBack) storage.refundUnsettled();
+        if (c.finishedBefore) ASSERT_TRUE(storage.finishMission(id, game, true, 2000).ok) << c.what;
+        const int64_t before = storage.player(id)->coin;
+        const int wins = storage.statistics(id)[1].wins;
+        CoinChange again = storage.finishMission(id, game, true, 2000);
+        EXPECT_FALSE(again.ok) << c.what;
+        EXPECT_EQ(storage.player(id)->coin, before) << c.what;
+        EXPECT_EQ(storage.statistics(id)[1].wins, wins) << c.what;
+        expectLedgerWhole(id);
+    }
+}
+
+namespace {
+
+void execOn(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Overwrites the last page with garbage: opening and migrating read nothing from it.
+void damagePages(const std::string& path) {
+    const auto size = std::filesystem::file_size(path);
+    FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::string garbage(4096, '\x5a');
+    std::fseek(file, static_cast<long>(size) - 4096, SEEK_SET);
+    std::fwrite(garbage.data(), 1, garbage.size(), file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+// A database the server cannot serve is refused when it is opened, with the path and the reason,
+// not found by a commit in play.
+TEST(SqliteStorageFile, ADatabaseWithDamagedPagesOrANewerSchemaIsRefusedAtOpen) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> spoil;
+        const char* reason;
+    } cases[] = {
+        {"newer schema", [](const std::string& path) {
+             execOn(path, "INSERT INTO schema_version(version, applied_at) VALUES(99, 0)");
+         }, "schema version 99 is newer than this server knows"},
+        {"damaged pages", damagePages, "damaged"},
+    };
+    for (const Case& c : cases) {
+        std::string path = tempDatabasePath("qv-refused");
+        {
+            SqliteStorage storage(path);
+            for (int i = 0; i < 200; ++i) storage.loginPlayer(1, "device-" + std::to_string(i), "", 5000, "1");
+        }
+        for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(path + suffix);
+        c.spoil(path);
+        try {
+            SqliteStorage reopened(path);
+            ADD_FAILURE() << c.what << ": opened";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.what << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << c.what << ": " << error.what();
+        }
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+    }
 }
 
 // A run that died mid-game leaves coins held; the next start gives each back once.
