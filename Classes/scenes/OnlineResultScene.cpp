@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "GlobalNames.h"
+#include "base/widget/TextFormat.h"
 #include "base/MainThreadHold.h"
 #include "base/widget/BWButton.h"
 #include "base/widget/BaseDialog.h"
@@ -104,7 +105,7 @@ OnlineResultScene::Outcome OnlineResultScene::outcomeOf(long mine, long theirs) 
 }
 
 std::string OnlineResultScene::coinText(long change) {
-    return change > 0 ? "+" + std::to_string(change) : std::to_string(change);
+    return change > 0 ? "+" + textformat::coins(change) : textformat::coins(change);
 }
 
 const char* OnlineResultScene::bannerFrame(Outcome outcome, int languageId) {
