@@ -209,7 +209,7 @@ void ChanllengeController::enterReconnectionState(msocket::ReconnectionResponse*
     _reconnected = true;
     scheduleTick();
     auto* user = qozuser::UserData::shared();
-    user->matchMaxPoints = static_cast<float>(response->questionCount * 10);
+    user->matchMaxPoints = qozuser::UserData::maxPointsFor(response->questionCount);
     if (_scene) {
         _scene->_questionNumber = response->questionNumber;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/ContentLimits.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpClient.h"
@@ -212,6 +213,7 @@ void SocialPlugin::post(const std::string& pathAndQuery, const std::string& body
     request->setRequestType(engine::HttpRequest::Type::POST);
     request->setUrl(settings_.graphUrl + pathAndQuery);
     request->setRequestData(body.data(), body.size());
+    request->setMaxResponseSize(contentlimits::SOCIAL_REPLY_MAX_BYTES);
     std::vector<std::string> headers = {"Content-Type: " + contentType};
     if (std::string token = getAccessToken(); !token.empty())
         headers.push_back("Authorization: Bearer " + token);
@@ -245,6 +247,7 @@ void SocialPlugin::api(const std::string& path, const std::string& method,
     request->setUrl(settings_.graphUrl + route);
     request->setHeaders(authorization());
     request->setTag(tag);
+    request->setMaxResponseSize(contentlimits::SOCIAL_REPLY_MAX_BYTES);
     request->setResponseCallback([finished](engine::HttpClient*, engine::HttpResponse* response) {
         finished(response != nullptr && response->isSucceed(), response ? response->getResponseCode() : 0,
                  bodyOf(response));

@@ -91,8 +91,8 @@ void FindingScene::storeMatch(const msocket::FindingResponse& match) {
     user->reconnectGameId = static_cast<int>(match.gameId);
     user->gameId = static_cast<int>(match.gameId);
     user->stake = static_cast<int>(match.stake);
-    user->matchQuestionCount = match.questionCount;
-    user->matchMaxPoints = static_cast<float>(match.questionCount * 10);
+    user->matchQuestionCount = qozuser::UserData::matchQuestionsFrom(match.questionCount);
+    user->matchMaxPoints = qozuser::UserData::maxPointsFor(match.questionCount);
     const msocket::FindingPlayer& other = match.playerA.userId == user->me->id ? match.playerB : match.playerA;
     auto* opponent = user->opponent;
     opponent->id = static_cast<int>(other.userId);

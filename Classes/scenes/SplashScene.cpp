@@ -157,6 +157,7 @@ void SplashScene::onExit() {
 // ---- the start-up chain -----------------------------------------------------------------------
 
 void SplashScene::initResource() {
+    __startAssetLoad();
     LanguagePack::shared()->download([this, held = hold()](bool ok) {
         if (!ok)
             showNetworkErrorDialog(LocalizedString("DIALOG_INIT_RESOUCE_FAIL"));
@@ -224,14 +225,38 @@ void SplashScene::loadResource() {
     log("Will loading resource");
     PurgeLocalizedStringCache();
     UserData::shared()->setup();
-    // Held until the database is in: the loads complete on the main thread and on the
-    // database's worker.
+    // The questions load on the database's worker while the sprite sheets are still coming in;
+    // the login needs only the questions (what it leads to waits for the sheets). Held until
+    // the database is in.
+    db::DataBaseHelper* database = db::DataBaseHelper::shared();
+    // A second load (a retry, another language) replaces the questions instead of adding to them.
+    database->unloadSync();
+    database->load([this, held = hold()] { enterLoginState(); });
+}
+
+void SplashScene::__startAssetLoad() {
+    if (_assetsStarted)
+        return;
+    _assetsStarted = true;
+    if (_startMode != LOAD_RESOURCE) {
+        _assetsLoaded = true;
+        return;
+    }
     AssetHelper::shared()->load([this, held = hold()] {
-        db::DataBaseHelper* database = db::DataBaseHelper::shared();
-        // A second load (a retry, another language) replaces the questions instead of adding to them.
-        database->unloadSync();
-        database->load([this, held] { enterLoginState(); });
+        _assetsLoaded = true;
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(_afterAssets);
+        for (auto& then : waiting)
+            then();
     });
+}
+
+void SplashScene::__whenAssetsLoaded(std::function<void()> then) {
+    __startAssetLoad();
+    if (_assetsLoaded)
+        then();
+    else
+        _afterAssets.push_back(std::move(then));
 }
 
 void SplashScene::enterLoginState() {
@@ -239,7 +264,7 @@ void SplashScene::enterLoginState() {
     postToMainThread([this] {
         PlayerData* me = UserData::shared()->me;
         if (me->loginType == PlayerData::LOGIN_NONE) {
-            __showLogin();
+            __whenAssetsLoaded([this] { __showLogin(); });
             return;
         }
         _autoLogin = true;
@@ -571,6 +596,10 @@ void SplashScene::_receiveMsgResponse(Ref* object) {
 void SplashScene::__goHome() {
     if (_leaving)
         return;
+    if (!_assetsLoaded) {
+        __whenAssetsLoaded([this] { __goHome(); });
+        return;
+    }
     _leaving = true;
     NotificationCenter::shared().removeAllObservers(this);
     if (!ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_RIGHT, NEXT_SCREEN_SECONDS))
@@ -580,6 +609,16 @@ void SplashScene::__goHome() {
 void SplashScene::__rejoin(const char* screen, Ref* reply) {
     if (_leaving)
         return;
+    if (!_assetsLoaded) {
+        if (reply != nullptr)
+            reply->retain();
+        __whenAssetsLoaded([this, screen, reply] {
+            __rejoin(screen, reply);
+            if (reply != nullptr)
+                reply->release();
+        });
+        return;
+    }
     _leaving = true;
     NotificationCenter::shared().removeAllObservers(this);
     if (ScreenRouter::shared().go(screen, ScreenTransition::SLIDE_FROM_RIGHT, NEXT_SCREEN_SECONDS, reply))
@@ -590,6 +629,10 @@ void SplashScene::__rejoin(const char* screen, Ref* reply) {
 }
 
 void SplashScene::_showNetworkDialog() {
+    if (!_assetsLoaded && _startMode == LOAD_RESOURCE) {
+        __whenAssetsLoaded([this] { _showNetworkDialog(); });
+        return;
+    }
     BaseScene::_showNetworkDialog();
     if (networkWarnDialog == nullptr)
         return;

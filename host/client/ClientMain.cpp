@@ -149,7 +149,10 @@ int runClient(const std::vector<std::string>& arguments) {
     desktophost::DesktopHostSettings hostSettings;
     hostSettings.deviceId = options.deviceId;
     hostSettings.useHapticDevices = !options.headless;
-    host.initialize(hostSettings);
+    if (!host.initialize(hostSettings, &error)) {
+        std::fprintf(stderr, "quorvanta: %s\n", error.c_str());
+        return EXIT_BAD_SETTINGS;
+    }
 
     AppDelegate app;
     app.setBackend(makeBackend(options.headless));

@@ -22,12 +22,21 @@ DesktopHost::~DesktopHost() {
     shutdown();
 }
 
-void DesktopHost::initialize(const DesktopHostSettings& settings) {
+bool DesktopHost::initialize(const DesktopHostSettings& settings, std::string* error) {
     shutdown();
     const std::string writable = engine::FileUtils::shared().getWritablePath();
-    deviceId_ =
-        !settings.deviceId.empty() ? settings.deviceId : StoredIdentifier::loadOrCreate(writable + DEVICE_ID_FILE);
-    pushToken_ = StoredIdentifier::loadOrCreate(writable + PUSH_TOKEN_FILE, PUSH_TOKEN_PREFIX);
+    std::string problem;
+    deviceId_ = settings.deviceId;
+    if ((deviceId_.empty() && !StoredIdentifier::loadOrCreate(writable + DEVICE_ID_FILE, "", deviceId_, problem)) ||
+        !StoredIdentifier::loadOrCreate(writable + PUSH_TOKEN_FILE, PUSH_TOKEN_PREFIX, pushToken_, problem)) {
+        // Without its identity the game would sign in as someone new: it does not start.
+        engine::log("desktop host: %s", problem.c_str());
+        if (error)
+            *error = problem;
+        deviceId_.clear();
+        pushToken_.clear();
+        return false;
+    }
     mail_ = std::make_unique<MailOpener>(settings.mailProgram);
     haptics_.open(settings.useHapticDevices);
     analytics_.open(writable + AnalyticsLog::FILE_NAME);
@@ -43,6 +52,7 @@ void DesktopHost::initialize(const DesktopHostSettings& settings) {
     initialized_ = true;
     if (settings.deliverPushToken)
         HostCallbacks::onRegistrationToken(pushToken_);
+    return true;
 }
 
 void DesktopHost::shutdown() {

@@ -52,7 +52,9 @@ public:
 
     // Reads or makes the identifiers, opens the devices, starts the connectivity thread and
     // installs itself as the host services.
-    void initialize(const DesktopHostSettings& settings = {});
+    // False, with `error` saying why (also logged), when a stored identifier exists but cannot be
+    // read: nothing is installed then, and the client stops.
+    bool initialize(const DesktopHostSettings& settings = {}, std::string* error = nullptr);
     void shutdown();
 
     std::string getUniqueId() override;

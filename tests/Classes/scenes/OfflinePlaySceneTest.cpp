@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OfflineTestSupport.h"
+#include "support/TestFiles.h"
 #include "GlobalNames.h"
 #include "base/widget/InfoDialog.h"
 #include "controllers/IController.h"
@@ -233,6 +234,41 @@ TEST_F(OfflinePlayTest, WithoutAQuestionDatabasePracticeIsNotOffered) {
     EXPECT_EQ(engine::Director::shared().getRunningScene()->getName(), "Home");
     EXPECT_EQ(coins(), before);
     EXPECT_TRUE(logged("practice is not offered"));
+}
+
+// A garbage question file once served is not kept for good: the start that finds it drops it,
+// and the next start downloads the language's questions again and offers practice.
+TEST_F(OfflinePlayTest, AGarbageQuestionFileIsFetchedAgainAtTheNextStart) {
+    installLanguage(2);
+    std::string garbage(8192, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>((i * 131 + 7) % 255 + 1);
+    testfiles::writeFile(writable / "2.db", garbage);
+    storeAccount(2, 1);
+    startSplash(SplashScene::LOAD_RESOURCE);
+    ASSERT_TRUE(driver.waitScreen("Home", 60)) << driver.failure();
+    EXPECT_FALSE(std::filesystem::exists(writable / "2.db"));
+    EXPECT_TRUE(logged("does not load (not well-formed XML"));
+    ASSERT_TRUE(driver.tap("practice")) << driver.failure();
+    ASSERT_TRUE(driver.waitShown("confirmbtn")) << driver.failure();
+    EXPECT_EQ(engine::automation::screen::find("acceptbtn"), nullptr) << "nothing to practise with this time";
+    ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
+    advance(1);
+
+    // The next start, with the content service healthy.
+    // The first home screen is held, so that the next one cannot take its address.
+    engine::Scene* firstHome = engine::Director::shared().getRunningScene();
+    firstHome->retain();
+    startSplash(SplashScene::LOAD_RESOURCE);
+    const bool reached = driver.waitUntil("the home screen of the next start", [firstHome] {
+        engine::Scene* running = engine::Director::shared().getRunningScene();
+        return running != firstHome && running->getName() == "Home";
+    }, 60);
+    firstHome->release();
+    ASSERT_TRUE(reached) << driver.failure();
+    ASSERT_TRUE(std::filesystem::exists(writable / "2.db"));
+    ASSERT_TRUE(driver.tap("practice")) << driver.failure();
+    EXPECT_TRUE(driver.waitShown("acceptbtn")) << driver.failure();
 }
 
 // The result dialog's high score, as the preferences keep it across a restart: the first game

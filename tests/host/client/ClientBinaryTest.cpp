@@ -81,3 +81,22 @@ TEST(ClientBinary, HeadlessRunStopsByItselfAfterQuitAfter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClientBinary, AnUnreadableDeviceIdStopsTheGameAndIsLeftAsItIs) {
+    // The player's identity is in that file: the client must not start as someone new.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qv-device-id-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "device-id");
+    const auto r = runProcess({QV_CLIENT_BINARY, "--headless", "--quit-after", "0.5", "--data-dir", dir.string(),
+                               "--server", "127.0.0.1:1", "--content", "http://127.0.0.1:1"},
+                              {}, 30s);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("quorvanta: " + (dir / "device-id").string() + " is a folder"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "device-id"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "device-id.unusable"));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
