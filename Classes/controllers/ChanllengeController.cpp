@@ -309,6 +309,7 @@ void ChanllengeController::__receiveMsgResponse(msocket::IResponse* response) {
         auto record = [](const msocket::MissionEndResponse::Player* from, qozuser::PlayerData* into) {
             into->lastCoinChange = static_cast<int>(from->coinChange);
             into->lastExpGained = from->expGained;
+            into->lastPoints = static_cast<int>(from->points);
             into->lastFlagA = from->flagA;
             into->lastFlagB = from->flagB;
         };

@@ -575,7 +575,7 @@ void FindingScene::__startIncreaseCoin() {
     if (_potLabel) {
         _potLabel->setVisible(true);
         _potLabel->setOpacity(0);
-        _potLabel->setString(std::to_string(_coinIncrement));
+        _potLabel->setString(textformat::coins(_coinIncrement));
         _potLabel->runAction(engine::FadeIn::create(0.2f));
     }
     engine::Director::shared().getScheduler()->schedule([this](float dt) { __increaseCoinTicked(dt); }, this, 0.2f, false, POT_KEY);
@@ -591,7 +591,7 @@ void FindingScene::__increaseCoinTicked(float) {
     const int shown = _coinStep == _coinSteps ? 2 * stake : _coinStep * _coinIncrement;
     SoundHelper::shared()->play(global::SOUND_COIN);
     if (_potLabel) {
-        _potLabel->setString(std::to_string(shown));
+        _potLabel->setString(textformat::coins(shown));
         auto* label = _potLabel;
         _potLabel->runAction(engine::Sequence::create(engine::ScaleTo::create(0.1f, 1.0f),
                                                       engine::CallFunc::create([label] { label->setScale(0.8f); })));

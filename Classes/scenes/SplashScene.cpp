@@ -373,8 +373,10 @@ void SplashScene::__showLogin() {
         _loadingSprite->runAction(FadeOut::create(0.2f));
     if (_logo != nullptr) {
         _logo->stopAllActions();
-        _logo->runAction(
-            EaseBackIn::create(MoveTo::create(LOGO_EXIT_SECONDS, Vec2(_logo->getPositionX(), LOGO_EXIT_Y))));
+        const float top = Director::shared().getVisibleSize().height * LOGIN_LOGO_HEIGHT_SHARE;
+        _logo->runAction(EaseBackOut::create(
+            Spawn::create(MoveTo::create(LOGO_EXIT_SECONDS, Vec2(_logo->getPositionX(), top)),
+                          ScaleTo::create(LOGO_EXIT_SECONDS, LOGIN_LOGO_SCALE))));
     }
     if (_caption != nullptr) {
         _caption->setVisible(true);

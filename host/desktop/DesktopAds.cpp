@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
 #include "plugins/HostCallbacks.h"
+#include "data/LocalizedString.h"
 
 namespace desktophost {
 
@@ -83,7 +84,7 @@ void DesktopAds::showBanner(bool visible) {
     const float width = engine::Director::shared().getVisibleSize().width;
     auto* strip = engine::LayerColor::create(engine::Color4B(40, 40, 40, 220), width, BANNER_HEIGHT);
     strip->setName(BANNER_NAME);
-    auto* text = engine::ui::Text::create("Advertisement", "", 22);
+    auto* text = engine::ui::Text::create(LocalizedString("ADVERT_TITLE"), "", 22);
     text->setPosition(engine::Vec2(width / 2, BANNER_HEIGHT / 2));
     strip->addChild(text);
     scene->addChild(strip, AdOverlay::Z_ORDER - 1);

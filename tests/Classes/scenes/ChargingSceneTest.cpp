@@ -136,7 +136,7 @@ TEST_P(ShopInLanguage, APackBoughtByTapsIsGrantedExactlyOnce) {
     ASSERT_GE(shop()->packs().size(), 2u);
     EXPECT_EQ(shop()->packs()[1].coins, 30000);
     EXPECT_EQ(shownText("pack_1/pricetxt"), "$4.99");
-    EXPECT_EQ(shownText("pack_1/coinstxt"), "30.000");
+    EXPECT_EQ(shownText("pack_1/coinstxt"), c.language == 1 ? "30.000" : "30,000");
     screenshot(std::string("charging-") + c.name);
 
     const std::string order = openSheet("pack_1");
@@ -166,7 +166,7 @@ TEST_P(ShopInLanguage, APackBoughtByTapsIsGrantedExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShopInLanguage,
-                         ::testing::Values(ShopLanguage{2, "en", "You received 30.000 coins."},
+                         ::testing::Values(ShopLanguage{2, "en", "You received 30,000 coins."},
                                            ShopLanguage{1, "vi", "Bạn nhận được 30.000 xu."}),
                          [](const ::testing::TestParamInfo<ShopLanguage>& info) {
                              return std::string(info.param.name);

@@ -102,7 +102,7 @@ TEST_F(HomeTest, ShowsThePlayerTheServerLoggedIn) {
     ASSERT_TRUE(user->loggedIn);
     EXPECT_EQ(user->gameId, -1);
     EXPECT_EQ(textOf("Text_3"), textformat::coins(user->me->coin));
-    EXPECT_EQ(textOf("Text_11"), "LEVEL: " + std::to_string(user->level));
+    EXPECT_EQ(textOf("Text_11"), textformat::level(user->level));
     if (!user->me->name.empty()) {
         EXPECT_EQ(textOf("Text_4"), user->me->name);
     }
@@ -115,7 +115,7 @@ TEST_F(HomeTest, ShowsThePlayerTheServerLoggedIn) {
     // The mission offer the login brought.
     const MissionInfo& mission = *user->mission;
     EXPECT_EQ(textOf("Text_12"), (mission.target < 10 ? "0" : "") + std::to_string(mission.target));
-    EXPECT_EQ(textOf("coin_txt"), "Reward: " + std::to_string(mission.rewardCoin));
+    EXPECT_EQ(textOf("coin_txt"), "Reward: " + textformat::coins(mission.rewardCoin));
     EXPECT_EQ(textOf("timer_txt"), textformat::missionTime(mission.timeLimit));
     EXPECT_FALSE(isShown(find("highscoretxt")));
     EXPECT_TRUE(logged("Analytics: screen Home"));
@@ -237,8 +237,10 @@ TEST_F(HomeTest, ButtonsFollowTheCoinsAndTheOffers) {
             if (!shot)
                 screenshot("home-warning");
             shot = true;
-            // The bubble rises, fades and goes.
-            EXPECT_TRUE(driver.waitGone("warnlo", 3)) << driver.failure();
+            // The bubble rises, stays long enough to read, fades and goes.
+            advance(1.5f);  // past its rise, inside the time to read it
+            EXPECT_TRUE(isShown(find("warnlo"))) << "still up to be read";
+            EXPECT_TRUE(driver.waitGone("warnlo", 6)) << driver.failure();
         } else {
             EXPECT_EQ(opened, std::vector<std::string>{c.opens});
             EXPECT_FALSE(isShown(find("warnlo")));

@@ -159,7 +159,7 @@ TEST_F(MissionScreenTest, AWonMissionShowsTheServersOfferAndPaysTheRewardOnce) {
     EXPECT_EQ(textOf("targetmissiontxt"), std::to_string(TARGET));
     EXPECT_EQ(textOf("contenttimetxt"), "00:00:16");
     EXPECT_EQ(textOf("betvaluetxt"), "500");
-    EXPECT_EQ(textOf("rewardvaluetxt"), "2.000");
+    EXPECT_EQ(textOf("rewardvaluetxt"), "2,000");  // English groups with commas
     advance(1);
     screenshot("missiondialog_en");
     ASSERT_TRUE(driver.tap("acceptbtn")) << driver.failure();
