@@ -60,20 +60,61 @@ function(qv_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
 
-# qv_add_fuzzer(NAME SOURCE file LIBS lib... SEEDS dir): a libFuzzer target, also run as a
-# time-boxed test. The corpus grows in the build tree; a crash leaves its reproducer in
-# ${CMAKE_BINARY_DIR}/fuzz-artifacts and fails the test.
+# qv_add_fuzzer(NAME SOURCE file LIBS lib... SEEDS dir [REGRESSIONS dir] [MAX_LEN bytes]
+#               [SHARE percent]): a libFuzzer target, also run as a time-boxed test. The corpus
+# grows in the build tree; a crash leaves its reproducer in ${CMAKE_BINARY_DIR}/fuzz-artifacts
+# and fails the test. REGRESSIONS is a second read-only folder of inputs that once crashed a
+# reader; MAX_LEN lets inputs grow that large (documents must, to nest deeply); SHARE runs the
+# target for that percentage of QV_FUZZ_SECONDS, so that targets which split one reader's time
+# keep the whole run's length.
 function(qv_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "SOURCE;SEEDS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;SEEDS;REGRESSIONS;MAX_LEN;SHARE" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Threads::Threads)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
   set(artifacts ${CMAKE_BINARY_DIR}/fuzz-artifacts/)
   file(MAKE_DIRECTORY ${corpus} ${artifacts})
+  set(seconds ${QV_FUZZ_SECONDS})
+  if(ARG_SHARE)
+    math(EXPR seconds "(${QV_FUZZ_SECONDS} * ${ARG_SHARE} + 99) / 100")
+  endif()
+  set(options -max_total_time=${seconds} -print_final_stats=1)
+  if(ARG_MAX_LEN)
+    list(APPEND options -max_len=${ARG_MAX_LEN})
+  endif()
   add_test(NAME ${name}
-    COMMAND ${name} -max_total_time=${QV_FUZZ_SECONDS} -print_final_stats=1
-            -artifact_prefix=${artifacts}${name}- ${corpus} ${ARG_SEEDS})
+    COMMAND ${name} ${options} -artifact_prefix=${artifacts}${name}- ${corpus} ${ARG_SEEDS} ${ARG_REGRESSIONS})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
   add_dependencies(fuzz_all ${name})
+endfunction()
+
+# qv_fuzz_deep_inputs(VAR NAME name PREFIX text CLOSE text DEPTHS n... OPEN text): writes, at
+# configure time, one input per depth: PREFIX, then OPEN n times, then CLOSE n times (CLOSE may
+# be empty: the campaign's inputs were often left open). They are hundreds of kB each, so the
+# repository keeps the recipe, not the files. VAR receives the folder. An OPEN of "[" must come
+# last: CMake joins the list elements after an unbalanced bracket.
+function(qv_fuzz_deep_inputs var)
+  cmake_parse_arguments(ARG "" "NAME;PREFIX;OPEN;CLOSE" "DEPTHS" ${ARGN})
+  set(dir ${CMAKE_BINARY_DIR}/fuzz-regressions/${ARG_NAME})
+  file(MAKE_DIRECTORY ${dir})
+  foreach(depth ${ARG_DEPTHS})
+    string(REPEAT "${ARG_OPEN}" ${depth} opened)
+    set(closed "")
+    if(NOT ARG_CLOSE STREQUAL "")
+      string(REPEAT "${ARG_CLOSE}" ${depth} closed)
+    endif()
+    set(file ${dir}/deep-${depth})
+    set(content "${ARG_PREFIX}${opened}${closed}")
+    # Written only when it changes, so a reconfigure does not touch the fuzz runs' inputs.
+    if(EXISTS ${file})
+      file(READ ${file} old)
+    else()
+      set(old "")
+    endif()
+    if(NOT old STREQUAL content)
+      file(WRITE ${file} "${content}")
+    endif()
+  endforeach()
+  set(${var} ${dir} PARENT_SCOPE)
 endfunction()

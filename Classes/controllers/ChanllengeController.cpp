@@ -209,7 +209,7 @@ void ChanllengeController::enterReconnectionState(msocket::ReconnectionResponse*
     _reconnected = true;
     scheduleTick();
     auto* user = qozuser::UserData::shared();
-    user->matchMaxPoints = static_cast<float>(response->questionCount * 10);
+    user->matchMaxPoints = qozuser::UserData::maxPointsFor(response->questionCount);
     if (_scene) {
         _scene->_questionNumber = response->questionNumber;
     }
@@ -309,6 +309,7 @@ void ChanllengeController::__receiveMsgResponse(msocket::IResponse* response) {
         auto record = [](const msocket::MissionEndResponse::Player* from, qozuser::PlayerData* into) {
             into->lastCoinChange = static_cast<int>(from->coinChange);
             into->lastExpGained = from->expGained;
+            into->lastPoints = static_cast<int>(from->points);
             into->lastFlagA = from->flagA;
             into->lastFlagB = from->flagB;
         };

@@ -1,10 +1,12 @@
 #include "data/DataBaseLoader.h"
 
+#include "data/ContentLimits.h"
 #include "data/DataBaseHelper.h"
 #include "data/QuestionData.h"
 #include "data/UserData.h"
 #include "engine/base/Base64.h"
 #include "engine/base/Log.h"
+#include "engine/document/BoundedParse.h"
 #include "engine/platform/FileUtils.h"
 #include "msocket/MessageText.h"
 
@@ -49,7 +51,13 @@ std::string DataBaseLoader::__loadFile()
         engine::log("Can not read database file: %s", path.c_str());
         return content;
     }
-    content.resize(static_cast<size_t>(in.tellg()));
+    const auto size = static_cast<size_t>(in.tellg());
+    if (size > contentlimits::QUESTION_FILE_MAX_BYTES) {
+        engine::log("Database file %s has %zu bytes, more than the %zu allowed; not read", path.c_str(), size,
+                    contentlimits::QUESTION_FILE_MAX_BYTES);
+        return content;
+    }
+    content.resize(size);
     in.seekg(0);
     if (!in.read(content.data(), static_cast<std::streamsize>(content.size()))) {
         engine::log("Can not read database file: %s", path.c_str());
@@ -83,24 +91,32 @@ QuestionData* DataBaseLoader::__parseItem(std::string_view record)
     return question;
 }
 
-void DataBaseLoader::parseDocument(std::string& document)
+size_t DataBaseLoader::parseDocument(std::string& document)
+{
+    std::string why;
+    return parseDocument(document, why);
+}
+
+size_t DataBaseLoader::parseDocument(std::string& document, std::string& why)
 {
     // Element texts are kept in place as RapidXML's defaults keep them; only the separate text
     // nodes are not built: the loader visits child elements alone, and those nodes were half of
     // the parsed tree's memory.
     rapidxml::xml_document<> doc;
-    try {
-        doc.parse<rapidxml::parse_no_data_nodes>(document.data());
-    } catch (const rapidxml::parse_error& error) {
-        long offset = static_cast<long>(error.where<char>() - document.data());
-        engine::log("Question file is not well-formed XML: %s at offset %ld", error.what(), offset);
-        return;
+    engine::document::Limits limits;
+    limits.maxBytes = contentlimits::QUESTION_FILE_MAX_BYTES;
+    if (!engine::document::parseXml<rapidxml::parse_no_data_nodes>(doc, document.data(), document.size(), limits,
+                                                                    why)) {
+        engine::log("Question file not read: %s", why.c_str());
+        return 0;
     }
     rapidxml::xml_node<>* root = doc.first_node();
     if (!root) {
+        why = "no root element";
         engine::log("Question file has no root element");
-        return;
+        return 0;
     }
+    size_t filed = 0;
     auto& lists = helper->questionsByLevel;
     // The grade lists by the 8-bit grade, so that filing a question needs no hash lookup.
     std::vector<QuestionData*>* listOfGrade[256] = {};
@@ -125,6 +141,7 @@ void DataBaseLoader::parseDocument(std::string& document)
             continue;
         }
         listOfGrade[question->level]->push_back(question);
+        ++filed;
     }
 
     for (uint8_t grade = 1; grade <= DataBaseHelper::LEVEL_COUNT; ++grade) {
@@ -134,13 +151,30 @@ void DataBaseLoader::parseDocument(std::string& document)
             std::swap(list[i], list[j]);
         }
     }
+    if (filed == 0)
+        why = "no usable question";
+    return filed;
+}
+
+bool DataBaseLoader::isLoadable(std::string document, std::string& why)
+{
+    DataBaseHelper probe;
+    return probe.loader->parseDocument(document, why) > 0;
 }
 
 void DataBaseLoader::parse()
 {
     auto start = std::chrono::steady_clock::now();
     std::string document = __loadFile();
-    parseDocument(document);
+    std::string why;
+    const bool kept = engine::FileUtils::shared().isFileExist(filePath());
+    if (parseDocument(document, why) == 0 && kept) {
+        // It would fail the same way at every start: the file goes, and the next start finds
+        // the language not installed and downloads it again.
+        engine::FileUtils::shared().removeFile(filePath());
+        engine::log("Question file %s does not load (%s); dropped, to be downloaded again", filePath().c_str(),
+                    why.c_str());
+    }
     engine::log("Total time to parsing xml data: %lld millis", millisSince(start));
 }
 

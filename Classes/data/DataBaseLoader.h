@@ -16,11 +16,17 @@ public:
     explicit DataBaseLoader(DataBaseHelper* helper);
 
     // Appends every question of the file to its grade's list, then shuffles each list. A file
-    // that is missing, not well-formed XML or without a root element adds nothing.
+    // that is missing, too large, nested too deeply, not well-formed XML, without a root element
+    // or without a single usable question adds nothing; such a kept file is removed, so that the
+    // next start downloads it again.
     void parse();
     // Parses a whole document held in `document` in place (RapidXML needs it writable and
-    // zero-terminated); the benchmark and the fuzz target use it directly.
-    void parseDocument(std::string& document);
+    // zero-terminated); the benchmark and the fuzz target use it directly. The number of
+    // questions filed; `why` says what was wrong when it is 0.
+    size_t parseDocument(std::string& document);
+    size_t parseDocument(std::string& document, std::string& why);
+    // Whether a downloaded question file may replace the kept one: it gives questions.
+    static bool isLoadable(std::string document, std::string& why);
     // One decoded record; null when it has fewer than seven fields. The caller owns the result.
     QuestionData* __parseItem(std::string_view record);
     void unloadSync();

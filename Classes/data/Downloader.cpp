@@ -1,6 +1,7 @@
 #include "data/Downloader.h"
 
 #include "GlobalNames.h"
+#include "data/ContentLimits.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/image/Image.h"
@@ -50,7 +51,7 @@ void Downloader::saveImage(const std::vector<char>& body, const std::string& pat
 }
 
 void Downloader::downloadUnorder(const std::string& url, const std::string& fileName, ContentType type,
-                                 std::function<void(bool, const std::string&)> done) {
+                                 std::function<void(bool, const std::string&)> done, Check check) {
     if (!isSafeFileName(fileName)) {
         engine::log("Refused to download into an unsafe file name: %s", fileName.c_str());
         // Reported on the main thread like any other failure, never inside the caller's call.
@@ -64,7 +65,17 @@ void Downloader::downloadUnorder(const std::string& url, const std::string& file
     auto* request = new engine::HttpRequest();
     request->setUrl(url);
     request->setTag(fileName);
-    request->setResponseCallback([fileName, type, done](engine::HttpClient*, engine::HttpResponse* response) {
+    request->setMaxResponseSize(contentlimits::maxBytesFor(fileName, type == IMAGE));
+    request->setResponseCallback([fileName, type, done, check](engine::HttpClient*, engine::HttpResponse* response) {
+        std::string why;
+        if (response && response->isSucceed() && check &&
+            !check(std::string(response->getResponseDataRef().begin(), response->getResponseDataRef().end()), why)) {
+            engine::log("Downloaded %s refused, the kept file stays: %s", fileName.c_str(), why.c_str());
+            postEvent(global::EVENT_DOWNLOAD_ERROR, fileName);
+            if (done)
+                done(false, fileName);
+            return;
+        }
         if (response && response->isSucceed()) {
             std::string path = engine::FileUtils::shared().getWritablePath() + fileName;
             const auto& body = response->getResponseDataRef();
@@ -100,6 +111,7 @@ void Downloader::download(const std::string& url, const std::string& fileName, s
     auto* request = new engine::HttpRequest();
     request->setUrl(url);
     request->setTag(fileName);
+    request->setMaxResponseSize(contentlimits::PICTURE_MAX_BYTES);
     request->setResponseCallback([fileName, done](engine::HttpClient*, engine::HttpResponse* response) {
         if (!response) {
             engine::log("No Response");

@@ -6,6 +6,10 @@
 // File names are relative to the writable directory and may name a sub-folder
 // ("facebook-images/42.png"), but a name that is absolute, holds ".." or an empty part, or a
 // backslash is refused with a log line and reported as a failed download.
+//
+// Each download is held to the size limit of its kind (data/ContentLimits.h) as it arrives. A
+// caller may also give a check of the received body: a body it refuses is not stored, so the
+// file kept from before stays as it was, and the download counts as failed.
 #pragma once
 
 #include <functional>
@@ -21,11 +25,14 @@ enum ContentType {
 
 class Downloader {
 public:
+    // Whether a received body may replace the kept file; `why` says what is wrong with it.
+    using Check = std::function<bool(const std::string& body, std::string& why)>;
+
     static Downloader* shared();
 
     // One download started at once; several may run together and finish in any order.
     void downloadUnorder(const std::string& url, const std::string& fileName, ContentType type,
-                         std::function<void(bool ok, const std::string& fileName)> done);
+                         std::function<void(bool ok, const std::string& fileName)> done, Check check = nullptr);
     // A picture for the social-network component: saved as PNG, loaded into the texture cache,
     // then `done` gets the full path. Failures are only logged.
     void download(const std::string& url, const std::string& fileName, std::function<void(std::string&)> done);

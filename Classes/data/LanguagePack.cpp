@@ -1,15 +1,20 @@
 #include "data/LanguagePack.h"
 
 #include "data/ContentConfig.h"
+#include "data/ContentLimits.h"
+#include "data/DataBaseLoader.h"
 #include "data/Downloader.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/Log.h"
+#include "engine/document/BoundedParse.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/PropertyList.h"
 #include "engine/scene/Director.h"
 
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 
 std::string LanguagePack::LANGUAGE_PACK_LINK;
@@ -30,6 +35,19 @@ std::string writablePath(const std::string& name) {
 
 void dispatch(const char* event) {
     engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(event);
+}
+
+// Parses a language list in place and finds its "languages" element; null, with `why`, when the
+// text is refused (too large, nested too deeply, not well-formed) or has no such element.
+rapidxml::xml_node<>* languagesOf(rapidxml::xml_document<>& doc, std::string& text, std::string& why) {
+    engine::document::Limits limits;
+    limits.maxBytes = contentlimits::LANGUAGE_LIST_MAX_BYTES;
+    if (!engine::document::parseXml<0>(doc, text.data(), text.size(), limits, why))
+        return nullptr;
+    auto* root = doc.first_node("languages");
+    if (!root)
+        why = "no languages element";
+    return root;
 }
 
 }  // namespace
@@ -67,21 +85,37 @@ void LanguagePack::load() {
     std::string path = writablePath(LANGUAGE_PACK_FILE_NAME);
     if (!files.isFileExist(path))
         return;
-    loadFromText(files.getStringFromFile(path));
+    // A kept list that does not load would fail the same way at every start: it goes, and the
+    // start-up fetches a new one.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    const bool loaded =
+        !error && size <= contentlimits::LANGUAGE_LIST_MAX_BYTES && loadFromText(files.getStringFromFile(path));
+    if (!loaded) {
+        files.removeFile(path);
+        engine::log("lang.pack does not load; dropped, to be downloaded again");
+    }
 }
 
-void LanguagePack::loadFromText(std::string text) {
+bool LanguagePack::isLoadable(std::string text, std::string& why) {
     rapidxml::xml_document<> doc;
-    try {
-        doc.parse<0>(text.data());
-    } catch (const rapidxml::parse_error& error) {
-        engine::log("lang.pack is not well-formed XML: %s", error.what());
-        return;
+    auto* root = languagesOf(doc, text, why);
+    if (!root)
+        return false;
+    if (!root->first_node()) {
+        why = "no language in the list";
+        return false;
     }
-    auto* root = doc.first_node("languages");
+    return true;
+}
+
+bool LanguagePack::loadFromText(std::string text) {
+    rapidxml::xml_document<> doc;
+    std::string why;
+    auto* root = languagesOf(doc, text, why);
     if (!root) {
-        engine::log("lang.pack has no languages element");
-        return;
+        engine::log("lang.pack not read: %s", why.c_str());
+        return false;
     }
     auto& files = engine::FileUtils::shared();
     for (auto* node = root->first_node(); node; node = node->next_sibling()) {
@@ -98,6 +132,7 @@ void LanguagePack::loadFromText(std::string text) {
         engine::log("LangObj: id= %d, name= %s, imagelink= %s", info->id, info->name.c_str(), info->imageLink.c_str());
         languages.push_back(info);
     }
+    return true;
 }
 
 void LanguagePack::unload() {
@@ -150,7 +185,8 @@ void LanguagePack::download(std::function<void(bool)> done) {
                                                        }
                                                        if (done)
                                                            done(ok);
-                                                   });
+                                                   },
+                                                   isLoadable);
 }
 
 bool LanguagePack::downloadImageIfNeed() {
@@ -213,13 +249,20 @@ void LanguagePack::downloadDatabase(int id) {
             engine::log("Need to download database of language with id: %d and saved filename: %s", id,
                         plistName.c_str());
             downloader->downloadUnorder(
-                CHAT_ROOT_LINK + prefix, plistName, qozuser::TEXT, [=](bool, const std::string&) {
+                CHAT_ROOT_LINK + prefix, plistName, qozuser::TEXT,
+                [=](bool, const std::string&) {
                     engine::log("Need to download database of language with id: %d and saved filename: %s", id,
                                 databaseName.c_str());
                     downloader->downloadUnorder(
-                        questionLinkFor(id), databaseName, qozuser::TEXT, [](bool ok, const std::string&) {
+                        questionLinkFor(id), databaseName, qozuser::TEXT,
+                        [](bool ok, const std::string&) {
                             dispatch(ok ? EVENT_DATABASE_DOWNLOAD_SUCCEED : EVENT_DATABASE_DOWNLOAD_ERROR);
-                        });
+                        },
+                        db::DataBaseLoader::isLoadable);
+                },
+                [](const std::string& body, std::string& why) {
+                    engine::Value phrases;
+                    return engine::PropertyList::parse(body.data(), body.size(), phrases, why);
                 });
         });
 }

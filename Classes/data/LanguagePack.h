@@ -37,7 +37,10 @@ public:
     void load();
     void unload();
     // Parses the text of a "lang.pack" and appends its languages (the fuzz target uses it).
-    void loadFromText(std::string text);
+    // False, with a log line, when the text is refused or has no "languages" element.
+    bool loadFromText(std::string text);
+    // Whether a downloaded list may replace the kept one: it loads and names a language.
+    static bool isLoadable(std::string text, std::string& why);
 
     bool verifyInstalled();
     bool verifyChosenLanguageValid(int id);

@@ -1,10 +1,13 @@
 #include "data/LocalizedString.h"
 
+#include "data/ContentLimits.h"
 #include "data/LanguagePack.h"
 #include "data/UserData.h"
+#include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -88,6 +91,15 @@ std::string localizedFileFor(int langId) {
     auto& files = engine::FileUtils::shared();
     std::string name = std::to_string(langId) + ".localized";
     std::string writable = files.getWritablePath() + name;
+    std::error_code error;
+    if (files.isFileExist(writable) && std::filesystem::file_size(writable, error) > contentlimits::LOCALIZED_TEXT_MAX_BYTES &&
+        !error) {
+        // Never downloaded so large: a damaged kept file, read at every start. It goes, and the
+        // language counts as not installed until its texts come again.
+        files.removeFile(writable);
+        engine::log("%s is larger than %zu bytes; dropped, to be downloaded again", name.c_str(),
+                    contentlimits::LOCALIZED_TEXT_MAX_BYTES);
+    }
     if (files.isFileExist(writable))
         return writable;
     std::string resource = files.fullPathForFilename(name);

@@ -1,5 +1,6 @@
 #include "data/UserData.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "GlobalNames.h"
@@ -21,6 +22,14 @@
 #include "msocket/responses/UserInfoResponse.h"
 
 namespace qozuser {
+
+int UserData::matchQuestionsFrom(int questionCount) {
+    return std::clamp(questionCount, 0, MAX_MATCH_QUESTIONS);
+}
+
+float UserData::maxPointsFor(int questionCount) {
+    return static_cast<float>(matchQuestionsFrom(questionCount) * 10);
+}
 
 UserData* UserData::shared() {
     static UserData* instance = new UserData();

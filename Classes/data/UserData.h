@@ -73,6 +73,11 @@ public:
     MissionInfo* mission;
     int reconnectGameId = 0;
     int matchQuestionCount = 0;
+    // A duel's question count as the server sends it, held to 0..MAX_MATCH_QUESTIONS, and the
+    // most points such a duel gives (10 a question), which the point bars are drawn against.
+    static constexpr int MAX_MATCH_QUESTIONS = 1000;
+    static int matchQuestionsFrom(int questionCount);
+    static float maxPointsFor(int questionCount);
     int stake = 1000;
     int findingWaitSeconds = 0;
     float matchMaxPoints = 0;

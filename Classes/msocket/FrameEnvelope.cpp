@@ -108,8 +108,7 @@ public:
     }
     bool StartObject() {
         value(true, false, false);
-        ++depth_;
-        return true;
+        return ++depth_ <= MAX_DEPTH;
     }
     bool EndObject(rapidjson::SizeType) {
         if (depth_ == ELEMENT_DEPTH) {
@@ -120,8 +119,7 @@ public:
     }
     bool StartArray() {
         value(false, true, false);
-        ++depth_;
-        return true;
+        return ++depth_ <= MAX_DEPTH;
     }
     bool EndArray(rapidjson::SizeType) {
         if (depth_ == ELEMENTS_DEPTH) {
@@ -146,6 +144,9 @@ private:
     static constexpr int ROOT_MEMBER_DEPTH = 1;  // inside the root object
     static constexpr int ELEMENTS_DEPTH = 2;     // inside "r"
     static constexpr int ELEMENT_DEPTH = 3;      // inside one element of "r"
+    // Envelopes nest three levels; deeper ones are refused as a parse error before the
+    // iterative parser's own stack grows with them.
+    static constexpr int MAX_DEPTH = 64;
 
     // A value begins at the current depth; true when it is the text of an element.
     bool value(bool isObject, bool isArray, bool isString) {

@@ -235,8 +235,14 @@ void SocketController::writeAlone(std::unique_lock<std::mutex>& lock, IRequest* 
             engine::log("Connection replaced while writing: %zu bytes of a request are lost", frame.size() - written);
         }
     }
+    // The sending thread is woken only when it has something to do now: requests queued behind
+    // this frame, its unwritten rest, or a close that waited for the write. Waking it after every
+    // direct write cost a thread switch per request.
+    const bool wake = !sendQueue.empty() || !unsentFrame.empty() || closePendingLocked();
     lock.unlock();
-    sendWake.notify_all();
+    if (wake) {
+        sendWake.notify_all();
+    }
 }
 
 void SocketController::takePendingLocked() {
@@ -599,8 +605,11 @@ void SocketController::joinWorkers() {
 // ---- delivery and events ----------------------------------------------------------------------
 
 void SocketController::deliver(IResponse* response) {
+    // Taken before the listeners run: a listener may wake a thread that sends at once, and
+    // send() would wait for the mutex this takes.
+    ScreenServicesPtr services = getScreenServices();
     engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_RESPONSE, response);
-    postToMainThread([services = getScreenServices()] { services->hideBusyIndicator(); });
+    postToMainThread([services = std::move(services)] { services->hideBusyIndicator(); });
     // Listeners that use the response later have retained it.
     response->release();
 }

@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/Scheduler.h"
+#include "data/ContentLimits.h"
 #include "data/PlayerData.h"
 #include "engine/image/Image.h"
 #include "engine/image/TextureCache.h"
@@ -123,6 +124,7 @@ void AvatarFBLoader::download(const std::string& id, int) {
     auto* request = new engine::HttpRequest();
     request->setUrl(pictureUrlFor(id));
     request->setTag(id);
+    request->setMaxResponseSize(contentlimits::PICTURE_MAX_BYTES);
     request->setResponseCallback(
         [this](engine::HttpClient* client, engine::HttpResponse* response) { httpCallback(client, response); });
     engine::HttpClient::getInstance()->send(request);

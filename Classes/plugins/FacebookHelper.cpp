@@ -1,10 +1,11 @@
 #include "plugins/FacebookHelper.h"
 
-#include <rapidjson/document.h>
+#include "engine/document/BoundedParse.h"
 
 #include "GlobalNames.h"
 #include "base/action/TextureBlur.h"
 #include "data/ContentConfig.h"
+#include "data/ContentLimits.h"
 #include "data/Downloader.h"
 #include "data/LocalizedString.h"
 #include "data/UserData.h"
@@ -22,6 +23,17 @@ namespace {
 
 std::string writable() {
     return engine::FileUtils::shared().getWritablePath();
+}
+
+// A reply of the social network as a document; false (logged) when refused or unreadable.
+bool readReply(const std::string& json, rapidjson::Document& document) {
+    engine::document::Limits limits;
+    limits.maxBytes = contentlimits::SOCIAL_REPLY_MAX_BYTES;
+    std::string why;
+    if (engine::document::parseJson(document, json, limits, why))
+        return true;
+    engine::log("##FB reply not read: %s", why.c_str());
+    return false;
 }
 
 std::string textOf(const rapidjson::Value& object, const char* name) {
@@ -227,8 +239,7 @@ void FacebookHelper::removeAllCachedFile() {
 
 bool FacebookHelper::parseIdentity(const std::string& json, Identity& out) {
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError() || !document.IsObject() || document.HasMember("error"))
+    if (!readReply(json, document) || !document.IsObject() || document.HasMember("error"))
         return false;
     out.id = textOf(document, "id");
     out.name = textOf(document, "name");
@@ -245,8 +256,7 @@ bool FacebookHelper::parseIdentity(const std::string& json, Identity& out) {
 std::vector<FacebookUserData*> FacebookHelper::parseInvitableFriends(const std::string& json) {
     std::vector<FacebookUserData*> friends;
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError() || !document.IsObject())
+    if (!readReply(json, document) || !document.IsObject())
         return friends;
     auto data = document.FindMember("data");
     if (data == document.MemberEnd() || !data->value.IsArray())

@@ -1,6 +1,6 @@
 #include "plugins/PurchasePlugin.h"
 
-#include <rapidjson/document.h>
+#include "engine/document/BoundedParse.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "GlobalNames.h"
 #include "base/MainThreadHold.h"
+#include "data/ContentLimits.h"
 #include "engine/base/EventCustom.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/EventListenerCustom.h"
@@ -65,6 +66,7 @@ void request(engine::HttpRequest::Type type, const std::string& url,
     if (type == engine::HttpRequest::Type::POST)
         request->setRequestData("", 0);
     request->setTag("store");
+    request->setMaxResponseSize(contentlimits::STORE_REPLY_MAX_BYTES);
     request->setResponseCallback([done](engine::HttpClient*, engine::HttpResponse* response) {
         std::string body;
         if (response)
@@ -74,6 +76,19 @@ void request(engine::HttpRequest::Type type, const std::string& url,
     });
     engine::HttpClient::getInstance()->sendImmediate(request);
     request->release();
+}
+
+// A store reply as a JSON document; false (logged) when it is refused or unreadable.
+bool readReply(bool ok, const std::string& body, rapidjson::Document& json) {
+    if (!ok)
+        return false;
+    engine::document::Limits limits;
+    limits.maxBytes = contentlimits::STORE_REPLY_MAX_BYTES;
+    std::string why;
+    if (engine::document::parseJson(json, body, limits, why))
+        return true;
+    engine::log("store: reply not read: %s", why.c_str());
+    return false;
 }
 
 }  // namespace
@@ -165,27 +180,31 @@ void PurchasePlugin::loadPacks(PacksDone done) {
         engine::HttpRequest::Type::GET, storeUrl_ + "/store/packs",
         [done](bool ok, int status, const std::string& body) {
             std::vector<CoinPackOffer> packs;
-            rapidjson::Document json;
-            if (ok)
-                json.Parse(body.c_str());
-            if (!ok || json.HasParseError() || !json.IsObject() || !json.HasMember("data") || !json["data"].IsArray()) {
+            if (!ok || !parsePacks(body, packs)) {
                 engine::log("store: packs not loaded (HTTP %d)", status);
                 return done(false, packs);
             }
-            for (const auto& item : json["data"].GetArray()) {
-                if (!item.IsObject() || !item.HasMember("id") || !item["id"].IsString() || !item.HasMember("coins") ||
-                    !item["coins"].IsInt64() || !item.HasMember("price_cents") || !item["price_cents"].IsInt64())
-                    continue;
-                CoinPackOffer pack;
-                pack.id = item["id"].GetString();
-                pack.coins = static_cast<long>(item["coins"].GetInt64());
-                pack.priceCents = static_cast<long>(item["price_cents"].GetInt64());
-                if (item.HasMember("currency") && item["currency"].IsString())
-                    pack.currency = item["currency"].GetString();
-                packs.push_back(pack);
-            }
             done(true, packs);
         });
+}
+
+bool PurchasePlugin::parsePacks(const std::string& body, std::vector<CoinPackOffer>& packs) {
+    rapidjson::Document json;
+    if (!readReply(true, body, json) || !json.IsObject() || !json.HasMember("data") || !json["data"].IsArray())
+        return false;
+    for (const auto& item : json["data"].GetArray()) {
+        if (!item.IsObject() || !item.HasMember("id") || !item["id"].IsString() || !item.HasMember("coins") ||
+            !item["coins"].IsInt64() || !item.HasMember("price_cents") || !item["price_cents"].IsInt64())
+            continue;
+        CoinPackOffer pack;
+        pack.id = item["id"].GetString();
+        pack.coins = static_cast<long>(item["coins"].GetInt64());
+        pack.priceCents = static_cast<long>(item["price_cents"].GetInt64());
+        if (item.HasMember("currency") && item["currency"].IsString())
+            pack.currency = item["currency"].GetString();
+        packs.push_back(pack);
+    }
+    return true;
 }
 
 void PurchasePlugin::beginPurchase(const std::string& pack, long player,
@@ -193,9 +212,7 @@ void PurchasePlugin::beginPurchase(const std::string& pack, long player,
     std::string url = storeUrl_ + "/store/orders?pack=" + pack + "&player=" + std::to_string(player);
     request(engine::HttpRequest::Type::POST, url, [done](bool ok, int status, const std::string& body) {
         rapidjson::Document json;
-        if (ok)
-            json.Parse(body.c_str());
-        if (!ok || json.HasParseError() || !json.IsObject() || !json.HasMember("order") || !json["order"].IsString()) {
+        if (!readReply(ok, body, json) || !json.IsObject() || !json.HasMember("order") || !json["order"].IsString()) {
             engine::log("store: order not opened (HTTP %d)", status);
             return done(false, "");
         }
@@ -212,9 +229,7 @@ void PurchasePlugin::confirmPurchase(const std::string& order, std::function<voi
     request(engine::HttpRequest::Type::POST, storeUrl_ + "/store/orders/" + order + "/pay",
             [this, order, done](bool ok, int status, const std::string& body) {
                 rapidjson::Document json;
-                if (ok)
-                    json.Parse(body.c_str());
-                if (!ok || json.HasParseError() || !json.IsObject() || !json.HasMember("receipt") ||
+                if (!readReply(ok, body, json) || !json.IsObject() || !json.HasMember("receipt") ||
                     !json["receipt"].IsString()) {
                     engine::log("store: order %s not paid (HTTP %d)", order.c_str(), status);
                     // The store answered no: nothing was taken. No answer at all: ask again later.
@@ -235,12 +250,10 @@ void PurchasePlugin::recoverOrders(long player) {
     for (const std::string& order : unanswered_) {
         request(engine::HttpRequest::Type::GET, storeUrl_ + "/store/orders/" + order,
                 [this, order, player](bool ok, int status, const std::string& body) {
-                    rapidjson::Document json;
-                    if (ok)
-                        json.Parse(body.c_str());
                     if (status == 404)
                         return forget(order);
-                    if (!ok || json.HasParseError() || !json.IsObject() || !json.HasMember("status") ||
+                    rapidjson::Document json;
+                    if (!readReply(ok, body, json) || !json.IsObject() || !json.HasMember("status") ||
                         !json["status"].IsString())
                         return;  // the store is still away: the next login asks again
                     const std::string state = json["status"].GetString();

@@ -45,6 +45,9 @@ public:
 
     using PacksDone = std::function<void(bool ok, const std::vector<CoinPackOffer>& packs)>;
     void loadPacks(PacksDone done);
+    // Reads a /store/packs reply ({"data":[{"id","coins","price_cents","currency"}, ...]});
+    // false when it is refused (too large, nested too deeply) or not such a list.
+    static bool parsePacks(const std::string& body, std::vector<CoinPackOffer>& packs);
     // Opens an order of the pack for the player; done(ok, order id).
     void beginPurchase(const std::string& pack, long player,
                        std::function<void(bool ok, const std::string& order)> done);

@@ -157,6 +157,7 @@ void SplashScene::onExit() {
 // ---- the start-up chain -----------------------------------------------------------------------
 
 void SplashScene::initResource() {
+    __startAssetLoad();
     LanguagePack::shared()->download([this, held = hold()](bool ok) {
         if (!ok)
             showNetworkErrorDialog(LocalizedString("DIALOG_INIT_RESOUCE_FAIL"));
@@ -224,14 +225,38 @@ void SplashScene::loadResource() {
     log("Will loading resource");
     PurgeLocalizedStringCache();
     UserData::shared()->setup();
-    // Held until the database is in: the loads complete on the main thread and on the
-    // database's worker.
+    // The questions load on the database's worker while the sprite sheets are still coming in;
+    // the login needs only the questions (what it leads to waits for the sheets). Held until
+    // the database is in.
+    db::DataBaseHelper* database = db::DataBaseHelper::shared();
+    // A second load (a retry, another language) replaces the questions instead of adding to them.
+    database->unloadSync();
+    database->load([this, held = hold()] { enterLoginState(); });
+}
+
+void SplashScene::__startAssetLoad() {
+    if (_assetsStarted)
+        return;
+    _assetsStarted = true;
+    if (_startMode != LOAD_RESOURCE) {
+        _assetsLoaded = true;
+        return;
+    }
     AssetHelper::shared()->load([this, held = hold()] {
-        db::DataBaseHelper* database = db::DataBaseHelper::shared();
-        // A second load (a retry, another language) replaces the questions instead of adding to them.
-        database->unloadSync();
-        database->load([this, held] { enterLoginState(); });
+        _assetsLoaded = true;
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(_afterAssets);
+        for (auto& then : waiting)
+            then();
     });
+}
+
+void SplashScene::__whenAssetsLoaded(std::function<void()> then) {
+    __startAssetLoad();
+    if (_assetsLoaded)
+        then();
+    else
+        _afterAssets.push_back(std::move(then));
 }
 
 void SplashScene::enterLoginState() {
@@ -239,7 +264,7 @@ void SplashScene::enterLoginState() {
     postToMainThread([this] {
         PlayerData* me = UserData::shared()->me;
         if (me->loginType == PlayerData::LOGIN_NONE) {
-            __showLogin();
+            __whenAssetsLoaded([this] { __showLogin(); });
             return;
         }
         _autoLogin = true;
@@ -348,8 +373,10 @@ void SplashScene::__showLogin() {
         _loadingSprite->runAction(FadeOut::create(0.2f));
     if (_logo != nullptr) {
         _logo->stopAllActions();
-        _logo->runAction(
-            EaseBackIn::create(MoveTo::create(LOGO_EXIT_SECONDS, Vec2(_logo->getPositionX(), LOGO_EXIT_Y))));
+        const float top = Director::shared().getVisibleSize().height * LOGIN_LOGO_HEIGHT_SHARE;
+        _logo->runAction(EaseBackOut::create(
+            Spawn::create(MoveTo::create(LOGO_EXIT_SECONDS, Vec2(_logo->getPositionX(), top)),
+                          ScaleTo::create(LOGO_EXIT_SECONDS, LOGIN_LOGO_SCALE))));
     }
     if (_caption != nullptr) {
         _caption->setVisible(true);
@@ -425,7 +452,8 @@ void SplashScene::__loginFBCallback(bool ok) {
         __requestLoginMsg();
         return;
     }
-    postToMainThread([this] {
+    const std::string failureKey = screenhooks::current().socialLoginFailureKey();
+    postToMainThread([this, failureKey] {
         _loginRequested = false;
         // Everything returns to where the login buttons rest, so the player can try again.
         const float back = _socialY - _socialButton->getPositionY();
@@ -444,7 +472,7 @@ void SplashScene::__loginFBCallback(bool ok) {
         InfoDialog* dialog = InfoDialog::create(false);
         if (dialog == nullptr)
             return;
-        dialog->setContent(LocalizedString("SPLASH_SOCIAL_LOGIN_NOT_AVAILABLE"));
+        dialog->setContent(LocalizedString(failureKey.c_str()));
         dialog->show(dialogLayer);
     });
 }
@@ -569,6 +597,10 @@ void SplashScene::_receiveMsgResponse(Ref* object) {
 void SplashScene::__goHome() {
     if (_leaving)
         return;
+    if (!_assetsLoaded) {
+        __whenAssetsLoaded([this] { __goHome(); });
+        return;
+    }
     _leaving = true;
     NotificationCenter::shared().removeAllObservers(this);
     if (!ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_RIGHT, NEXT_SCREEN_SECONDS))
@@ -578,6 +610,16 @@ void SplashScene::__goHome() {
 void SplashScene::__rejoin(const char* screen, Ref* reply) {
     if (_leaving)
         return;
+    if (!_assetsLoaded) {
+        if (reply != nullptr)
+            reply->retain();
+        __whenAssetsLoaded([this, screen, reply] {
+            __rejoin(screen, reply);
+            if (reply != nullptr)
+                reply->release();
+        });
+        return;
+    }
     _leaving = true;
     NotificationCenter::shared().removeAllObservers(this);
     if (ScreenRouter::shared().go(screen, ScreenTransition::SLIDE_FROM_RIGHT, NEXT_SCREEN_SECONDS, reply))
@@ -588,6 +630,10 @@ void SplashScene::__rejoin(const char* screen, Ref* reply) {
 }
 
 void SplashScene::_showNetworkDialog() {
+    if (!_assetsLoaded && _startMode == LOAD_RESOURCE) {
+        __whenAssetsLoaded([this] { _showNetworkDialog(); });
+        return;
+    }
     BaseScene::_showNetworkDialog();
     if (networkWarnDialog == nullptr)
         return;

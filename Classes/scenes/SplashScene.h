@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "scenes/BaseScene.h"
 
@@ -34,7 +35,10 @@ public:
     static constexpr float LOADING_FRAME_SECONDS = 0.15f;
     static constexpr int LOADING_FRAMES = 5;
     static constexpr float LOGO_EXIT_SECONDS = 0.3f;
-    static constexpr float LOGO_EXIT_Y = 1000.f;
+    // With the login buttons the logo rises to the top part of the screen and shrinks a little,
+    // so the login screen keeps the game's name.
+    static constexpr float LOGIN_LOGO_HEIGHT_SHARE = 0.79f;
+    static constexpr float LOGIN_LOGO_SCALE = 0.8f;
     static constexpr float CAPTION_WAIT = 0.5f;
     static constexpr float CAPTION_FADE = 0.5f;
     static constexpr float RULES_WAIT = 1.f;
@@ -98,6 +102,11 @@ private:
     void __goHome();
     void __rejoin(const char* screen, engine::Ref* reply);
     void __changeLanguage();
+    // The sprite sheets load while the language list is checked, the questions load and the
+    // login goes out; what shows them (the login buttons, the next screen, a dialog) waits for
+    // them. Only the launch's screen loads them: the other modes find them loaded.
+    void __startAssetLoad();
+    void __whenAssetsLoaded(std::function<void()> then);
     // Adds the screen's listener of one of the language installer's events, replacing any
     // earlier one, so a retry never leaves two.
     void __listenTo(const char* event, std::function<void()> handler);
@@ -122,6 +131,9 @@ private:
     std::atomic<int> _loginRequests{0};  // login requests sent by this screen
     std::atomic<int> _loginReplies{0};   // the number of requests answered when the last reply came
     bool _leaving = false;               // the next screen has been asked for
+    bool _assetsStarted = false;
+    bool _assetsLoaded = false;
+    std::vector<std::function<void()>> _afterAssets;  // run on the main thread once they are in
     float _playNowY = 0, _socialY = 0;
     std::map<std::string, engine::EventListenerCustom*> _installerListeners;
 };

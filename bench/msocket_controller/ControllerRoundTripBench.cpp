@@ -125,6 +125,16 @@ void reportLatencies(benchmark::State& state, std::vector<double>& micros) {
     state.SetItemsProcessed(static_cast<int64_t>(micros.size()));
 }
 
+// The median time to hand a request over: send() for the controller, the framing and the
+// socket write for the raw socket, so the two can be compared.
+void reportSendMedian(benchmark::State& state, std::vector<double>& micros) {
+    if (micros.empty()) {
+        return;
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["send_p50_us"] = micros[micros.size() / 2];
+}
+
 void BM_ControllerRoundTrip(benchmark::State& state) {
     engine::setLogToStderr(false);
     AnsweringServer server;
@@ -188,10 +198,7 @@ void BM_ControllerRoundTrip(benchmark::State& state) {
         }
     }
     reportLatencies(state, micros);
-    if (!sendMicros.empty()) {
-        std::sort(sendMicros.begin(), sendMicros.end());
-        state.counters["send_p50_us"] = sendMicros[sendMicros.size() / 2];
-    }
+    reportSendMedian(state, sendMicros);
 
     dispatcher->removeEventListener(listener);
     controller->shutdown();
@@ -206,12 +213,15 @@ void BM_RawSocketRoundTrip(benchmark::State& state) {
     std::vector<char> buffer(msocket::RECEIVE_BUFFER_SIZE);
     std::vector<double> micros;
     micros.reserve(1 << 16);
+    std::vector<double> sendMicros;
+    sendMicros.reserve(1 << 16);
     long id = 1;
     for (auto _ : state) {
         const auto start = Clock::now();
         const std::string entry = "{\"v\":\"300005\x04" + std::to_string(id++) + "\"}";
         const std::string frame = msocket::encodeClientFrame("{\"r\":[" + entry + "]}");
         socket.send(frame.data(), static_cast<int>(frame.size()));
+        sendMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         // One blocking read per reply; the header's length says when the frame is complete.
         size_t have = 0;
         size_t need = msocket::SERVER_FRAME_HEADER_SIZE;
@@ -231,6 +241,7 @@ void BM_RawSocketRoundTrip(benchmark::State& state) {
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
     reportLatencies(state, micros);
+    reportSendMedian(state, sendMicros);
 }
 BENCHMARK(BM_RawSocketRoundTrip)->UseRealTime()->MinTime(2.0);
 

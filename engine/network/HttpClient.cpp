@@ -18,10 +18,25 @@ namespace {
 std::mutex instanceMutex;
 HttpClient* instance = nullptr;
 
+// Headers are small; a server that sends endless ones is cut off like an oversized body.
+constexpr size_t MAX_HEADER_BYTES = 64u << 10;
+
+// Where libcurl puts what arrives, and the most it may hold.
+struct Sink {
+    std::vector<char>* buffer;
+    size_t limit;
+    bool exceeded = false;
+};
+
 size_t appendTo(char* data, size_t size, size_t count, void* target) {
-    auto* buffer = static_cast<std::vector<char>*>(target);
-    buffer->insert(buffer->end(), data, data + size * count);
-    return size * count;
+    auto* sink = static_cast<Sink*>(target);
+    const size_t length = size * count;
+    if (sink->buffer->size() + length > sink->limit) {
+        sink->exceeded = true;
+        return 0;  // less than given: libcurl ends the transfer with a write error
+    }
+    sink->buffer->insert(sink->buffer->end(), data, data + length);
+    return length;
 }
 
 // Drops a Ref even when the main-thread function holding it is destroyed without running
@@ -202,10 +217,14 @@ void HttpClient::perform(HttpRequest* request, HttpResponse* response) {
     // Only web addresses, also after a redirect: a server must not steer us to file:// or others.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Sink body{response->getResponseData(), request->getMaxResponseSize()};
+    Sink header{response->getResponseHeader(), MAX_HEADER_BYTES};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendTo);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, response->getResponseData());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendTo);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, response->getResponseHeader());
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &header);
+    // A declared length above the limit is refused before any of the body comes.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request->getMaxResponseSize()));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
@@ -216,7 +235,14 @@ void HttpClient::perform(HttpRequest* request, HttpResponse* response) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     response->setResponseCode(status);
-    if (code != CURLE_OK) {
+    if (body.exceeded || header.exceeded || code == CURLE_FILESIZE_EXCEEDED) {
+        const std::string what = header.exceeded ? "headers larger than " + std::to_string(MAX_HEADER_BYTES)
+                                                 : "answer larger than " + std::to_string(request->getMaxResponseSize());
+        log("HttpClient: %s refused: %s bytes", request->getUrl().c_str(), what.c_str());
+        response->getResponseData()->clear();
+        response->getResponseData()->shrink_to_fit();
+        response->setErrorBuffer(what + " bytes refused");
+    } else if (code != CURLE_OK) {
         response->setErrorBuffer(error[0] ? error : curl_easy_strerror(code));
     } else if (status < 200 || status >= 300) {
         response->setErrorBuffer("HTTP status " + std::to_string(status));

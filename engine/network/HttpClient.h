@@ -5,7 +5,7 @@
 // one worker serves exclusively, so it never waits behind a long download. Redirects are
 // followed (HTTP and HTTPS only). shutdown() cancels transfers in flight, drops the queued
 // requests without calling their completions and joins the workers; the singleton's
-// destruction calls it.
+// destruction calls it. Every answer is held to its request's size limit as it arrives.
 #pragma once
 
 #include <atomic>

@@ -20,6 +20,9 @@ class HttpRequest : public Ref {
 public:
     enum class Type { GET, POST, UNKNOWN };
 
+    // What a body may hold unless the caller says otherwise; a larger one fails the request.
+    static constexpr size_t DEFAULT_MAX_RESPONSE_BYTES = 16u << 20;
+
     HttpRequest() = default;
 
     void setRequestType(Type type) { type_ = type; }
@@ -36,6 +39,10 @@ public:
     const std::vector<std::string>& getHeaders() const { return headers_; }
     void setResponseCallback(HttpResponseCallback callback) { callback_ = std::move(callback); }
     const HttpResponseCallback& getResponseCallback() const { return callback_; }
+    // The most the body may hold. Checked as the body arrives: a larger answer is cut off and
+    // the request fails with a log line, without the rest ever being received.
+    void setMaxResponseSize(size_t bytes) { maxResponseSize_ = bytes; }
+    size_t getMaxResponseSize() const { return maxResponseSize_; }
     // Not owned; the caller keeps it alive until the completion has run.
     void setUserData(void* userData) { userData_ = userData; }
     void* getUserData() const { return userData_; }
@@ -48,6 +55,7 @@ private:
     std::vector<char> data_;
     HttpResponseCallback callback_;
     void* userData_ = nullptr;
+    size_t maxResponseSize_ = DEFAULT_MAX_RESPONSE_BYTES;
 };
 
 }  // namespace engine

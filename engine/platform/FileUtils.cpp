@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/base/Log.h"
+#include "engine/document/BoundedParse.h"
 #include "engine/platform/PropertyList.h"
 
 namespace fs = std::filesystem;
@@ -305,6 +306,14 @@ bool FileUtils::createDirectory(const std::string& path) {
 }
 
 bool FileUtils::readPropertyList(const std::string& path, Value& out) {
+    // A file past the parser's limit is refused unread: it could be any size.
+    std::error_code sizeError;
+    const auto size = fs::file_size(path, sizeError);
+    if (!sizeError && size > document::Limits::DEFAULT_MAX_BYTES) {
+        log("FileUtils: property list %s has %ju bytes, more than the %zu allowed; not read", path.c_str(),
+            static_cast<uintmax_t>(size), document::Limits::DEFAULT_MAX_BYTES);
+        return false;
+    }
     const std::string text = getStringFromFile(path);
     std::string error;
     if (!PropertyList::parse(text.data(), text.size(), out, error)) {

@@ -1,5 +1,7 @@
 #include "engine/platform/PropertyList.h"
 
+#include "engine/document/BoundedParse.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -114,31 +116,6 @@ Value readValue(const XmlNode* node, int depth) {
 
 // RapidXML recurses once per nesting level, so an absurdly deep document is refused before it
 // gets there: opening tags minus closing tags, ignoring self-closing ones and declarations.
-bool nestingWithinLimit(const char* data, size_t size) {
-    int depth = 0;
-    for (size_t i = 0; i + 1 < size; ++i) {
-        if (data[i] != '<') {
-            continue;
-        }
-        const char next = data[i + 1];
-        if (next == '/') {
-            --depth;
-        } else if (next != '?' && next != '!') {
-            const void* close = std::memchr(data + i, '>', size - i);
-            if (!close) {
-                return true;  // an unclosed tag: the parser reports it
-            }
-            const size_t end = static_cast<const char*>(close) - data;
-            if (data[end - 1] != '/') {
-                ++depth;
-            }
-        }
-        if (depth > 4 * PropertyList::MAX_DEPTH) {
-            return false;
-        }
-    }
-    return true;
-}
 
 void writeValue(std::string& out, const Value& value, int indent) {
     const std::string pad(static_cast<size_t>(indent), '\t');
@@ -188,10 +165,11 @@ void writeValue(std::string& out, const Value& value, int indent) {
 
 bool PropertyList::parse(const char* data, size_t size, Value& out, std::string& error) {
     out = Value();
-    if (!nestingWithinLimit(data, size)) {
-        error = "nested too deeply";
+    // The plist element and a leaf around the values' own nesting.
+    document::Limits limits;
+    limits.maxDepth = MAX_DEPTH + 2;
+    if (!document::checkXml(std::string_view(data, size), limits, error))
         return false;
-    }
     // RapidXML parses in place and needs a terminating zero.
     std::vector<char> buffer(data, data + size);
     buffer.push_back('\0');

@@ -16,10 +16,10 @@
 #include "engine/ui/TextField.h"
 #include "engine/ui/WidgetRenderers.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
+#include "engine/document/BoundedParse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -28,6 +28,10 @@ namespace engine::ui {
 namespace {
 
 using Json = rapidjson::Value;
+
+// Our largest layout is a few tens of kB; its nodes nest at most 64 deep (two JSON levels each).
+constexpr size_t MAX_LAYOUT_BYTES = 4u << 20;
+constexpr float MAX_OUTLINE_SIZE = 64.f;
 
 // Reads the fields of one node, reporting any that have the wrong type.
 class Fields {
@@ -205,7 +209,12 @@ void applyText(Text* text, const Fields& f) {
             Color4B c(0, 0, 0, 255);
             float width = 1.f;
             o.color("color", c);
-            o.number("size", width);
+            // A whole number of pixels; a width beyond any text's size (or not a number at all)
+            // is taken as the largest we draw.
+            if (o.number("size", width) && !(width >= 0.f && width <= MAX_OUTLINE_SIZE)) {
+                o.wrong("size", "a width from 0 to 64");
+                width = std::isnan(width) || width < 0.f ? 0.f : MAX_OUTLINE_SIZE;
+            }
             text->enableOutline(c, static_cast<int>(width));
         } else {
             f.wrong("outline", "an object with \"color\" and \"size\"");
@@ -425,10 +434,11 @@ Node* LayoutLoader::createNode(const std::string& fileName) {
 
 Node* LayoutLoader::createNodeFromString(const std::string& json, const std::string& sourceName) {
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError()) {
-        log("Layout %s: not valid JSON at offset %zu: %s", sourceName.c_str(), document.GetErrorOffset(),
-            rapidjson::GetParseError_En(document.GetParseError()));
+    document::Limits limits;
+    limits.maxBytes = MAX_LAYOUT_BYTES;
+    std::string error;
+    if (!document::parseJson(document, json, limits, error)) {
+        log("Layout %s: %s", sourceName.c_str(), error.c_str());
         return nullptr;
     }
     Node* root = build(document, sourceName, "", 0);

@@ -6,10 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/Log.h"
 #include "plugins/AvatarFBLoader.h"
 #include "plugins/FacebookHelper.h"
 #include "scenes/InviteScene.h"
 #include "server/social/SocialReplies.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    engine::setLogToStderr(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)

@@ -1,11 +1,15 @@
 #include "DesktopHost.h"
 
+#include <fstream>
+#include <functional>
+
 #include "StoredIdentifier.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "plugins/HostCallbacks.h"
+#include "scenes/ScreenHooks.h"
 
 namespace desktophost {
 
@@ -22,13 +26,25 @@ DesktopHost::~DesktopHost() {
     shutdown();
 }
 
-void DesktopHost::initialize(const DesktopHostSettings& settings) {
+bool DesktopHost::initialize(const DesktopHostSettings& settings, std::string* error) {
     shutdown();
     const std::string writable = engine::FileUtils::shared().getWritablePath();
-    deviceId_ =
-        !settings.deviceId.empty() ? settings.deviceId : StoredIdentifier::loadOrCreate(writable + DEVICE_ID_FILE);
-    pushToken_ = StoredIdentifier::loadOrCreate(writable + PUSH_TOKEN_FILE, PUSH_TOKEN_PREFIX);
+    std::string problem;
+    deviceId_ = settings.deviceId;
+    if ((deviceId_.empty() && !StoredIdentifier::loadOrCreate(writable + DEVICE_ID_FILE, "", deviceId_, problem)) ||
+        !StoredIdentifier::loadOrCreate(writable + PUSH_TOKEN_FILE, PUSH_TOKEN_PREFIX, pushToken_, problem)) {
+        // Without its identity the game would sign in as someone new: it does not start.
+        engine::log("desktop host: %s", problem.c_str());
+        if (error)
+            *error = problem;
+        deviceId_.clear();
+        pushToken_.clear();
+        return false;
+    }
     mail_ = std::make_unique<MailOpener>(settings.mailProgram);
+    address_ = std::make_unique<AddressOpener>(settings.addressProgram);
+    recordAddresses_ = settings.recordAddresses;
+    addressFile_ = writable + OPENED_ADDRESSES_FILE;
     haptics_.open(settings.useHapticDevices);
     analytics_.open(writable + AnalyticsLog::FILE_NAME);
     if (settings.watchConnectivity) {
@@ -43,6 +59,7 @@ void DesktopHost::initialize(const DesktopHostSettings& settings) {
     initialized_ = true;
     if (settings.deliverPushToken)
         HostCallbacks::onRegistrationToken(pushToken_);
+    return true;
 }
 
 void DesktopHost::shutdown() {
@@ -57,6 +74,7 @@ void DesktopHost::shutdown() {
     ads_.shutdown();
     haptics_.close();
     mail_->reap(false);
+    address_->reap(false);
 }
 
 std::string DesktopHost::getUniqueId() {
@@ -71,8 +89,31 @@ void DesktopHost::vibrate(int milliseconds) {
     haptics_.vibrate(milliseconds);
 }
 
-void DesktopHost::mail(const std::string& subject, const std::string& to) {
-    mail_->open(subject, to);
+bool DesktopHost::mail(const std::string& subject, const std::string& to) {
+    return mail_->open(subject, to);
+}
+
+void DesktopHost::comeBackAfterShares() {
+    std::function<void(std::function<void(bool)>)> share = screenhooks::current().share;
+    if (!share)
+        return;
+    screenhooks::current().share = [share](std::function<void(bool)> done) {
+        share([done](bool ok) {
+            if (done)
+                done(ok);
+            if (ok)
+                comeBackToTheGame();
+        });
+    };
+}
+
+bool DesktopHost::openUrl(const std::string& url) {
+    if (recordAddresses_) {
+        engine::log("desktop host: address recorded: %s", url.c_str());
+        std::ofstream(addressFile_, std::ios::app) << url << "\n";
+        return true;
+    }
+    return address_->open(url);
 }
 
 bool DesktopHost::isConnected() {

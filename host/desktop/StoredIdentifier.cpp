@@ -1,6 +1,9 @@
 #include "StoredIdentifier.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "engine/base/Log.h"
@@ -34,20 +37,66 @@ bool StoredIdentifier::isUsable(const std::string& text) {
     return true;
 }
 
-std::string StoredIdentifier::loadOrCreate(const std::string& path, const std::string& prefix) {
-    engine::FileUtils& files = engine::FileUtils::shared();
-    if (files.isFileExist(path)) {
-        std::string stored = files.getStringFromFile(path);
+namespace {
+
+// A free name next to `path` for a file kept aside: path + ".unusable", then ".unusable.2", ...
+std::string asideName(const std::string& path) {
+    std::error_code error;
+    std::string name = path + ".unusable";
+    for (int n = 2; std::filesystem::exists(name, error) && n < 1000; ++n)
+        name = path + ".unusable." + std::to_string(n);
+    return name;
+}
+
+}  // namespace
+
+bool StoredIdentifier::loadOrCreate(const std::string& path, const std::string& prefix, std::string& id,
+                                    std::string& error) {
+    std::error_code status;
+    // Anything at the path counts as an identifier that exists, even one that cannot be read
+    // (or whose folder cannot be looked into).
+    if (std::filesystem::symlink_status(path, status).type() != std::filesystem::file_type::not_found) {
+        if (std::filesystem::is_directory(path, status)) {
+            error = path + " is a folder, not an identifier file; move it away to start";
+            return false;
+        }
+        // An identifier is short: a few kB tell a garbled file well enough, whatever its size.
+        std::string stored;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        bool failed = file == nullptr;
+        if (file != nullptr) {
+            char piece[1024];
+            size_t got = 0;
+            while (stored.size() < 4096 && (got = std::fread(piece, 1, sizeof piece, file)) > 0)
+                stored.append(piece, got);
+            failed = std::ferror(file) != 0;
+            std::fclose(file);
+        }
+        if (failed) {
+            error = "cannot read " + path + " (" + std::strerror(errno) +
+                    "); the player's identity is in it, so nothing is changed: make it readable to start";
+            return false;
+        }
         while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r'))
             stored.pop_back();
-        if (isUsable(stored))
-            return stored;
-        engine::log("desktop host: %s holds no usable identifier, making a new one", path.c_str());
+        if (isUsable(stored)) {
+            id = stored;
+            return true;
+        }
+        const std::string aside = asideName(path);
+        std::filesystem::rename(path, aside, status);
+        if (status) {
+            error = path + " holds no usable identifier and cannot be kept aside as " + aside + " (" +
+                    status.message() + "); nothing is changed";
+            return false;
+        }
+        engine::log("desktop host: %s holds no usable identifier; kept aside as %s, making a new one", path.c_str(),
+                    aside.c_str());
     }
-    std::string made = prefix + randomUuid();
-    if (!files.writeStringToFile(made + "\n", path))
+    id = prefix + randomUuid();
+    if (!engine::FileUtils::shared().writeStringToFile(id + "\n", path))
         engine::log("desktop host: cannot store %s; the identifier lasts for this run only", path.c_str());
-    return made;
+    return true;
 }
 
 }  // namespace desktophost

@@ -1,16 +1,19 @@
 #include "server/content/QuestionBank.h"
 
-#include <rapidxml/rapidxml.hpp>
-
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/base/Log.h"
 #include "engine/base/Base64.h"
+#include "engine/document/BoundedParse.h"
 
 namespace server {
 namespace {
+
+// Our banks are a few hundred kB; anything far beyond that is not a question file of ours.
+constexpr size_t QUESTION_FILE_MAX_BYTES = 32u << 20;
 
 // Message texts use the bytes 0x01-0x04 as separators; a question must never carry them.
 std::string withoutSeparators(std::string text) {
@@ -42,12 +45,14 @@ QuestionBank::QuestionBank(std::string contentDir) : contentDir_(std::move(conte
 
 std::vector<Question> QuestionBank::parseQuestionFile(std::string xml) {
     std::vector<Question> questions;
+    const size_t size = xml.size();
     xml.push_back('\0');  // RapidXML parses a zero-terminated copy in place
     rapidxml::xml_document<> document;
-    try {
-        document.parse<0>(xml.data());
-    } catch (const rapidxml::parse_error& error) {
-        engine::log("questions: not a question file (%s)", error.what());
+    engine::document::Limits limits;
+    limits.maxBytes = QUESTION_FILE_MAX_BYTES;
+    std::string why;
+    if (!engine::document::parseXml<0>(document, xml.data(), size, limits, why)) {
+        engine::log("questions: not a question file (%s)", why.c_str());
         return questions;
     }
     rapidxml::xml_node<>* root = document.first_node();
@@ -74,8 +79,13 @@ const std::vector<Question>& QuestionBank::questionsFor(int langId) {
     std::vector<Question> loaded;
     if (langId > 0) {
         std::string path = contentDir_ + "/question/" + std::to_string(langId) + ".db";
+        std::error_code sizeError;
+        const auto size = std::filesystem::file_size(path, sizeError);
         std::ifstream in(path, std::ios::binary);
-        if (in) {
+        if (!sizeError && size > QUESTION_FILE_MAX_BYTES) {
+            engine::log("questions: %s has %ju bytes, more than a question file may; not read", path.c_str(),
+                        static_cast<uintmax_t>(size));
+        } else if (in) {
             std::ostringstream text;
             text << in.rdbuf();
             loaded = parseQuestionFile(text.str());

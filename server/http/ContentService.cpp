@@ -3,18 +3,22 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -35,13 +39,53 @@ std::optional<long> numericId(const std::string& digits) {
     return std::stol(digits);
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
+// Files at least this large are sent from the page cache (sendfile); smaller ones are read and
+// leave with their headers in one write.
+constexpr off_t PAGE_CACHE_FILE_BYTES = 32 * 1024;
+
+// An open content file: its descriptor, its size and, for a large one, a read-only mapping that
+// the HTTP library's body writer is handed (the stream sends those bytes with sendfile).
+struct ContentFile {
+    int fd = -1;
+    size_t size = 0;
+    const char* mapped = nullptr;
+
+    ContentFile() = default;
+    ContentFile(const ContentFile&) = delete;
+    ContentFile& operator=(const ContentFile&) = delete;
+    ~ContentFile() {
+        if (mapped)
+            ::munmap(const_cast<char*>(mapped), size);
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A regular file of the content folder, opened; nullptr when there is none.
+std::shared_ptr<ContentFile> openContentFile(const std::string& path) {
+    auto file = std::make_shared<ContentFile>();
+    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (file->fd < 0 || ::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    file->size = static_cast<size_t>(info.st_size);
+    return file;
+}
+
+// The whole of an open file.
+std::optional<std::string> readAll(const ContentFile& file) {
+    std::string data(file.size, '\0');
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t got = ::pread(file.fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    data.resize(done);
+    return data;
 }
 
 std::string contentType(const std::string& file) {
@@ -78,6 +122,12 @@ int endpointOf(int fd, bool peer, std::string& ip) {
     return ntohs(v6->sin6_port);
 }
 
+void setNoDelay(int fd) {
+    int on = 1;
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) != 0)
+        engine::log("http: cannot turn off Nagle's algorithm on a connection: %s", std::strerror(errno));
+}
+
 // What a connection has received and not yet handed to the HTTP library: the header gate reads
 // a request's headers into it, and the library's reads take from it first.
 struct Received {
@@ -96,10 +146,28 @@ struct Received {
 // One accepted connection as the HTTP library reads and writes it. Every wait is bounded by the
 // read or write timeout and, while a request's headers are coming in, by their deadline, so a
 // client that trickles bytes cannot hold a worker for longer than that.
+//
+// Writes are held and leave together: the library writes a reply's headers and its body
+// separately, and two small segments per reply would cost a system call each (and, with Nagle's
+// algorithm, wait for the client's delayed acknowledgement). What is held goes out before the
+// stream waits to read, when it would pass OUT_BYTES, and by flush() after each request. Body
+// bytes that lie in the mapping of the attached file are sent from the page cache instead.
 class DeadlineStream : public httplib::Stream {
 public:
+    static constexpr size_t OUT_BYTES = 64 * 1024;
+
     DeadlineStream(int fd, std::chrono::milliseconds timeout, Received& received)
-        : fd_(fd), timeout_(timeout), received_(received) {}
+        : fd_(fd), timeout_(timeout), received_(received) {
+        current_ = this;
+    }
+    ~DeadlineStream() override { current_ = nullptr; }
+
+    // The stream of the request this thread is serving, if any: the route handlers attach files to it.
+    static DeadlineStream* current() { return current_; }
+    void attach(std::shared_ptr<ContentFile> file) { file_ = std::move(file); }
+
+    // Sends what is held; false when the connection failed or timed out.
+    bool flush() { return out_.empty() || sendAll(nullptr, 0); }
 
     void setDeadline(Clock::time_point deadline) { deadline_ = deadline; }
     void clearDeadline() { deadline_ = Clock::time_point::max(); }
@@ -120,8 +188,13 @@ public:
         }
     }
 
-    bool is_readable() const override { return received_.left() > 0 || wait(POLLIN, timeout_); }
-    bool is_writable() const override { return wait(POLLOUT, timeout_); }
+    bool is_readable() const override {
+        if (received_.left() > 0)
+            return true;
+        // The peer may be waiting for what is held (an interim reply) before it sends more.
+        return const_cast<DeadlineStream*>(this)->flush() && wait(POLLIN, timeout_);
+    }
+    bool is_writable() const override { return out_.size() < OUT_BYTES || wait(POLLOUT, timeout_); }
     ssize_t read(char* ptr, size_t size) override {
         if (received_.left() > 0) {
             size_t n = std::min(size, received_.left());
@@ -129,7 +202,7 @@ public:
             received_.used += n;
             return static_cast<ssize_t>(n);
         }
-        if (!wait(POLLIN, timeout_))
+        if (!flush() || !wait(POLLIN, timeout_))
             return -1;
         ssize_t got;
         do
@@ -138,29 +211,91 @@ public:
         return got;
     }
     ssize_t write(const char* ptr, size_t size) override {
-        size_t done = 0;
-        while (done < size) {
-            if (!wait(POLLOUT, timeout_))
+        if (file_ && file_->mapped && ptr >= file_->mapped && size <= file_->size &&
+            static_cast<size_t>(ptr - file_->mapped) <= file_->size - size) {
+            if (!flush() || !sendFile(static_cast<off_t>(ptr - file_->mapped), size))
                 return -1;
-            ssize_t sent = ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent <= 0)
-                return -1;
-            done += static_cast<size_t>(sent);
+            return static_cast<ssize_t>(size);
         }
-        return static_cast<ssize_t>(done);
+        if (out_.size() + size <= OUT_BYTES) {
+            out_.append(ptr, size);
+            return static_cast<ssize_t>(size);
+        }
+        // Too much to hold: what is held and this leave in one vectored write.
+        if (!sendAll(ptr, size))
+            return -1;
+        return static_cast<ssize_t>(size);
     }
     void get_remote_ip_and_port(std::string& ip, int& port) const override { port = endpointOf(fd_, true, ip); }
     void get_local_ip_and_port(std::string& ip, int& port) const override { port = endpointOf(fd_, false, ip); }
     socket_t socket() const override { return fd_; }
 
 private:
+    // Sends what is held followed by [ptr, ptr + size) in vectored writes, waiting while the
+    // socket is full; what is held is let go either way.
+    bool sendAll(const char* ptr, size_t size) {
+        size_t heldDone = 0, done = 0;
+        const size_t held = out_.size();
+        bool ok = true;
+        while (ok && (heldDone < held || done < size)) {
+            iovec parts[2];
+            size_t count = 0;
+            if (heldDone < held)
+                parts[count++] = iovec{out_.data() + heldDone, held - heldDone};
+            if (done < size)
+                parts[count++] = iovec{const_cast<char*>(ptr) + done, size - done};
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = count;
+            ssize_t sent = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                ok = wait(POLLOUT, timeout_);
+                continue;
+            }
+            if (sent <= 0) {
+                ok = false;
+                break;
+            }
+            size_t fromHeld = std::min(static_cast<size_t>(sent), held - heldDone);
+            heldDone += fromHeld;
+            done += static_cast<size_t>(sent) - fromHeld;
+        }
+        out_.clear();
+        return ok;
+    }
+
+    // Sends `size` bytes of the attached file from `offset` straight from the page cache.
+    bool sendFile(off_t offset, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            ssize_t sent = ::sendfile(fd_, file_->fd, &offset, size - done);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!wait(POLLOUT, timeout_))
+                    return false;
+                continue;
+            }
+            if (sent <= 0)
+                return false;  // an error, or the file shrank under us
+            done += static_cast<size_t>(sent);
+        }
+        return true;
+    }
+
+    static thread_local DeadlineStream* current_;
+
     int fd_;
     std::chrono::milliseconds timeout_;
     Received& received_;
     Clock::time_point deadline_ = Clock::time_point::max();
+    std::string out_;
+    std::shared_ptr<ContentFile> file_;
 };
+
+thread_local DeadlineStream* DeadlineStream::current_ = nullptr;
 
 // A client connection between requests: waiting in the header gate, or served by a worker.
 struct ClientConnection {
@@ -184,6 +319,8 @@ class GuardedHttpServer : public httplib::Server {
 public:
     // Headers longer than this are not a request of this service's clients.
     static constexpr size_t MAX_HEADER_BYTES = 16 * 1024;
+    // How long a worker waits for a kept-alive connection's next request before handing it to the gate.
+    static constexpr int LINGER_MS = 1;
 
     explicit GuardedHttpServer(ContentLimits limits) : limits_(limits), workers_(static_cast<size_t>(limits.threads)) {
         // The library's own pool only hands each accepted socket to the gate.
@@ -233,6 +370,8 @@ private:
             ::close(fd);
             return false;
         }
+        // A reply must never wait for the acknowledgement of the one before it.
+        setNoDelay(fd);
         connection->requestsLeft = keep_alive_max_count_;
         toGate(std::move(connection));
         return true;
@@ -335,21 +474,52 @@ private:
         std::shared_ptr<ClientConnection> shared(std::move(connection));
         workers_.enqueue([this, shared] {
             ClientConnection& c = *shared;
-            DeadlineStream stream(c.fd, std::chrono::seconds(limits_.timeoutSeconds), c.received);
-            stream.setDeadline(c.deadline);
-            bool closed = false;
-            bool ok =
-                is_running() && process_request(stream, c.requestsLeft <= 1, closed, [&](httplib::Request& request) {
-                    // The headers are in: the body and the reply have the read and write timeouts only.
-                    stream.clearDeadline();
-                    request.remote_addr = c.peer;
-                });
-            auto next = std::make_unique<ClientConnection>(std::move(c));
-            if (ok && !closed && --next->requestsLeft > 0 && is_running())
-                toGate(std::move(next));
-            else
-                finish(std::move(next));
+            while (true) {
+                bool ok = serveOne(c);
+                if (!ok || !is_running()) {
+                    finish(std::make_unique<ClientConnection>(std::move(c)));
+                    return;
+                }
+                // A client that keeps its connection alive mostly asks again at once: the worker
+                // waits a moment for the next request's headers itself, which spares the hand-over
+                // to the gate and back. Anything slower goes to the gate as before.
+                c.received.compact();
+                if (!nextHeadersSoon(c)) {
+                    toGate(std::make_unique<ClientConnection>(std::move(c)));
+                    return;
+                }
+                c.deadline = Clock::now() + std::chrono::seconds(limits_.headerSeconds);
+            }
         });
+    }
+
+    // Runs one request whose headers are in and sends its reply; false when the connection ends.
+    bool serveOne(ClientConnection& c) {
+        DeadlineStream stream(c.fd, std::chrono::seconds(limits_.timeoutSeconds), c.received);
+        stream.setDeadline(c.deadline);
+        bool closed = false;
+        bool ok = is_running() && process_request(stream, c.requestsLeft <= 1, closed, [&](httplib::Request& request) {
+            // The headers are in: the body and the reply have the read and write timeouts only.
+            stream.clearDeadline();
+            request.remote_addr = c.peer;
+        });
+        ok = stream.flush() && ok;
+        return ok && !closed && --c.requestsLeft > 0;
+    }
+
+    // Whether the next request's headers are complete within LINGER.
+    bool nextHeadersSoon(ClientConnection& c) {
+        if (c.received.headersComplete())
+            return true;
+        pollfd p{c.fd, POLLIN, 0};
+        if (::poll(&p, 1, LINGER_MS) <= 0 || (p.revents & POLLIN) == 0)
+            return false;
+        char buffer[4096];
+        ssize_t got = ::recv(c.fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (got <= 0)
+            return false;  // the gate sees the close or the error, and ends the connection
+        c.received.bytes.append(buffer, static_cast<size_t>(got));
+        return c.received.headersComplete();
     }
 
     void finish(std::unique_ptr<ClientConnection> connection) {
@@ -465,14 +635,28 @@ int ContentService::start(const std::string& address, int port) {
 
     http_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
         std::optional<std::string> file = contentFileForPath(request.path);
-        std::optional<std::string> data;
-        if (file)
-            data = readFile(contentDir_ + "/" + *file);
-        if (!data) {
+        std::shared_ptr<ContentFile> opened = file ? openContentFile(contentDir_ + "/" + *file) : nullptr;
+        if (!opened) {
             response.status = 404;
             response.set_content("not found\n", "text/plain");
             return;
         }
+        DeadlineStream* stream = DeadlineStream::current();
+        if (*file != "lang.pack" && stream && opened->size >= static_cast<size_t>(PAGE_CACHE_FILE_BYTES)) {
+            // The library writes the mapped bytes; the stream sends them from the page cache.
+            void* mapped = ::mmap(nullptr, opened->size, PROT_READ, MAP_SHARED, opened->fd, 0);
+            if (mapped != MAP_FAILED) {
+                opened->mapped = static_cast<const char*>(mapped);
+                stream->attach(opened);
+                response.set_content_provider(
+                    opened->size, contentType(*file).c_str(),
+                    [opened](size_t offset, size_t length, httplib::DataSink& sink) {
+                        return offset + length <= opened->size && sink.write(opened->mapped + offset, length);
+                    });
+                return;
+            }
+        }
+        std::optional<std::string> data = readAll(*opened);
         if (*file == "lang.pack") {
             // The language list names the flags by "{BASE}"; the client fetches them from where it found us.
             // A Host header with anything but host-name characters is not copied into the XML.

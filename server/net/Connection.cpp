@@ -158,16 +158,44 @@ std::vector<std::string> Connection::framesFor(const std::vector<std::string>& t
     return frames;
 }
 
+namespace {
+thread_local ReplyBatch* openBatch = nullptr;
+}  // namespace
+
+ReplyBatch::ReplyBatch() : outer_(openBatch) { openBatch = this; }
+
+ReplyBatch::~ReplyBatch() {
+    openBatch = outer_;
+    for (std::shared_ptr<Connection>& connection : touched_) connection->handOverOutbox();
+}
+
+ReplyBatch* ReplyBatch::current() { return openBatch; }
+
 void Connection::send(std::string messageText) {
     // Texts sent from the game loop wait in the outbox; the first one hands the connection to
-    // its loop, which takes the outbox once per pass.
+    // its loop (at the end of the batch, when one is open), which takes the outbox once per pass.
     bool first = false;
     {
         std::lock_guard lock(outboxMutex_);
-        first = outbox_.empty();
+        first = outbox_.empty() && !awaitingBatchEnd_;
         outbox_.push_back(std::move(messageText));
+        if (first && ReplyBatch::current()) awaitingBatchEnd_ = true;
     }
-    if (first) loop_.handOver(shared_from_this());
+    if (!first) return;
+    if (ReplyBatch* batch = ReplyBatch::current()) {
+        batch->add(shared_from_this());
+    } else {
+        loop_.handOver(shared_from_this());
+    }
+}
+
+void Connection::handOverOutbox() {
+    {
+        std::lock_guard lock(outboxMutex_);
+        awaitingBatchEnd_ = false;
+        if (outbox_.empty()) return;
+    }
+    loop_.handOver(shared_from_this());
 }
 
 void Connection::takeOutbox() {

@@ -24,6 +24,27 @@
 namespace server {
 
 class NetworkLoop;
+class Connection;
+
+// The replies of one batch of work on the game loop: while one is open on a thread, connections
+// that get texts are handed to their network loops when it closes, once each, instead of at their
+// first text, so that a network loop cannot take a connection's outbox halfway through the batch
+// and write its replies in two writes.
+class ReplyBatch {
+public:
+    ReplyBatch();
+    ~ReplyBatch();
+    ReplyBatch(const ReplyBatch&) = delete;
+    ReplyBatch& operator=(const ReplyBatch&) = delete;
+
+    // The batch open on this thread, or nullptr.
+    static ReplyBatch* current();
+    void add(std::shared_ptr<Connection> connection) { touched_.push_back(std::move(connection)); }
+
+private:
+    ReplyBatch* outer_;
+    std::vector<std::shared_ptr<Connection>> touched_;
+};
 
 struct ConnectionLimits {
     int requestsPerSecond = 50;
@@ -59,6 +80,9 @@ public:
     // always ends its frame: the client reads nothing after it in the same frame.
     static std::vector<std::string> framesFor(const std::vector<std::string>& texts);
 
+    // At the end of the reply batch that first gave the outbox texts.
+    void handOverOutbox();
+
     // Called by the network loop on its thread.
     void takeOutbox();
     void flushPending();
@@ -84,6 +108,7 @@ private:
     msocket::FrameSplitter splitter_;
     std::mutex outboxMutex_;
     std::vector<std::string> outbox_;  // filled by send() on any thread
+    bool awaitingBatchEnd_ = false;     // a reply batch hands the outbox over when it ends
     std::vector<std::string> pendingTexts_;
     std::vector<std::string> writing_;  // frames of the write in flight
     std::vector<std::string> queued_;   // frames waiting for it

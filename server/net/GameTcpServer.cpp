@@ -77,13 +77,30 @@ int GameTcpServer::start(const std::string& address, int port, int threads) {
 void GameTcpServer::detachFromGame() {
     std::lock_guard lock(gameMutex_);
     gameDetached_ = true;
+    // What the game loop never ran lets its connections go while their network loops exist.
+    gameQueue_.clear();
 }
 
 void GameTcpServer::toGame(std::vector<NetworkLoop::GameEvent> events) {
-    // One hand-over per pass of a network loop, whatever number of connections it read.
+    // One hand-over per pass of a network loop, whatever number of connections it read. The
+    // hand-overs that arrive before the game loop gets to them are run as one batch: the two
+    // players of a duel are often on different network loops, and in one batch the replies to
+    // both of their answers leave each connection in one write.
     std::lock_guard lock(gameMutex_);
     if (gameDetached_) return;
-    asio::post(gameLoop_, [this, events = std::move(events)] {
+    const bool post = gameQueue_.empty();
+    gameQueue_.push_back(std::move(events));
+    if (post) asio::post(gameLoop_, [this] { runGameEvents(); });
+}
+
+void GameTcpServer::runGameEvents() {
+    std::vector<std::vector<NetworkLoop::GameEvent>> handOvers;
+    {
+        std::lock_guard lock(gameMutex_);
+        handOvers.swap(gameQueue_);
+    }
+    ReplyBatch replies;
+    for (const std::vector<NetworkLoop::GameEvent>& events : handOvers) {
         for (const NetworkLoop::GameEvent& event : events) {
             if (event.closed) {
                 service_.onClose(event.from);
@@ -91,7 +108,7 @@ void GameTcpServer::toGame(std::vector<NetworkLoop::GameEvent> events) {
             }
             for (const std::string& text : event.texts) service_.onRequest(event.from, text);
         }
-    });
+    }
 }
 
 bool GameTcpServer::admit(const std::string& address, Connection::Clock::time_point now) {

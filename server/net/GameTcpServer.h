@@ -58,6 +58,8 @@ private:
     bool admit(const std::string& address, Connection::Clock::time_point now);
     void closed(const std::shared_ptr<Connection>& connection);
     void toGame(std::vector<NetworkLoop::GameEvent> events);
+    // On the game loop: every hand-over queued so far, in one reply batch.
+    void runGameEvents();
 
     asio::io_context& gameLoop_;
     GameService& service_;
@@ -74,6 +76,9 @@ private:
 
     std::mutex gameMutex_;  // held while handing work to the game loop
     bool gameDetached_ = false;
+    // Hand-overs waiting for the game loop, in order; a run of them is posted when it starts.
+    // After loops_: its connections go before the loops that own their sockets.
+    std::vector<std::vector<NetworkLoop::GameEvent>> gameQueue_;
 
     std::atomic<size_t> connections_{0};
     std::mutex mutex_;

@@ -81,13 +81,31 @@ SandboxSocialGraph::Reply SandboxSocialGraph::get(const std::string& path, const
     client.set_write_timeout(seconds, micros);
     // The token goes in a header, never in an address that a log might keep.
     httplib::Headers headers = {{"Authorization", "Bearer " + accessToken}};
-    httplib::Result result = client.Get((prefix_ + path).c_str(), headers);
+    // The body is taken as it arrives and the transfer cut at the reply limit, so a huge reply
+    // never sits in memory whole.
+    bool tooLarge = false;
+    httplib::Result result = client.Get(
+        (prefix_ + path).c_str(), headers,
+        [&](const httplib::Response&) { return true; },
+        [&](const char* data, size_t length) {
+            if (reply.body.size() + length > SOCIAL_REPLY_MAX_BYTES) {
+                tooLarge = true;
+                return false;
+            }
+            reply.body.append(data, length);
+            return true;
+        });
+    if (tooLarge) {
+        reply.body.clear();
+        reply.error = "social network reply larger than " + std::to_string(SOCIAL_REPLY_MAX_BYTES) + " bytes refused";
+        engine::log("social: %s (%s)", reply.error.c_str(), path.c_str());
+        return reply;
+    }
     if (!result) {
         reply.error = "social network unreachable (" + httplib::to_string(result.error()) + ")";
         return reply;
     }
     reply.status = result->status;
-    reply.body = result->body;
     return reply;
 }
 

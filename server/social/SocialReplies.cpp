@@ -1,6 +1,7 @@
 #include "server/social/SocialReplies.h"
 
-#include <rapidjson/document.h>
+#include "engine/base/Log.h"
+#include "engine/document/BoundedParse.h"
 
 namespace server {
 namespace {
@@ -26,16 +27,25 @@ std::string errorOf(int httpStatus, const rapidjson::Document& document) {
     return "HTTP " + std::to_string(httpStatus);
 }
 
+// The reply as a document, or false with `error` saying why it cannot be read.
+bool readReply(int httpStatus, const std::string& body, rapidjson::Document& document, std::string& error) {
+    engine::document::Limits limits;
+    limits.maxBytes = SOCIAL_REPLY_MAX_BYTES;
+    std::string why;
+    if (engine::document::parseJson(document, body, limits, why))
+        return true;
+    engine::log("social: reply not read: %s", why.c_str());
+    error = "unreadable reply (HTTP " + std::to_string(httpStatus) + ")";
+    return false;
+}
+
 }  // namespace
 
 SocialIdentity parseIdentity(int httpStatus, const std::string& body) {
     SocialIdentity identity;
     rapidjson::Document document;
-    document.Parse(body.c_str(), body.size());
-    if (document.HasParseError()) {
-        identity.error = "unreadable reply (HTTP " + std::to_string(httpStatus) + ")";
+    if (!readReply(httpStatus, body, document, identity.error))
         return identity;
-    }
     if (httpStatus != 200) {
         identity.error = errorOf(httpStatus, document);
         return identity;
@@ -51,11 +61,8 @@ SocialIdentity parseIdentity(int httpStatus, const std::string& body) {
 SocialInvitations parseInvitations(int httpStatus, const std::string& body) {
     SocialInvitations result;
     rapidjson::Document document;
-    document.Parse(body.c_str(), body.size());
-    if (document.HasParseError()) {
-        result.error = "unreadable reply (HTTP " + std::to_string(httpStatus) + ")";
+    if (!readReply(httpStatus, body, document, result.error))
         return result;
-    }
     if (httpStatus != 200) {
         result.error = errorOf(httpStatus, document);
         return result;

@@ -2,11 +2,15 @@
 // without a service.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "server/social/SocialGraph.h"
 
 namespace server {
+
+// The most the server reads of one reply: a friends' invitation list of a few thousand entries.
+constexpr size_t SOCIAL_REPLY_MAX_BYTES = 4u << 20;
 
 // {"id":"...","name":"..."}; an error object or a reply without an id is not ok.
 SocialIdentity parseIdentity(int httpStatus, const std::string& body);

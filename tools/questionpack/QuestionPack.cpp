@@ -2,7 +2,7 @@
 
 #include "engine/base/Base64.h"
 
-#include <rapidxml/rapidxml.hpp>
+#include "engine/document/BoundedParse.h"
 
 #include <charconv>
 #include <cstdio>
@@ -324,10 +324,12 @@ ParseResult readQuestionFile(std::string_view xml)
     ParseResult result;
     std::string buffer(xml); // RapidXML parses in place and needs the terminating zero
     rapidxml::xml_document<> doc;
-    try {
-        doc.parse<0>(buffer.data());
-    } catch (const rapidxml::parse_error& e) {
-        result.problems.push_back({0, std::string("not well-formed XML: ") + e.what()});
+    // The tool reads the files the service would serve: the same limits as the game's loader.
+    engine::document::Limits limits;
+    limits.maxBytes = 32u << 20;
+    std::string why;
+    if (!engine::document::parseXml<0>(doc, buffer.data(), buffer.size(), limits, why)) {
+        result.problems.push_back({0, why});
         return result;
     }
     auto* root = doc.first_node();

@@ -3,6 +3,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextBMFont.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -36,16 +38,21 @@ ScoreAction* ScoreAction::create(float duration, int target) {
 void ScoreAction::startWithTarget(engine::Node* target) {
     ActionInterval::startWithTarget(target);
     const std::string* text = labelText(target);
-    // Leading digits count; a text without them reads as 0.
-    start_ = text != nullptr ? std::atoi(text->c_str()) : 0;
-    delta_ = target_ - start_;
+    // Leading digits count; a text without them reads as 0, one beyond an int as its nearest end.
+    const long long shown = text != nullptr ? std::strtoll(text->c_str(), nullptr, 10) : 0;
+    start_ = static_cast<int>(std::clamp<long long>(shown, INT_MIN, INT_MAX));
+    delta_ = static_cast<long long>(target_) - start_;
     lastShown_ = start_;
 }
 
 void ScoreAction::update(float t) {
     engine::Node* node = getTarget();
     if (node == nullptr || labelText(node) == nullptr) return;
-    const int shown = static_cast<int>(std::trunc(static_cast<float>(start_) + static_cast<float>(delta_) * t));
+    // Counted in float as the labels always were; a float step can round past either end near
+    // 2^31, so the value is held between the two before it becomes an int again.
+    const double value = std::trunc(static_cast<float>(start_) + static_cast<float>(delta_) * t);
+    const int shown = static_cast<int>(std::clamp(value, static_cast<double>(std::min(start_, target_)),
+                                                  static_cast<double>(std::max(start_, target_))));
     setLabelText(node, std::to_string(shown));
     lastShown_ = shown;
 }

@@ -18,6 +18,7 @@ public:
 private:
     int target_ = 0;
     int start_ = 0;
-    int delta_ = 0;
+    // Any two points the server sends (down to -2^31) differ by more than an int holds.
+    long long delta_ = 0;
     int lastShown_ = 0;
 };

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -250,4 +252,68 @@ TEST_F(HttpClientTest, ShutdownCancelsTransfersInFlightAndDropsTheQueue) {
     EXPECT_EQ(lateRequest->getReferenceCount(), 1u);
     lateRequest->release();
     waiting->release();
+}
+
+TEST_F(HttpClientTest, AnAnswerOverItsSizeLimitIsCutOffAsItArrives) {
+    // 300 MB streamed from memory in 64 kB pieces, with and without a declared length; the
+    // server counts what it handed out, which shows that the rest was never sent.
+    constexpr size_t HUGE_BYTES = 300u << 20;
+    constexpr size_t PIECE = 64u << 10;
+    std::atomic<size_t> served{0};
+    auto stream = [&served](size_t offset, httplib::DataSink& sink) {
+        static const std::string piece(PIECE, 'x');
+        served += PIECE;
+        return offset < HUGE_BYTES && sink.write(piece.data(), piece.size());
+    };
+    server.server().Get("/huge-chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", stream);
+    });
+    server.server().Get("/huge-declared", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(HUGE_BYTES, "application/octet-stream",
+                                 [&](size_t offset, size_t, httplib::DataSink& sink) { return stream(offset, sink); });
+    });
+    struct Case {
+        const char* path;
+        size_t limit;
+        bool succeed;
+    } cases[] = {
+        {"/huge-chunked", 1u << 20, false},
+        {"/huge-declared", 1u << 20, false},
+        {"/text", 5, true},  // exactly at the limit
+        {"/text", 4, false},
+    };
+    std::mutex linesMutex;
+    std::vector<std::string> lines;  // written on the client's worker
+    setLogSink([&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines.push_back(line);
+    });
+    auto refusalLogged = [&] {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("refused") != std::string::npos; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+        served = 0;
+        {
+            std::lock_guard<std::mutex> lock(linesMutex);
+            lines.clear();
+        }
+        Outcome outcome;
+        auto* request = makeRequest(server.url(c.path), "big", outcome);
+        request->setMaxResponseSize(c.limit);
+        HttpClient::getInstance()->send(request);
+        request->release();
+        ASSERT_TRUE(pumpUntil([&] { return outcome.done; }));
+        EXPECT_EQ(outcome.succeed, c.succeed);
+        if (c.succeed)
+            continue;
+        EXPECT_TRUE(outcome.body.empty());
+        EXPECT_NE(outcome.error.find("larger than " + std::to_string(c.limit)), std::string::npos) << outcome.error;
+        EXPECT_TRUE(refusalLogged());
+        EXPECT_LT(served.load(), 64u << 20) << "the transfer is cut off, not read to the end";
+    }
+    HttpClient::destroyInstance();
+    setLogSink({});
 }

@@ -1,5 +1,6 @@
 // A real HTTP server on 127.0.0.1 (a free port) for the tests of the HTTP client and of the
-// content downloads: routes are added with server(), every request path is recorded in order.
+// content downloads: routes are added with server(), every request path is recorded in order of
+// arrival, before its handler runs, so a client that has seen the reply also finds its path.
 #pragma once
 
 #include <httplib.h>
@@ -23,9 +24,14 @@ class TestHttpServer {
 public:
     TestHttpServer()
     {
-        server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+        server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
             std::lock_guard<std::mutex> lock(mutex_);
             paths_.push_back(request.target);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        server_.set_logger([this](const httplib::Request&, const httplib::Response&) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++answered_;
             changed_.notify_all();
         });
     }
@@ -65,7 +71,7 @@ public:
     bool waitForRequests(size_t count, std::chrono::seconds timeout = std::chrono::seconds(10))
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, timeout, [&] { return paths_.size() >= count; });
+        return changed_.wait_for(lock, timeout, [&] { return answered_ >= count; });
     }
 
 private:
@@ -75,6 +81,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> paths_;
+    size_t answered_ = 0;
 };
 
 // A gate that a handler waits at until the test opens it; lets a test hold a request in flight.

@@ -147,3 +147,32 @@ TEST_F(UiTest, LayoutFilesAreFoundThroughTheSearchPaths) {
     files.setSearchPaths(saved);
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(UiTest, AnOutlineSizeOutOfRangeIsHeldToTheWidthsWeDraw) {
+    // "size": 3e9 came from the layout fuzzer: its conversion to int was undefined.
+    struct Case {
+        const char* size;
+        int expected;
+        bool complains;
+    } cases[] = {
+        {"2", 2, false},
+        {"64", 64, false},
+        {"3e9", 64, true},
+        {"-3e9", 0, true},
+        {"65.5", 64, true},
+        {"1e308", 64, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string json =
+            std::string(R"({"kind": "Text", "name": "t", "outline": {"color": [0, 0, 0, 255], "size": )") + c.size + "}}";
+        Node* root = LayoutLoader::createNodeFromString(json, "outline.json");
+        ASSERT_NE(root, nullptr);
+        auto* text = dynamic_cast<Text*>(root);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->getOutlineSize(), c.expected);
+        EXPECT_EQ(logged("field \"size\" should be a width from 0 to 64"), c.complains);
+        std::lock_guard<std::mutex> lock(logMutex);
+        logLines.clear();
+    }
+}

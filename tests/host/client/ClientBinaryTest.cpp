@@ -18,7 +18,7 @@ TEST(ClientBinary, HelpListsTheSettingsAndExitsZero) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Usage: quorvanta"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--autoplay PLAN"), std::string::npos);
-    EXPECT_NE(r.out.find("Autoplay plans: duel login"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Autoplay plans: accept challenge duel login"), std::string::npos) << r.out;
 }
 
 struct BadStart {
@@ -77,6 +77,25 @@ TEST(ClientBinary, HeadlessRunStopsByItselfAfterQuitAfter) {
                               {}, 30s);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_directory(dir));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClientBinary, AnUnreadableDeviceIdStopsTheGameAndIsLeftAsItIs) {
+    // The player's identity is in that file: the client must not start as someone new.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qv-device-id-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "device-id");
+    const auto r = runProcess({QV_CLIENT_BINARY, "--headless", "--quit-after", "0.5", "--data-dir", dir.string(),
+                               "--server", "127.0.0.1:1", "--content", "http://127.0.0.1:1"},
+                              {}, 30s);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("quorvanta: " + (dir / "device-id").string() + " is a folder"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "device-id"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "device-id.unusable"));
     std::filesystem::remove_all(dir);
 }
 

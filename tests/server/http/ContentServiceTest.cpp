@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -63,6 +64,11 @@ protected:
         std::ofstream(root / "content" / "lang.pack") << "<langs><l img=\"{BASE}/tesvo/image/1.png\"/></langs>";
         std::ofstream(root / "content" / "localized" / "2.localized") << "HELLO=Hello\n";
         std::ofstream(root / "content" / "question" / "7.db") << "<db/>";
+        // Large enough to be sent from the page cache; every byte differs from its neighbours.
+        std::ofstream big(root / "content" / "question" / "12.db", std::ios::binary);
+        for (int i = 0; i < 300000; ++i)
+            bigFile.push_back(static_cast<char>('a' + (i * 7 + i / 26) % 26));
+        big << bigFile;
         std::ofstream(root / "secret.txt") << "not for you";
         port = service.start("127.0.0.1", 0);
         ASSERT_GT(port, 0);
@@ -82,6 +88,7 @@ protected:
         storage};
     int port = 0;
     std::unique_ptr<httplib::Client> client;
+    std::string bigFile;
 };
 
 TEST_F(ContentServiceTest, ServesTheContentFilesAndTheLanguageListWithTheCallersBase) {
@@ -99,6 +106,28 @@ TEST_F(ContentServiceTest, ServesTheContentFilesAndTheLanguageListWithTheCallers
     auto questions = client->Get("/tesvo/question/get/07");
     ASSERT_TRUE(questions);
     EXPECT_EQ(questions->body, "<db/>");
+}
+
+TEST_F(ContentServiceTest, LargeFilesComeWholeAndInRanges) {
+    auto whole = client->Get("/tesvo/question/get/12");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "application/xml");
+    EXPECT_TRUE(whole->body == bigFile) << whole->body.size() << " bytes of " << bigFile.size();
+    struct Case {
+        size_t from, to;  // inclusive, as in the header
+    } cases[] = {{0, 0}, {1, 65536}, {299000, 299999}, {123457, 250001}};
+    for (const Case& c : cases) {
+        auto part = client->Get("/tesvo/question/get/12",
+                                {{"Range", "bytes=" + std::to_string(c.from) + "-" + std::to_string(c.to)}});
+        ASSERT_TRUE(part) << c.from;
+        EXPECT_EQ(part->status, 206) << c.from;
+        EXPECT_TRUE(part->body == bigFile.substr(c.from, c.to - c.from + 1)) << c.from << "-" << c.to;
+    }
+    // The same connection goes on with a small file after the large ones.
+    auto small = client->Get("/tesvo/localized/get/2");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->body, "HELLO=Hello\n");
 }
 
 TEST_F(ContentServiceTest, UnknownAndEscapingPathsGet404) {
@@ -136,6 +165,7 @@ public:
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     }
     ~RawConnection() { ::close(fd_); }
+    int fd() const { return fd_; }
     bool connected() const { return connected_; }
     bool send(const std::string& bytes) {
         return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -164,6 +194,24 @@ private:
     int fd_ = -1;
     bool connected_ = false;
 };
+
+// The service's own end of the connection whose client end is `clientFd` (the service runs in
+// this process), or -1.
+int serverEndOf(int clientFd) {
+    sockaddr_in client{};
+    socklen_t length = sizeof(client);
+    if (::getsockname(clientFd, reinterpret_cast<sockaddr*>(&client), &length) != 0)
+        return -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof(peer);
+        if (fd != clientFd && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+            peer.sin_family == AF_INET && peer.sin_port == client.sin_port && peer.sin_addr.s_addr == client.sin_addr.s_addr)
+            return fd;
+    }
+    return -1;
+}
 
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -202,4 +250,30 @@ TEST_F(ContentServiceTest, OneConnectionCarriesPipelinedAndLaterRequestsAndOvers
     std::string reply = oversized.read(2000, closed);
     EXPECT_TRUE(closed);
     EXPECT_EQ(reply, "");
+}
+
+TEST_F(ContentServiceTest, KeptAliveConnectionsSendEachReplyAtOnce) {
+    // A reply's headers and body are written separately by the HTTP library: with Nagle's
+    // algorithm the second part of every reply after the first on a kept-alive connection waited
+    // for the client's delayed acknowledgement (about 40 ms). The service's end of the connection
+    // has it turned off, and replies follow one another on the one connection.
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.connected());
+    const std::string texts = "GET /tesvo/localized/get/2 HTTP/1.1\r\nHost: a\r\n\r\n";
+    bool closed = false;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(connection.send(texts));
+        std::string reply;
+        for (int reads = 0; reads < 100 && reply.find("HELLO=Hello") == std::string::npos && !closed; ++reads)
+            reply += connection.read(50, closed);
+        EXPECT_EQ(occurrences(reply, "HTTP/1.1 200"), 1u) << reply;
+        EXPECT_NE(reply.find("HELLO=Hello"), std::string::npos);
+        EXPECT_FALSE(closed);
+    }
+    int serverEnd = serverEndOf(connection.fd());
+    ASSERT_GE(serverEnd, 0);
+    int noDelay = 0;
+    socklen_t size = sizeof(noDelay);
+    ASSERT_EQ(::getsockopt(serverEnd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+    EXPECT_NE(noDelay, 0);
 }

@@ -144,8 +144,9 @@ TEST(ServerStartUp, RefusesADatabaseItCannotServeAndThePublicReceiptKeyWithAStor
         } else {
             EXPECT_EQ(status, 1) << c.what << ": " << log;
         }
-        if (std::string(c.logged) != "listening")
+        if (std::string(c.logged) != "listening") {
             EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+        }
     }
     engine::setLogToStderr(true);
 }

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <cstddef>
@@ -334,8 +335,15 @@ TEST_F(BatchedStorageTest, ABatchTheDiskCannotTakeFailsItsRepliesAndIsReadAgainO
     // The stakes were lost: the reply telling them is dropped with what follows it on its
     // connection, and the players are reported; c's other connection hears its reply.
     EXPECT_EQ(replies, (std::vector<std::string>{"c"}));
-    ASSERT_EQ(losses.size(), 1u);
-    EXPECT_EQ(losses[0], (std::vector<int64_t>{a, b, c}));
+    // The storage thread may have taken the stakes into a batch of their own before the waited
+    // change came: then two lost batches are reported, which together name the three players.
+    ASSERT_GE(losses.size(), 1u);
+    ASSERT_LE(losses.size(), 2u);
+    std::vector<int64_t> lost;
+    for (const auto& players : losses)
+        lost.insert(lost.end(), players.begin(), players.end());
+    std::sort(lost.begin(), lost.end());
+    EXPECT_EQ(lost, (std::vector<int64_t>{a, b, c}));
 
     // The disk works again: the players are read from the database, whose books are whole, and
     // the game id handed out has its row.

@@ -245,10 +245,13 @@ TEST_P(StorageTest, AMissionPaysOnlyForAStartItStillHolds) {
     int64_t game = 40;
     for (const Case& c : cases) {
         ++game;
-        if (c.started)
+        if (c.started) {
             ASSERT_EQ(storage.startMission(id, game, 500, 1, 100).outcome, MissionStart::Outcome::Started) << c.what;
+        }
         if (c.givenBack) storage.refundUnsettled();
-        if (c.finishedBefore) ASSERT_TRUE(storage.finishMission(id, game, true, 2000).ok) << c.what;
+        if (c.finishedBefore) {
+            ASSERT_TRUE(storage.finishMission(id, game, true, 2000).ok) << c.what;
+        }
         const int64_t before = storage.player(id)->coin;
         const int wins = storage.statistics(id)[1].wins;
         CoinChange again = storage.finishMission(id, game, true, 2000);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ TEST_F(CustomActionTest, ScoreCountsFromTheShownNumber) {
         {"120", 100, 0.f, "120", false}, {"120", 100, 0.5f, "110", false}, {"120", 100, 1.f, "100", true},
         {"7", 10, 0.5f, "8", true},       {"abc", 10, 0.5f, "5", false},  {"42 points", 0, 0.25f, "31", false},
         {"-8", 8, 0.5f, "0", true},       {"0", -9, 0.5f, "-4", false},
+        // Points from the server reach both ends of an int; the count stays between the two.
+        {"10", INT_MIN, 1.f, "-2147483648", false},
+        {"2147483647", INT_MIN, 0.f, "2147483647", false},
+        {"2147483647", INT_MIN, 1.f, "-2147483648", true},
+        {"-2147483648", INT_MAX, 1.f, "2147483647", false},
+        {"99999999999", 5, 0.f, "2147483647", false},
     };
     for (const auto& c : cases) {
         SetUp();

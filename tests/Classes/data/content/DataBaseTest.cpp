@@ -134,9 +134,9 @@ TEST_F(DataBaseTest, DamagedOrMissingFilesLeaveTheListsEmptyAndSayWhy)
         const char* logLine;
     } cases[] = {
         {"missing", nullptr, "Load database file name:"},
-        {"not XML", "<questions><item>cTF8</questions>", "Question file is not well-formed XML: "},
+        {"not XML", "<questions><item>cTF8</questions>", "Question file not read: not well-formed XML: "},
         {"no root", "   ", "Question file has no root element"},
-        {"text only", "just some words", "Question file is not well-formed XML: expected <"},
+        {"text only", "just some words", "Question file not read: not well-formed XML: expected <"},
         {"declaration only", "<?xml version=\"1.0\"?>", "Question file has no root element"},
     };
     for (const auto& c : cases) {
@@ -252,4 +252,69 @@ TEST_F(DataBaseTest, TextOutsideTheChildElementsIsNoRecord)
     for (const auto* q : database.questionsByLevel[5])
         ids.insert(q->questionId);
     EXPECT_EQ(ids, (std::set<std::string>{"q1", "q2"}));
+}
+
+TEST_F(DataBaseTest, AKeptFileThatDoesNotLoadIsDroppedSoTheNextStartFetchesItAgain)
+{
+    // Such a file once kept practice "not offered" for good: it loaded nothing at every start
+    // and, being there, was never downloaded again.
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 7919) % 251 + 1);
+    std::string deep = "<questions>";
+    for (int i = 0; i < 60000; ++i)
+        deep += "<q>";
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* why;
+    } cases[] = {
+        {"garbage", garbage, "not well-formed XML"},
+        {"nested 60,000 deep", deep, "nested more than"},
+        {"no usable record", questionFile({"q1|only three|fields", "q2|Grade 0?|0|A|B|C|D"}), "no usable question"},
+        {"empty", "", "no root element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        writeFile(writable / "1.db", c.content);
+        db::DataBaseHelper database;
+        database.loadSync();
+        EXPECT_EQ(total(database), 0u);
+        EXPECT_FALSE(std::filesystem::exists(writable / "1.db"));
+        EXPECT_TRUE(logged("does not load (" + std::string(c.why)));
+        EXPECT_TRUE(logged("dropped, to be downloaded again"));
+    }
+
+    // 300 MB kept from before downloads had a limit (sparse: nothing is written): not read.
+    clearLog();
+    writeQuestions({"q1|What?|3|A|B|C|D"});
+    std::filesystem::resize_file(writable / "1.db", 300u << 20);
+    {
+        db::DataBaseHelper database;
+        database.loadSync();
+        EXPECT_EQ(total(database), 0u);
+    }
+    EXPECT_TRUE(logged("more than the 33554432 allowed; not read"));
+    EXPECT_FALSE(std::filesystem::exists(writable / "1.db"));
+
+    // A good file stays, and so does a missing one's absence: nothing else is removed.
+    writeQuestions({"q1|What?|3|A|B|C|D"});
+    db::DataBaseHelper database;
+    database.loadSync();
+    EXPECT_EQ(total(database), 1u);
+    EXPECT_TRUE(std::filesystem::exists(writable / "1.db"));
+}
+
+TEST_F(DataBaseTest, ADownloadedFileIsCheckedBeforeItIsKept)
+{
+    std::string why;
+    EXPECT_TRUE(db::DataBaseLoader::isLoadable(questionFile({"q1|What?|3|A|B|C|D"}), why));
+    EXPECT_FALSE(db::DataBaseLoader::isLoadable(questionFile({"q1|What?|16|A|B|C|D"}), why));
+    EXPECT_EQ(why, "no usable question");
+    std::string deep = "<questions>";
+    for (int i = 0; i < 80000; ++i)
+        deep += "<q>";
+    EXPECT_FALSE(db::DataBaseLoader::isLoadable(deep, why));
+    EXPECT_NE(why.find("nested more than"), std::string::npos) << why;
 }

@@ -177,3 +177,36 @@ TEST_F(DownloaderTest, EventCenterPostsTheNameAsUserData) {
     EventCenter::shared()->dispatchEvent(EventCenter::EVENT_LOGOUT);
     EXPECT_EQ(names, (std::vector<std::string>{"event_login", "event_logout"}));
 }
+
+TEST_F(DownloaderTest, EachKindOfFileHasItsOwnSizeLimitAndAKeptFileSurvivesARefusal) {
+    // The served files are sparse: one byte over each limit, nothing written to disk.
+    struct Case {
+        const char* name;
+        qozuser::ContentType type;
+        size_t limit;
+    } cases[] = {
+        {"lang.pack", qozuser::TEXT, 1u << 20},     {"3.plist", qozuser::TEXT, 1u << 20},
+        {"3.localized", qozuser::TEXT, 4u << 20},   {"3.db", qozuser::TEXT, 32u << 20},
+        {"3.png", qozuser::IMAGE, 8u << 20},        {"notes.txt", qozuser::TEXT, 4u << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        writeFile(writable / c.name, "kept");
+        writeFile(served / "files" / "big", "");
+        std::filesystem::resize_file(served / "files" / "big", c.limit + 1);
+        Result result;
+        download(server->url("/files/big"), c.name, c.type, result);
+        ASSERT_TRUE(pumpUntil([&] { return result.called; }));
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(logged("answer larger than " + std::to_string(c.limit) + " bytes"));
+        EXPECT_EQ(readFile(writable / c.name), "kept");
+    }
+    // At its limit a list still comes in.
+    std::filesystem::resize_file(served / "files" / "big", 1u << 20);
+    Result result;
+    download(server->url("/files/big"), "lang.pack", qozuser::TEXT, result);
+    ASSERT_TRUE(pumpUntil([&] { return result.called; }));
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(std::filesystem::file_size(writable / "lang.pack"), 1u << 20);
+}

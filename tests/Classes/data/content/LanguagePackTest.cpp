@@ -3,11 +3,13 @@
 
 #include "data/ContentConfig.h"
 #include "data/LanguagePack.h"
+#include "engine/base/Base64.h"
 #include "engine/base/EventCustom.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/image/Image.h"
 #include "engine/network/HttpClient.h"
 
+#include <atomic>
 #include <cstdlib>
 
 using content_test::ContentFixture;
@@ -214,7 +216,8 @@ TEST_F(LanguagePackTest, InstallingALanguageFetchesTextsPhrasesThenQuestions) {
             writeFile(served / "message" / (n + ".plist"), "<plist><array><string>hi</string></array></plist>");
         }
         if (c.questionsServed)
-            writeFile(served / "question" / (n + ".db"), "<questions/>");
+            writeFile(served / "question" / (n + ".db"),
+                      "<questions><q>" + engine::Base64::encode("q1|Q?|1|A|B|C|D") + "</q></questions>");
         LanguagePack pack;
         EXPECT_FALSE(pack.checkDatabaseInstalled(c.id));
         pack.downloadDatabase(c.id);
@@ -231,4 +234,123 @@ TEST_F(LanguagePackTest, InstallingALanguageFetchesTextsPhrasesThenQuestions) {
     EXPECT_TRUE(logged("Need to download database of language with id: 7 and saved filename: 7.db"));
     EXPECT_TRUE(logged("database of language with id: 7 installed"));
     EXPECT_TRUE(logged("database of language with id: 3 isn't install before"));
+}
+
+namespace {
+
+std::string deepList(size_t depth) {
+    std::string xml = "<languages>";
+    for (size_t i = 0; i < depth; ++i)
+        xml += "<a>";
+    return xml;
+}
+
+}  // namespace
+
+TEST_F(LanguagePackTest, AKeptListThatNoLongerLoadsIsDroppedAndFetchedAgain) {
+    // 60,000 open elements (180 kB) once crashed every start; now the list is refused, removed,
+    // and the start-up's download brings a good one.
+    for (size_t depth : {60000u, 80000u}) {
+        SCOPED_TRACE(depth);
+        clearLog();
+        writeFile(writable / "lang.pack", deepList(depth));
+        writeFile(served / "lang.pack", languageList(server->url(""), {1, 2}));
+        LanguagePack pack;
+        pack.load();
+        EXPECT_TRUE(pack.languages.empty());
+        EXPECT_FALSE(std::filesystem::exists(writable / "lang.pack"));
+        EXPECT_TRUE(logged("lang.pack not read: nested more than"));
+        EXPECT_TRUE(logged("lang.pack does not load; dropped, to be downloaded again"));
+        EXPECT_FALSE(pack.verifyInstalled());
+
+        bool finished = false, result = false;
+        pack.download([&](bool ok) {
+            result = ok;
+            finished = true;
+        });
+        ASSERT_TRUE(pumpUntil([&] { return finished; }));
+        EXPECT_TRUE(result);
+        EXPECT_EQ(pack.languages.size(), 2u);
+        EXPECT_TRUE(pack.verifyInstalled());
+    }
+
+    // 300 MB kept from before downloads had a limit (sparse, so nothing is written): not read.
+    writeFile(writable / "lang.pack", languageList("http://old", {1}));
+    std::filesystem::resize_file(writable / "lang.pack", 300u << 20);
+    LanguagePack pack;
+    pack.load();
+    EXPECT_TRUE(pack.languages.empty());
+    EXPECT_FALSE(std::filesystem::exists(writable / "lang.pack"));
+}
+
+TEST_F(LanguagePackTest, ADownloadedListIsCheckedBeforeItReplacesTheKeptOne) {
+    const std::string kept = languageList("http://old", {1});
+    struct Case {
+        const char* name;
+        std::string served;
+        const char* why;
+    } cases[] = {
+        {"nested 60,000 deep", deepList(60000), "nested more than"},
+        {"nested 80,000 deep", deepList(80000), "nested more than"},
+        {"not XML", "<languages><l>", "not well-formed XML"},
+        {"no languages element", "<html><body>maintenance</body></html>", "no languages element"},
+        {"an empty list", "<languages/>", "no language in the list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        happenings.clear();
+        writeFile(writable / "lang.pack", kept);
+        writeFile(served / "lang.pack", c.served);
+        LanguagePack pack;
+        pack.load();
+        bool finished = false, result = true;
+        pack.download([&](bool ok) {
+            result = ok;
+            finished = true;
+        });
+        ASSERT_TRUE(pumpUntil([&] { return finished; }));
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(logged(std::string("Downloaded lang.pack refused, the kept file stays: ") + c.why));
+        EXPECT_EQ(readFile(writable / "lang.pack"), kept);
+        ASSERT_EQ(pack.languages.size(), 1u);
+        EXPECT_EQ(pack.languages[0]->id, 1);
+        EXPECT_TRUE(happenings.empty());
+    }
+}
+
+TEST_F(LanguagePackTest, AListLargerThanItsLimitIsCutOffAsItArrives) {
+    // 300 MB streamed by a real server from one small piece, never written anywhere: the client
+    // stops reading at the list's limit (1 MB), logs it, and keeps the list it had.
+    constexpr size_t HUGE_BYTES = 300u << 20;
+    std::atomic<size_t> handedOut{0};
+    testing_support::TestHttpServer huge;
+    huge.server().Get("/tesvo/language/get", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml", [&](size_t offset, httplib::DataSink& sink) {
+            static const std::string piece = "<languages>" + std::string(65536 - 11, ' ');
+            handedOut += piece.size();
+            return offset < HUGE_BYTES && sink.write(piece.data(), piece.size());
+        });
+    });
+    huge.start();
+    ContentConfig::shared().setBaseUrl(huge.url(""));
+    LanguagePack::updateLinks();
+
+    const std::string kept = languageList("http://old", {1});
+    writeFile(writable / "lang.pack", kept);
+    LanguagePack pack;
+    pack.load();
+    bool finished = false, result = true;
+    pack.download([&](bool ok) {
+        result = ok;
+        finished = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return finished; }));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(logged("answer larger than 1048576 bytes"));
+    EXPECT_LT(handedOut.load(), 64u << 20);
+    EXPECT_EQ(readFile(writable / "lang.pack"), kept);
+    EXPECT_EQ(pack.languages.size(), 1u);
+    engine::HttpClient::destroyInstance();
+    huge.stop();
 }

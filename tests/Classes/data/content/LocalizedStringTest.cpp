@@ -99,6 +99,17 @@ TEST_F(LocalizedStringTest, TheFileComesFromTheWritableDirectoryThenTheResources
     }
 }
 
+TEST_F(LocalizedStringTest, AKeptFileOfThreeHundredMegabytesIsDroppedUnread) {
+    // Kept from before downloads had a limit; sparse, so the test writes nothing to disk.
+    writeFile(resources / "7.localized", "\"T\" = \"resource\";\n");
+    writeFile(writable / "7.localized", "\"T\" = \"downloaded\";\n");
+    std::filesystem::resize_file(writable / "7.localized", 300u << 20);
+    qozuser::UserData::shared()->langId = 7;
+    EXPECT_EQ(LocalizedString("T"), "resource");
+    EXPECT_FALSE(std::filesystem::exists(writable / "7.localized"));
+    EXPECT_TRUE(logged("7.localized is larger than 4194304 bytes; dropped, to be downloaded again"));
+}
+
 TEST_F(LocalizedStringTest, NoFileLeavesTheCacheEmptySoTheNextLookupTriesAgain) {
     qozuser::UserData::shared()->langId = 1;
     EXPECT_EQ(LocalizedString("T"), "T");

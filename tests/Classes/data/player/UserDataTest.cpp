@@ -2,6 +2,11 @@
 // follows through the "n.response" event.
 #include <gtest/gtest.h>
 
+#include "msocket/responses/FindingResponse.h"
+#include "scenes/FindingScene.h"
+
+#include <climits>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,6 +73,30 @@ protected:
 
     std::filesystem::path dir;
 };
+
+TEST(MatchQuestions, ACountFromTheServerIsHeldWhereItEnters) {
+    // Ten points a question: 214,748,365 questions overflowed an int, and negative counts
+    // made negative bars.
+    struct Case {
+        int sent;
+        int kept;
+        float maxPoints;
+    } cases[] = {
+        {5, 5, 50.f},         {0, 0, 0.f},          {-3, 0, 0.f},
+        {1000, 1000, 10000.f}, {214748365, 1000, 10000.f}, {INT_MAX, 1000, 10000.f}, {INT_MIN, 0, 0.f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qozuser::UserData::matchQuestionsFrom(c.sent), c.kept) << c.sent;
+        EXPECT_FLOAT_EQ(qozuser::UserData::maxPointsFor(c.sent), c.maxPoints) << c.sent;
+
+        // Where a match's count enters.
+        msocket::FindingResponse match;
+        match.questionCount = c.sent;
+        FindingScene::storeMatch(match);
+        EXPECT_EQ(qozuser::UserData::shared()->matchQuestionCount, c.kept) << c.sent;
+        EXPECT_FLOAT_EQ(qozuser::UserData::shared()->matchMaxPoints, c.maxPoints) << c.sent;
+    }
+}
 
 TEST_F(UserDataTest, StartsWithTheDocumentedDefaults) {
     UserData user;
