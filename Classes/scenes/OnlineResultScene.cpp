@@ -287,6 +287,10 @@ void OnlineResultScene::onEnter() {
     if (_expValue != nullptr)
         _expValue->setString("+" + std::to_string(user->me->lastExpGained));
     __layoutRewards();
+    if (user->opponentLeftAfterEnd) {
+        user->opponentLeftAfterEnd = false;
+        __showStatus(withName("ONLINE_RESULT_TEXT_PLAYER_WAS_EXIT", user->opponent->name));
+    }
     Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(_responseListener,
                                                                                RESPONSE_LISTENER_PRIORITY);
 }

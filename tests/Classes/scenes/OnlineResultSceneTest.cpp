@@ -217,6 +217,14 @@ TEST_F(OnlineResultSceneTest, FindOtherLeavesTheGameForMatchmakingAndACancelShow
     EXPECT_EQ(screensShown, std::vector<std::string>{"finding"});
 }
 
+TEST_F(OnlineResultSceneTest, AnOpponentWhoLeftBeforeTheScreenOpenedIsToldAtOnce) {
+    qozuser::UserData::shared()->opponentLeftAfterEnd = true;
+    open(1000, -1000);
+    EXPECT_EQ(result->getStatusText()->getString(), "Rival has left the game.");
+    EXPECT_TRUE(result->getStatusText()->isVisible());
+    EXPECT_FALSE(qozuser::UserData::shared()->opponentLeftAfterEnd) << "told once";
+}
+
 TEST_F(OnlineResultSceneTest, ChatShowsEachSenderOnItsSideAndTheOwnPickIsNotSent) {
     open(1000, -1000);
     struct Case {
