@@ -153,12 +153,10 @@ int levelForExperience(int64_t experience) {
 
 // A log that was copied whole is cut back to this when it is next reused.
 constexpr int64_t LOG_SIZE_LIMIT = 4 << 20;
-// A page of the log: the database's page (4 KiB) and its frame header.
-constexpr int64_t LOG_PAGE_BYTES = 4096 + 24;
 // A commit that leaves the log this long (1 MB) wakes the checkpoint before its time.
 constexpr int WAKE_FRAMES = 256;
-// A commit that leaves it this long (16 MB) copies and restarts it on the committing connection.
-constexpr int FORCE_FRAMES = 4096;
+// A commit that leaves it this long (4 MB) copies and restarts it on the committing connection.
+constexpr int FORCE_FRAMES = 1024;
 // A ledger row's round counted from the rows before it (a new stake of the game).
 constexpr int64_t NEXT_ROUND = -1;
 
@@ -201,8 +199,10 @@ SqliteStorage::SqliteStorage(const std::string& path, StorageTiming timing) {
             db_,
             [](void* self, sqlite3* db, const char*, int frames) {
                 if (frames >= FORCE_FRAMES) {
-                    // A writer that never pauses (a bulk load) leaves the checkpoint thread no
-                    // moment to start the log over: past 16 MB the writer does it itself.
+                    // Busy commits leave the log few moments to start over on its own: past 4 MB
+                    // the committing connection copies the rest (most of it the passive
+                    // checkpoints copied already) and restarts it, which waits for one sync. A
+                    // passive checkpoint under way makes it give up (busy) until the next commit.
                     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
                 } else if (frames >= WAKE_FRAMES) {
                     static_cast<SqliteStorage*>(self)->wakeCheckpoint();
@@ -284,12 +284,9 @@ void SqliteStorage::checkpointLoop(sqlite3* db, std::chrono::milliseconds every)
         lock.unlock();
         int logFrames = 0, done = 0;
         // Passive: copies what it can without holding up a commit. The log starts over only at a
-        // commit that finds it copied whole, which busy commits may seldom do: once it has grown
-        // past the limit, a restarting checkpoint waits for the commit under way, copies the rest
-        // and has the next commit start the log over.
+        // commit that finds it copied whole, which busy commits may seldom do: past 4 MB the
+        // committing connection restarts it itself (the WAL hook).
         int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
-        if (rc == SQLITE_OK && logFrames * LOG_PAGE_BYTES > LOG_SIZE_LIMIT)
-            rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &done);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
             engine::log("storage: checkpoint failed: %s", sqlite3_errmsg(db));
         } else if (logFrames < 0) {
