@@ -28,7 +28,9 @@ TEST(ServerBinary, PrintsItsPortsServesAndStopsCleanlyOnSigterm) {
 
     EXPECT_EQ(server.terminate(), 0) << server.log();
     EXPECT_TRUE(client.waitClosed(std::chrono::seconds(5)));
-    if (!servertest::onPostgres()) EXPECT_TRUE(std::filesystem::exists(server.data + "/quorvanta.sqlite"));
+    if (!servertest::onPostgres()) {
+        EXPECT_TRUE(std::filesystem::exists(server.data + "/quorvanta.sqlite"));
+    }
 }
 
 // One server per data folder: a second one on the same folder stops at once and says why, and the
