@@ -3,6 +3,10 @@
 //   --mode duel   players log in, find each other and play duels again and again (rematch);
 //                 latency = answer sent to its verdict received
 //   --mode echo   raw 30-byte frames against echo-server; latency = round trip
+//   --ranking-clients N   (ping, duel) N more logged-in players that ask for today's and this
+//                 week's ranking in turn, each request sent as the previous reply arrives; their
+//                 latency (request to reply) is reported apart, so a run shows whether the
+//                 rankings hold up the others' figures
 // Each process logs in its own accounts (--id-base, by default from the process id), so several
 // load processes can run side by side. Traffic starts only once every player is in (connected
 // and logged in), and figures are taken from shortly after that, for --seconds. Memory per 1,000
@@ -55,6 +59,7 @@ struct Options {
     int serverPid = 0;
     long idBase = -1;         // first account number; -1: from the process id
     int rampTimeout = 60;     // seconds allowed for every player to get in
+    int rankingClients = 0;   // extra players asking for rankings in a loop
 };
 
 struct Stats {
@@ -65,10 +70,12 @@ struct Stats {
     std::atomic<long> failedConnects{0}, closedByServer{0}, failedLogins{0}, badFrames{0}, refusedAnswers{0};
     std::atomic<bool> stopping{false};
     std::mutex mutex;
-    std::vector<uint32_t> latencyUs;
-    void latency(Clock::duration d) {
+    std::vector<uint32_t> latencyUs, rankingUs;
+    std::atomic<long> rankingReplies{0}, refusedRankings{0};
+    void latency(Clock::duration d, bool ranking = false) {
         std::lock_guard lock(mutex);
-        latencyUs.push_back(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count()));
+        (ranking ? rankingUs : latencyUs)
+            .push_back(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count()));
     }
     static void raise(std::atomic<long>& max, long value) {
         long seen = max.load();
@@ -86,8 +93,8 @@ std::string requestText(int code, const std::vector<std::string>& fields = {}) {
 
 class Player : public std::enable_shared_from_this<Player> {
 public:
-    Player(asio::io_context& io, const Options& options, Stats& stats, int index)
-        : io_(io), socket_(io), timer_(io), options_(options), stats_(stats), index_(index),
+    Player(asio::io_context& io, const Options& options, Stats& stats, int index, bool ranker = false)
+        : io_(io), socket_(io), timer_(io), options_(options), stats_(stats), index_(index), ranker_(ranker),
           splitter_(options.mode == "echo" ? msocket::CLIENT_FRAME_LAYOUT : msocket::SERVER_FRAME_LAYOUT, 65535),
           random_(static_cast<uint32_t>(index * 7919 + 17)) {}
 
@@ -101,7 +108,9 @@ public:
     void begin() {
         asio::post(io_, [self = shared_from_this()] {
             if (!self->socket_.is_open()) return;
-            if (self->options_.mode == "echo") self->ping();
+            if (self->ranker_) {
+                if (self->id_ > 0) self->askRanking();
+            } else if (self->options_.mode == "echo") self->ping();
             else if (self->options_.mode == "ping")
                 self->after(std::uniform_int_distribution<int>(0, self->options_.intervalMs)(self->random_),
                             [self = self.get()] { self->ping(); });
@@ -169,6 +178,7 @@ private:
                     std::vector<std::string> head = msocket::split(msocket::pieceAt(parts, 0), msocket::SEP_FIELD);
                     int code = msocket::toInt(msocket::pieceAt(head, 0));
                     std::vector<std::string> body = msocket::split(msocket::pieceAt(parts, 1), msocket::SEP_SECTION);
+                    if (code == 300006 && msocket::pieceAt(head, 1) != "1") ++self->stats_.refusedRankings;
                     if (code == 62 && msocket::pieceAt(head, 1) != "1") {
                         // A refused answer (too fast, or the question closed): the figures would be of nothing.
                         ++self->stats_.refusedAnswers;
@@ -216,6 +226,14 @@ private:
         else send("1");
     }
 
+    // Today's board (kind 1) and the week's (kind 3) in turn, as the client's two tabs ask.
+    void askRanking() {
+        if (stats_.stopping) return;
+        sentAt_ = Clock::now();
+        send(requestText(300006, {std::to_string(rankingKind_)}));
+        rankingKind_ = rankingKind_ == 1 ? 3 : 1;
+    }
+
     static std::vector<std::string> fieldsOf(const std::vector<std::string>& body, size_t section) {
         return section < body.size() ? msocket::split(body[section], msocket::SEP_FIELD) : std::vector<std::string>{};
     }
@@ -247,6 +265,11 @@ private:
                 send(requestText(1108, {gameId_}));
                 break;
             }
+            case 300006:
+                ++stats_.rankingReplies;
+                stats_.latency(Clock::now() - sentAt_, true);
+                askRanking();
+                break;
             case 60: {
                 std::string number = msocket::pieceAt(fieldsOf(body, 1), 0);
                 int think = std::uniform_int_distribution<int>(options_.thinkMinMs, options_.thinkMaxMs)(random_);
@@ -281,6 +304,8 @@ private:
     const Options& options_;
     Stats& stats_;
     int index_;
+    bool ranker_;
+    int rankingKind_ = 1;
     bool closing_ = false;
     msocket::FrameSplitter splitter_;
     char buffer_[16384];
@@ -338,6 +363,7 @@ int main(int argc, char** argv) {
         else if (key == "--server-pid") o.serverPid = std::atoi(value.c_str());
         else if (key == "--id-base") o.idBase = std::atol(value.c_str());
         else if (key == "--ramp-timeout") o.rampTimeout = std::atoi(value.c_str());
+        else if (key == "--ranking-clients") o.rankingClients = std::atoi(value.c_str());
         else {
             std::fprintf(stderr, "quorvanta-load: unknown option %s\n", key.c_str());
             return 2;
@@ -345,17 +371,19 @@ int main(int argc, char** argv) {
     }
     if (o.port <= 0 || o.players <= 0 || o.players > 100000 || o.seconds <= 0 || o.seconds > 600 ||
         (o.mode != "ping" && o.mode != "duel" && o.mode != "echo") || o.host.rfind("127.", 0) != 0 ||
-        o.sources > 250 || o.rampTimeout <= 0 || o.rampTimeout > 600) {
+        o.sources > 250 || o.rampTimeout <= 0 || o.rampTimeout > 600 || o.rankingClients < 0 || o.rankingClients > 1000 ||
+        (o.rankingClients > 0 && o.mode == "echo")) {
         std::fprintf(stderr, "usage: quorvanta-load --port P [--mode duel|ping|echo] [--players N<=100000] "
                              "[--seconds S<=600] [--host 127.x.x.x] [--sources K<=250] [--threads T] [--server-pid PID]\n"
                              "       [--id-base N] [--ramp-timeout S] [--connect-rate N] [--interval-ms MS]\n"
-                             "       [--think-min-ms MS] [--think-max-ms MS]\n");
+                             "       [--think-min-ms MS] [--think-max-ms MS] [--ranking-clients N<=1000]\n");
         return 2;
     }
     // Accounts of this process: load-<id-base> onwards, apart from those of other processes.
     if (o.idBase < 0) o.idBase = static_cast<long>(getpid()) * 100000L;
     // The server caps connections per address (128 by default): spread over 127.0.0.x.
-    if (o.sources <= 1) o.sources = std::min(250, std::max(1, (o.players + 99) / 100));
+    const int everyone = o.players + o.rankingClients;
+    if (o.sources <= 1) o.sources = std::min(250, std::max(1, (everyone + 99) / 100));
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
@@ -370,8 +398,8 @@ int main(int argc, char** argv) {
     const long rssBefore = rssKilobytesOf(o.serverPid);
     const auto begin = Clock::now();
     std::vector<std::shared_ptr<Player>> players;
-    for (int i = 0; i < o.players; ++i) {
-        auto player = std::make_shared<Player>(*loops[i % loops.size()], o, stats, i);
+    for (int i = 0; i < everyone; ++i) {
+        auto player = std::make_shared<Player>(*loops[i % loops.size()], o, stats, i, i >= o.players);
         player->start(std::chrono::microseconds(static_cast<long>(1e6 * i / o.connectRate)));
         players.push_back(player);
     }
@@ -380,14 +408,14 @@ int main(int argc, char** argv) {
 
     // Figures are taken only once every player is in (connected, and logged in where it logs in).
     const auto rampDeadline = begin + std::chrono::seconds(o.rampTimeout);
-    while (stats.ready < o.players && Clock::now() < rampDeadline &&
-           stats.ready + stats.failedConnects + stats.failedLogins + stats.closedByServer < o.players)
+    while (stats.ready < everyone && Clock::now() < rampDeadline &&
+           stats.ready + stats.failedConnects + stats.failedLogins + stats.closedByServer < everyone)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool allIn = stats.ready >= o.players;
+    const bool allIn = stats.ready >= everyone;
     const double rampSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
     if (!allIn)
         std::fprintf(stderr, "quorvanta-load: only %ld of %d players got in within %.1f s; figures are of those\n",
-                     stats.ready.load(), o.players, rampSeconds);
+                     stats.ready.load(), everyone, rampSeconds);
     // Memory once everyone is in and the last replies have gone out.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long rssIn = rssKilobytesOf(o.serverPid);
@@ -397,7 +425,9 @@ int main(int argc, char** argv) {
     {
         std::lock_guard lock(stats.mutex);
         stats.latencyUs.clear();
+        stats.rankingUs.clear();
     }
+    const long rankingReplies0 = stats.rankingReplies, refusedRankings0 = stats.refusedRankings;
     double cpu0 = cpuSecondsOfSelf(), server0 = cpuSecondsOf(o.serverPid);
     auto steady0 = Clock::now();
     auto end = steady0 + std::chrono::seconds(o.seconds);
@@ -409,11 +439,14 @@ int main(int argc, char** argv) {
     double elapsed = std::chrono::duration<double>(Clock::now() - steady0).count();
     long requests = stats.requests - requests0, replies = stats.replies - replies0;
     double cpu = cpuSecondsOfSelf() - cpu0, server = cpuSecondsOf(o.serverPid) - server0;
-    std::vector<uint32_t> latencies;
+    std::vector<uint32_t> latencies, rankings;
     {
         std::lock_guard lock(stats.mutex);
         latencies = stats.latencyUs;
+        rankings = stats.rankingUs;
     }
+    const long rankingReplies = stats.rankingReplies - rankingReplies0;
+    const long refusedRankings = stats.refusedRankings - refusedRankings0;
     stats.stopping = true;
     for (auto& player : players) player->stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -422,11 +455,13 @@ int main(int argc, char** argv) {
     for (auto& thread : threads) thread.join();
 
     std::sort(latencies.begin(), latencies.end());
-    auto percentile = [&](double p) {
-        return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<size_t>(p * latencies.size()))] / 1000.0;
+    std::sort(rankings.begin(), rankings.end());
+    auto percentileOf = [](const std::vector<uint32_t>& sorted, double p) {
+        return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))] / 1000.0;
     };
-    const long errors =
-        stats.failedConnects + stats.closedByServer + stats.failedLogins + stats.badFrames + stats.refusedAnswers;
+    auto percentile = [&](double p) { return percentileOf(latencies, p); };
+    const long errors = stats.failedConnects + stats.closedByServer + stats.failedLogins + stats.badFrames +
+                        stats.refusedAnswers + refusedRankings;
     const double kbPer1000 = rssBefore && rssIn && stats.ready > 0 ? (rssIn - rssBefore) * 1000.0 / stats.ready : 0;
     std::printf("mode=%s players=%d in=%ld (after %.1f s) connected_max=%ld connected_min_steady=%ld\n", o.mode.c_str(),
                 o.players, stats.ready.load(), rampSeconds, stats.maxConnected.load(), heldMin);
@@ -436,10 +471,14 @@ int main(int argc, char** argv) {
     if (o.mode == "duel")
         std::printf("duels: started=%ld ended=%ld concurrent_max=%ld (players in a duel / 2)\n", stats.duelsStarted.load() / 2,
                     stats.duelsEnded.load() / 2, stats.maxInDuel.load() / 2);
+    if (o.rankingClients > 0)
+        std::printf("rankings (%d clients in a loop): replies/s=%.0f samples=%zu p50=%.2f ms p99=%.2f ms max=%.2f ms\n",
+                    o.rankingClients, rankingReplies / elapsed, rankings.size(), percentileOf(rankings, 0.5),
+                    percentileOf(rankings, 0.99), rankings.empty() ? 0.0 : rankings.back() / 1000.0);
     std::printf("errors: %ld (failed connects %ld, closed by the server %ld, failed logins %ld, bad frames %ld, "
-                "refused answers %ld)\n",
+                "refused answers %ld, refused rankings %ld)\n",
                 errors, stats.failedConnects.load(), stats.closedByServer.load(), stats.failedLogins.load(),
-                stats.badFrames.load(), stats.refusedAnswers.load());
+                stats.badFrames.load(), stats.refusedAnswers.load(), refusedRankings);
     std::printf("cpu: load tool %.0f%%", 100.0 * cpu / elapsed);
     if (o.serverPid) std::printf(", server %.0f%%", 100.0 * server / elapsed);
     std::printf(" (of one core)\n");
@@ -449,12 +488,15 @@ int main(int argc, char** argv) {
     std::printf("summary mode=%s players=%d in=%ld all_in=%d id_base=%ld seconds=%.1f requests_per_s=%.0f "
                 "replies_per_s=%.0f samples=%zu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f duels_started=%ld duels_ended=%ld "
                 "errors=%ld failed_connects=%ld closed_by_server=%ld failed_logins=%ld bad_frames=%ld refused_answers=%ld "
-                "load_cpu_pct=%.0f server_cpu_pct=%.0f server_kb_per_1000=%.0f\n",
+                "load_cpu_pct=%.0f server_cpu_pct=%.0f server_kb_per_1000=%.0f ranking_clients=%d ranking_replies_per_s=%.0f "
+                "ranking_p50_ms=%.3f ranking_p99_ms=%.3f ranking_max_ms=%.3f refused_rankings=%ld\n",
                 o.mode.c_str(), o.players, stats.ready.load(), allIn ? 1 : 0, o.idBase, elapsed, requests / elapsed,
                 replies / elapsed, latencies.size(), percentile(0.5), percentile(0.99),
                 latencies.empty() ? 0.0 : latencies.back() / 1000.0, stats.duelsStarted.load() / 2,
                 stats.duelsEnded.load() / 2, errors, stats.failedConnects.load(), stats.closedByServer.load(),
                 stats.failedLogins.load(), stats.badFrames.load(), stats.refusedAnswers.load(), 100.0 * cpu / elapsed,
-                o.serverPid ? 100.0 * server / elapsed : 0.0, kbPer1000);
+                o.serverPid ? 100.0 * server / elapsed : 0.0, kbPer1000, o.rankingClients, rankingReplies / elapsed,
+                percentileOf(rankings, 0.5), percentileOf(rankings, 0.99), rankings.empty() ? 0.0 : rankings.back() / 1000.0,
+                refusedRankings);
     return allIn && errors == 0 ? 0 : 1;
 }
