@@ -2,6 +2,8 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstring>
+
 namespace engine::document {
 
 namespace {
@@ -26,7 +28,8 @@ struct Failure {
 // One forward pass with RapidXML's grammar; the recursion of elements becomes a depth count.
 class Scanner {
 public:
-    Scanner(char* begin, const RecordSink& sink) : begin_(begin), p_(begin), sink_(sink) {}
+    // [begin, end) is the text; *end is zero.
+    Scanner(char* begin, char* end, const RecordSink& sink) : begin_(begin), p_(begin), end_(end), sink_(sink) {}
 
     // Throws Failure where RapidXML throws its parse_error.
     bool run() {
@@ -91,9 +94,25 @@ private:
     // the end); returns the new end of the expanded text.
     char* expand(char quote) {
         auto stops = [quote](char c) { return c == 0 || c == quote; };
+        // Most runs (a record's Base64) hold no entity: the stop and any '&' or zero byte before
+        // it are found with memchr, and only a run that needs it is copied.
         char* src = p_;
-        while (!stops(*src) && *src != '&')
-            ++src;
+        const size_t left = static_cast<size_t>(end_ - src);
+        char* stop = static_cast<char*>(std::memchr(src, quote, left));
+        if (!stop)
+            stop = end_;
+        const size_t run = static_cast<size_t>(stop - src);
+        char* amp = static_cast<char*>(std::memchr(src, '&', run));
+        char* zero = static_cast<char*>(std::memchr(src, 0, amp ? static_cast<size_t>(amp - src) : run));
+        if (zero) {
+            p_ = zero;
+            return zero;
+        }
+        if (!amp) {
+            p_ = stop;
+            return stop;
+        }
+        src = amp;
         char* dest = src;
         while (!stops(*src)) {
             if (src[0] == '&') {
@@ -332,6 +351,7 @@ public:
 
 private:
     char* p_;
+    char* const end_;
     const RecordSink& sink_;
     int depth_ = 0;
     bool rootSeen_ = false;
@@ -346,7 +366,7 @@ private:
 bool scanXmlRecords(std::string& text, const Limits& limits, std::string& error, const RecordSink& sink) {
     if (!checkXml(text, limits, error))
         return false;
-    Scanner scanner(text.data(), sink);
+    Scanner scanner(text.data(), text.data() + text.size(), sink);
     try {
         if (!scanner.run()) {
             error = "no root element";
