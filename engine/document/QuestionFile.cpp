@@ -21,7 +21,7 @@ bool isAttributeNameChar(char c) {
 }
 
 struct Failure {
-    const char* what;
+    const char* what;  // null: nested too deeply
     const char* where;
 };
 
@@ -29,7 +29,8 @@ struct Failure {
 class Scanner {
 public:
     // [begin, end) is the text; *end is zero.
-    Scanner(char* begin, char* end, const RecordSink& sink) : begin_(begin), p_(begin), end_(end), sink_(sink) {}
+    Scanner(char* begin, char* end, int maxDepth, const RecordSink& sink)
+        : begin_(begin), p_(begin), end_(end), maxDepth_(maxDepth), sink_(sink) {}
 
     // Throws Failure where RapidXML throws its parse_error.
     bool run() {
@@ -302,6 +303,10 @@ private:
     }
 
     void element() {
+        // The depth limit counts every element, an empty one too, as the pre-scan of the other
+        // readers does; the scan itself keeps no stack, so it can check as it goes.
+        if (depth_ >= maxDepth_)
+            throw Failure{nullptr, p_};
         const char* name = p_;
         while (isNameChar(*p_))
             ++p_;
@@ -352,6 +357,7 @@ public:
 private:
     char* p_;
     char* const end_;
+    const int maxDepth_;
     const RecordSink& sink_;
     int depth_ = 0;
     bool rootSeen_ = false;
@@ -364,15 +370,19 @@ private:
 }  // namespace
 
 bool scanXmlRecords(std::string& text, const Limits& limits, std::string& error, const RecordSink& sink) {
-    if (!checkXml(text, limits, error))
-        return false;
-    Scanner scanner(text.data(), text.data() + text.size(), sink);
+    if (text.size() > limits.maxBytes)
+        return checkXml(text, limits, error);
+    Scanner scanner(text.data(), text.data() + text.size(), limits.maxDepth, sink);
     try {
         if (!scanner.run()) {
             error = "no root element";
             return false;
         }
     } catch (const Failure& failure) {
+        if (!failure.what) {
+            error = depthRefusal(limits.maxDepth);
+            return false;
+        }
         error = std::string("not well-formed XML: ") + failure.what + " at offset " +
                 std::to_string(failure.where - scanner.begin_);
         return false;

@@ -1,8 +1,10 @@
 // The question file's records read without building a document tree: one forward pass over the
 // XML text that finds the root's child elements and hands each one's text, with its character
-// entities expanded, to the caller. The pass accepts and refuses exactly what RapidXML's in-place
-// parse with default flags does (the same error texts and offsets), and the text is first checked
-// against the size and depth limits like every other document.
+// entities expanded, to the caller. Within the limits the pass accepts and refuses exactly what
+// RapidXML's in-place parse with default flags does (the same error texts and offsets). The size
+// limit is checked first; the depth limit (every element counts, an empty one too) as elements
+// open, since the scan keeps no stack: a document that is both too deep and malformed before
+// that depth is refused for being malformed.
 //
 // The expansion happens in place in the caller's buffer, and everything before the element being
 // handed over is done with: a caller may decode records into the front of that same buffer and

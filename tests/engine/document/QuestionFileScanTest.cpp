@@ -7,6 +7,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,14 +176,39 @@ TEST(QuestionFileScan, AgreesWithTheDocumentTreeOnDamagedDocuments)
     }
 }
 
+// The depth limit counts as the other readers' pre-scan does: 256 levels pass, 257 do not,
+// an empty element included.
 TEST(QuestionFileScan, KeepsTheLimits)
 {
-    std::string deep = "<a>";
-    for (int i = 0; i < 300; ++i)
-        deep += "<b>";
+    auto nested = [](int opened, const std::string& innermost) {
+        std::string text;
+        for (int i = 0; i < opened; ++i)
+            text += "<b>";
+        text += innermost;
+        for (int i = 0; i < opened; ++i)
+            text += "</b>";
+        return text;
+    };
+    struct Case {
+        std::string text;
+        bool refused;
+    } cases[] = {
+        {nested(256, "x"), false},
+        {nested(255, "<e/>"), false},
+        {nested(256, "<e/>"), true},
+        {nested(257, "x"), true},
+        {nested(300, "x").substr(0, 900), true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(checkXml(c.text, Limits{}, *std::make_unique<std::string>()), !c.refused);
+        std::string error;
+        EXPECT_EQ(scanXmlRecords(c.text, Limits{}, error, [](char*, size_t) {}), !c.refused) << error;
+        if (c.refused) {
+            EXPECT_EQ(error, "nested more than 256 levels deep");
+        }
+    }
     std::string error;
-    EXPECT_FALSE(scanXmlRecords(deep, Limits{}, error, [](char*, size_t) { FAIL() << "no record"; }));
-    EXPECT_NE(error.find("nested more than 256"), std::string::npos) << error;
     Limits small;
     small.maxBytes = 8;
     std::string large = "<a><b>x</b></a>";
