@@ -54,6 +54,7 @@ void copyOpponent(const msocket::ReconnectionResponse::Player& record) {
 }  // namespace
 
 ChanllengeController* ChanllengeController::create() {
+    qozuser::UserData::shared()->opponentLeftAfterEnd = false;
     return new ChanllengeController();
 }
 
@@ -309,6 +310,7 @@ void ChanllengeController::__receiveMsgResponse(msocket::IResponse* response) {
         auto record = [](const msocket::MissionEndResponse::Player* from, qozuser::PlayerData* into) {
             into->lastCoinChange = static_cast<int>(from->coinChange);
             into->lastExpGained = from->expGained;
+            into->lastPoints = static_cast<int>(from->points);
             into->lastFlagA = from->flagA;
             into->lastFlagB = from->flagB;
         };
@@ -349,6 +351,12 @@ void ChanllengeController::__receiveMsgResponse(msocket::IResponse* response) {
             }
         });
     } else if (dynamic_cast<msocket::CancelResponse*>(response)) {
+        // After the duel's end the opponent leaving is the result screen's news: the closing
+        // display goes on to the result, which shows the player's coins and says who left.
+        if (isGameOverReceived()) {
+            postToMainThread([] { qozuser::UserData::shared()->opponentLeftAfterEnd = true; });
+            return;
+        }
         postToMainThread([] { OnlinePlayScene::showHome(HOME_AFTER_END); });
     } else if (auto* chat = dynamic_cast<msocket::ChatResponse*>(response)) {
         const bool mine = chat->userId == me;

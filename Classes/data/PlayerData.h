@@ -28,6 +28,7 @@ public:
     // This player's results of the last duel, shown by the result screen.
     int lastCoinChange = 0;
     int lastExpGained = 0;
+    int lastPoints = 0;  // the duel's final score
     bool lastFlagA = false;
     bool lastFlagB = false;
 };

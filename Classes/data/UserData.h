@@ -72,6 +72,9 @@ public:
     int gameId = -1;
     MissionInfo* mission;
     int reconnectGameId = 0;
+    // The opponent left the duel's result room after the duel's end had arrived but before the
+    // result screen was up; that screen says so when it opens. Main thread only.
+    bool opponentLeftAfterEnd = false;
     int matchQuestionCount = 0;
     // A duel's question count as the server sends it, held to 0..MAX_MATCH_QUESTIONS, and the
     // most points such a duel gives (10 a question), which the point bars are drawn against.

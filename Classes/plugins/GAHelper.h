@@ -19,6 +19,8 @@ public:
     static constexpr char EVENT_ACTION_CHALLENGE_WIN[] = "win";
     static constexpr char EVENT_ACTION_CHALLENGE_LOSE[] = "lose";
     static constexpr char EVENT_ACTION_ANSWER[] = "";
+    // A finished mission, kept apart from a finished practice game.
+    static constexpr char EVENT_CATEGORY_MISSION[] = "mis_finish";
     // printf format of the purchase action (package and amount).
     static constexpr char EVENT_ACTION_IAP[] = "%d_%d";
     // Hits left queued are sent at this period (seconds).

@@ -19,8 +19,14 @@ public:
     virtual std::string getUniqueId() = 0;
     virtual std::string getVersion() = 0;
     virtual void vibrate(int milliseconds) = 0;
-    virtual void mail(const std::string& subject, const std::string& to) = 0;
+    // Whether the mail composer could be opened.
+    virtual bool mail(const std::string& subject, const std::string& to) = 0;
     virtual bool isConnected() = 0;
+    // Opens an address in the system's browser; whether it could. A host without one says no.
+    virtual bool openUrl(const std::string& url) {
+        (void)url;
+        return false;
+    }
 
     // Advertising. The show calls return whether the host could take the request at all; what
     // becomes of it comes back later as an advertising event (HostCallbacks::onAdEvent).

@@ -59,7 +59,7 @@ std::string LoopbackRedirect::start(const std::string& state, Done done) {
         }
         bool ok = !token.empty();
         if (!ok && error.empty())
-            error = "no access token in the redirect";
+            error = NO_TOKEN;
         response.set_content(ok ? SIGNED_IN_PAGE : "Sign-in failed.\n", ok ? "text/html; charset=utf-8" : "text/plain");
         engine::Director::shared().getScheduler()->performFunctionInMainThread(
             [done, ok, token, expiresIn, error] { done(ok, token, expiresIn, error); });

@@ -18,6 +18,8 @@ namespace plugin {
 class LoopbackRedirect {
 public:
     using Done = std::function<void(bool ok, const std::string& token, long expiresIn, const std::string& error)>;
+    // The error of a redirect that brought neither a token nor an error of its own.
+    static constexpr char NO_TOKEN[] = "no access token in the redirect";
 
     LoopbackRedirect();
     ~LoopbackRedirect();

@@ -22,12 +22,18 @@ void vibrate(int milliseconds) {
         host->vibrate(milliseconds);
 }
 
-void mail(const char* subject, const char* to) {
+bool mail(const char* subject, const char* to) {
     const char* safeSubject = subject != nullptr ? subject : "";
     const char* safeTo = to != nullptr ? to : "";
     engine::log("Subject: %s, mail to: %s", safeSubject, safeTo);
-    if (HostServices* host = HostServices::installed())
-        host->mail(safeSubject, safeTo);
+    HostServices* host = HostServices::installed();
+    return host != nullptr && host->mail(safeSubject, safeTo);
+}
+
+bool openUrl(const std::string& url) {
+    engine::log("Open address: %s", url.c_str());
+    HostServices* host = HostServices::installed();
+    return host != nullptr && host->openUrl(url);
 }
 
 bool isConnected() {

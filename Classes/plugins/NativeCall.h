@@ -13,8 +13,10 @@ std::string getUniqueId();
 // The application version; "" without a host.
 std::string getVersion();
 void vibrate(int milliseconds);
-// Opens the host's mail composer with the subject and the recipient.
-void mail(const char* subject, const char* to);
+// Opens the host's mail composer with the subject and the recipient; false when there is none.
+bool mail(const char* subject, const char* to);
+// Opens an address in the host's browser; false when there is none (and without a host).
+bool openUrl(const std::string& url);
 // Whether the device has a network connection; true without a host.
 bool isConnected();
 // The device description of the login request (a constant; the host is not asked).

@@ -3,6 +3,7 @@
 #include "data/UserData.h"
 #include "plugins/FacebookHelper.h"
 #include "plugins/Screenshot.h"
+#include "plugins/SocialPlugin.h"
 #include "scenes/ScreenHooks.h"
 
 namespace qozuser {
@@ -32,6 +33,16 @@ void installSocialHooks() {
                 freshLogin();
             }
         });
+    };
+    hooks.socialLoginFailureKey = [] {
+        switch (plugin::SocialPlugin::shared()->lastLoginFailure()) {
+            case plugin::SocialPlugin::LoginFailure::WRONG_CREDENTIALS:
+                return std::string("SPLASH_SOCIAL_LOGIN_WRONG_PASSWORD");
+            case plugin::SocialPlugin::LoginFailure::CANCELLED:
+                return std::string("SPLASH_SOCIAL_LOGIN_CANCELLED");
+            default:
+                return std::string("SPLASH_SOCIAL_LOGIN_NOT_AVAILABLE");
+        }
     };
     hooks.share = [](std::function<void(bool)> done) { FacebookHelper::shared()->share(std::move(done)); };
     hooks.socialAccessToken = [] { return FacebookHelper::shared()->accessToken(); };

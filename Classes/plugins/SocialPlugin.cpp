@@ -137,10 +137,11 @@ std::vector<std::string> SocialPlugin::authorization() {
     return {"Authorization: Bearer " + getAccessToken()};
 }
 
-void SocialPlugin::finishLogin(bool ok, const std::string& error) {
+void SocialPlugin::finishLogin(bool ok, const std::string& error, LoginFailure failure) {
     if (!loginRunning_)
         return;
     loginRunning_ = false;
+    lastLoginFailure_ = ok ? LoginFailure::NONE : failure;
     ++loginAttempt_;
     engine::Director::shared().getScheduler()->unschedule(LOGIN_TIMEOUT_KEY, this);
     redirect_->stop();
@@ -162,11 +163,14 @@ void SocialPlugin::login(const std::vector<std::string>& permissions) {
                 return;
             if (ok)
                 storeSession(token, expiresIn);
-            finishLogin(ok, error);
+            // A redirect with an error is the player's (or the network's) no to the sign-in; one
+            // with neither a token nor an error is a network that did not do its part.
+            finishLogin(ok, error,
+                        error == LoopbackRedirect::NO_TOKEN ? LoginFailure::UNAVAILABLE : LoginFailure::CANCELLED);
         });
     if (redirectUri.empty()) {
         engine::Director::shared().getScheduler()->performFunctionInMainThread(
-            [this] { finishLogin(false, "no loopback port for the sign-in"); });
+            [this] { finishLogin(false, "no loopback port for the sign-in", LoginFailure::UNAVAILABLE); });
         return;
     }
     std::string scope;
@@ -179,10 +183,12 @@ void SocialPlugin::login(const std::vector<std::string>& permissions) {
         engine::log("##FB opening the sign-in page: %s", url.c_str());
         if (settings_.openBrowser)
             settings_.openBrowser(url);
+        // Each sign-in gets its whole time.
+        engine::Director::shared().getScheduler()->unschedule(LOGIN_TIMEOUT_KEY, this);
         engine::Director::shared().getScheduler()->scheduleOnce(
             [this, attempt](float) {
                 if (attempt == loginAttempt_)
-                    finishLogin(false, "the sign-in was not finished in time");
+                    finishLogin(false, "the sign-in was not finished in time", LoginFailure::CANCELLED);
             },
             this, settings_.browserSeconds, LOGIN_TIMEOUT_KEY);
         return;
@@ -195,15 +201,17 @@ void SocialPlugin::login(const std::vector<std::string>& permissions) {
              // On success the listener has already answered (its work was queued first).
              if (attempt != loginAttempt_)
                  return;
-             finishLogin(false, ok              ? "the sign-in did not reach the game"
-                                : status == 401 ? "wrong email or password"
-                                                : "the social network did not answer");
+             if (status == 401)
+                 finishLogin(false, "wrong email or password", LoginFailure::WRONG_CREDENTIALS);
+             else
+                 finishLogin(false, ok ? "the sign-in did not reach the game" : "the social network did not answer",
+                             LoginFailure::UNAVAILABLE);
          });
 }
 
 void SocialPlugin::logout() {
     if (loginRunning_)
-        finishLogin(false, "signed out");
+        finishLogin(false, "signed out", LoginFailure::CANCELLED);
     clearSession();
 }
 
@@ -293,13 +301,31 @@ void SocialPlugin::sharePhoto(const std::string& imagePath, const std::string& c
 
 void SocialPlugin::inviteFriendsWithInviteIds(const std::vector<std::string>& inviteIds, const std::string& title,
                                               const std::string& message) {
-    std::string to;
-    for (const std::string& id : inviteIds)
-        to += (to.empty() ? "" : ",") + id;
-    post("/me/apprequests?to=" + urlEncode(to) + "&title=" + urlEncode(title) + "&message=" + urlEncode(message), "",
-         "application/x-www-form-urlencoded", [this](bool ok, long status, const std::string& body) {
+    // The ids travel in the request body (a long list in the address is refused), at most
+    // INVITES_PER_REQUEST per request as the network takes them; the requests go one after the
+    // other and the result is the first failure's, or the last request's.
+    auto bodies = std::make_shared<std::vector<std::string>>();
+    for (size_t at = 0; at < inviteIds.size() || bodies->empty(); at += INVITES_PER_REQUEST) {
+        std::string to;
+        for (size_t i = at; i < inviteIds.size() && i < at + INVITES_PER_REQUEST; ++i)
+            to += (to.empty() ? "" : ",") + inviteIds[i];
+        bodies->push_back("to=" + urlEncode(to) + "&title=" + urlEncode(title) + "&message=" + urlEncode(message));
+        if (inviteIds.empty())
+            break;
+    }
+    sendInvitations(bodies, 0);
+}
+
+void SocialPlugin::sendInvitations(std::shared_ptr<std::vector<std::string>> bodies, size_t index) {
+    post("/me/apprequests", (*bodies)[index], "application/x-www-form-urlencoded",
+         [this, bodies, index](bool ok, long status, const std::string& body) {
              if (status == 401)
                  clearSession();
+             if (ok && index + 1 < bodies->size())
+                 return sendInvitations(bodies, index + 1);
+             if (!ok && index > 0)
+                 engine::log("##FB invitations: %zu of %zu requests went through before a failure", index,
+                             bodies->size());
              if (listener_)
                  listener_->onInviteFriendsWithInviteIdsResult(ok, body);
          });

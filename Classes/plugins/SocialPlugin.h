@@ -66,6 +66,9 @@ public:
     // The session's token, "" without one (sent to the game server, which checks it).
     std::string getAccessToken();
     void login(const std::vector<std::string>& permissions);
+    // Why the last sign-in failed, so that the player hears which of the three it was.
+    enum class LoginFailure { NONE, WRONG_CREDENTIALS, CANCELLED, UNAVAILABLE };
+    LoginFailure lastLoginFailure() const { return lastLoginFailure_; }
     void logout();
     void api(const std::string& path, const std::string& method, const std::map<std::string, std::string>& params,
              const std::string& tag);
@@ -75,6 +78,8 @@ public:
     void sharePhoto(const std::string& imagePath, const std::string& caption);
     void inviteFriendsWithInviteIds(const std::vector<std::string>& inviteIds, const std::string& title,
                                     const std::string& message);
+    // Invite ids per request, as many as the network takes in one.
+    static constexpr size_t INVITES_PER_REQUEST = 50;
     // Ends a sign-in in progress (its listener thread is joined). Safe to call twice.
     void shutdown();
 
@@ -86,14 +91,16 @@ private:
     void loadSession();
     void storeSession(const std::string& token, long expiresIn);
     void clearSession();
-    void finishLogin(bool ok, const std::string& error);
+    void finishLogin(bool ok, const std::string& error, LoginFailure failure);
     void post(const std::string& pathAndQuery, const std::string& body, const std::string& contentType,
               std::function<void(bool ok, long status, const std::string& body)> done);
     std::vector<std::string> authorization();
     void shareAnswered(bool ok, long status, const std::string& body);
+    void sendInvitations(std::shared_ptr<std::vector<std::string>> bodies, size_t index);
 
     SocialPluginSettings settings_;
     SocialPluginListener* listener_ = nullptr;
+    LoginFailure lastLoginFailure_ = LoginFailure::NONE;
     std::unique_ptr<LoopbackRedirect> redirect_;
     // The session is read by the login request on the connection's threads too.
     std::recursive_mutex sessionMutex_;

@@ -9,6 +9,8 @@
 #include "engine/base/EventListenerCustom.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/input/EventListenerKeyboard.h"
+#include "engine/ui/Button.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "msocket/IResponse.h"
@@ -166,6 +168,17 @@ void BaseScene::pauseRunningSceneToBackground() {
 
 void BaseScene::resumeRunningSceneFromBackground() {
     forEachBaseSceneChild([](BaseScene* screen) { screen->resumeFromBackground(); });
+}
+
+void BaseScene::backKeyPresses(ui::Button* backButton) {
+    if (backButton == nullptr)
+        return;
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [backButton](EventKeyboard::KeyCode code, Event* event) {
+        if (code == EventKeyboard::KeyCode::KEY_BACK && backButton->performClick())
+            event->stopPropagation();
+    };
+    Director::shared().getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 }
 
 Scene* BaseScene::wrapInScene(BaseScene* layer, const char* screenName) {

@@ -17,6 +17,9 @@
 namespace engine {
 class EventListenerCustom;
 class Scene;
+namespace ui {
+class Button;
+}
 }  // namespace engine
 
 class NetworkWarnDialog;
@@ -66,6 +69,9 @@ public:
     // background and foreground steps).
     static void pauseRunningSceneToBackground();
     static void resumeRunningSceneFromBackground();
+    // The back key acts as the screen's back button (when that takes taps); a window above with
+    // a close button hears it first.
+    void backKeyPresses(engine::ui::Button* backButton);
     // A scene holding a new screen layer, named after the screen.
     static engine::Scene* wrapInScene(BaseScene* layer, const char* screenName);
 

@@ -1,5 +1,7 @@
 #include "scenes/ChargingScene.h"
 
+#include "scenes/ScreenHooks.h"
+
 #include <cstdio>
 
 #include "GlobalNames.h"
@@ -121,6 +123,7 @@ bool ChargingScene::init() {
             SoundHelper::shared()->play(global::SOUND_CLICK);
             ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, BACK_SLIDE);
         });
+        backKeyPresses(_backButton);
     }
     if (_buyButton) {
         _buyButton->setTitleText(LocalizedString("SHOP_BUTTON_BUY"));
@@ -215,7 +218,12 @@ void ChargingScene::__buy() {
             __hideBusy();
             return __showInfo(LocalizedString("SHOP_STORE_UNREACHABLE"));
         }
-        GAHelper::shared()->logEvent("Shop", "paid", pack.id, static_cast<int>(pack.coins));
+        // The purchase's action is the package and the amount ("%d_%d").
+        char action[64];
+        std::snprintf(action, sizeof action, GAHelper::EVENT_ACTION_IAP, static_cast<int>(_chosen),
+                      static_cast<int>(pack.coins));
+        screenhooks::current().logEvent(GAHelper::EVENT_CATEGORY_IAP, action, GAHelper::EVENT_NAME_IAP,
+                                        static_cast<int>(pack.coins));
         // The store has the money; the server's reply ends the wait. Without one the receipt
         // stays with the purchase component, which sends it again at the next login.
         _waitingGrant = true;

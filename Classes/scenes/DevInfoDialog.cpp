@@ -1,5 +1,6 @@
 #include "scenes/DevInfoDialog.h"
 
+#include "base/widget/InfoDialog.h"
 #include "base/widget/TintButton.h"
 #include "data/LocalizedString.h"
 #include "engine/ui/Button.h"
@@ -30,13 +31,26 @@ void DevInfoDialog::_initElement() {
 
     if (auto* email = ui::Helper::find<ui::Button>(_panel, "emailvaluebtn")) {
         TintButton::initExtra(email);
-        email->addClickEventListener([email](Ref*) {
+        email->addClickEventListener([this, email](Ref*) {
             const std::string subject = LocalizedString("INFO_MAIL_SUBJECT");
-            nativecall::mail(subject.c_str(), email->getTitleText().c_str());
+            if (!nativecall::mail(subject.c_str(), email->getTitleText().c_str()))
+                __tell(LocalizedString("DIALOG_CONTENT_NO_MAIL_PROGRAM"));
         });
     }
     if (auto* fanPage = ui::Helper::find<ui::Button>(_panel, "fbvaluebtn")) {
         TintButton::initExtra(fanPage);
-        fanPage->addClickEventListener([](Ref*) { screenhooks::current().openUrl(HomeScene::fanPageLink()); });
+        fanPage->addClickEventListener([this](Ref*) {
+            if (!screenhooks::current().openUrl(HomeScene::fanPageLink()))
+                __tell(LocalizedString("DIALOG_CONTENT_NO_BROWSER"));
+        });
     }
+}
+
+// What could not be done, in an information window over this one.
+void DevInfoDialog::__tell(const std::string& text) {
+    InfoDialog* dialog = InfoDialog::create(false);
+    if (dialog == nullptr || getParent() == nullptr)
+        return;
+    dialog->setContent(text);
+    dialog->show(getParent());
 }

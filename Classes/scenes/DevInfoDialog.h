@@ -1,6 +1,9 @@
 // The developer information: the application's version from the host, the contact address
-// (a tap opens the mail composer) and the button to the game's fan page.
+// (a tap opens the mail composer) and the button to the game's fan page; a host without a mail
+// program or a browser is said so.
 #pragma once
+
+#include <string>
 
 #include "base/widget/BaseDialog.h"
 
@@ -11,4 +14,7 @@ public:
     static DevInfoDialog* create();
 
     void _initElement() override;
+
+private:
+    void __tell(const std::string& text);
 };

@@ -49,7 +49,6 @@ constexpr char POT_KEY[] = "FindingScene::__increaseCoinTicked";
 constexpr char NEXT_KEY[] = "FindingScene::__nextScene";
 constexpr char COIN_FRAME[] = "coin_r_01.png";
 constexpr char COIN_ANIMATION[] = "coin_r_0";
-constexpr int RESPONSE_LISTENER_PRIORITY = 3;
 constexpr float RING_SCALE = 2.3f;
 constexpr double LIGHT_STEP = 0.14;  // of the visible width, per second
 constexpr int COINS_FLOWN = 20;
@@ -74,6 +73,17 @@ engine::FiniteTimeAction* ringPulse() {
                                  engine::Sequence::create(engine::DelayTime::create(0.3f), engine::CallFunc::create([] {
                                                               SoundHelper::shared()->play(global::SOUND_DROP);
                                                           })));
+}
+
+// The server's reason for refusing a search, in the player's language when it is one we know.
+std::string refusalText(const std::string& reason) {
+    static const std::pair<const char*, const char*> known[] = {
+        {"not enough coins", "FINDING_WARNING_NOT_ENOUGH_COINS"},
+        {"already in a game", "FINDING_WARNING_ALREADY_IN_GAME"},
+    };
+    for (const auto& [text, key] : known)
+        if (reason == text) return LocalizedString(key);
+    return reason.empty() ? LocalizedString("FINDING_WARNING_TIMEOUT_FIND_PLAYER") : reason;
 }
 
 void showHome(float seconds) {
@@ -122,16 +132,11 @@ FindingScene::~FindingScene() {
     for (auto* light : _lights) {
         light->release();
     }
-    for (engine::EventListenerCustom* listener : {_responseListener, _networkListener}) {
-        if (listener) {
-            engine::Director::shared().getEventDispatcher()->removeEventListener(listener);
-            listener->release();
-        }
-    }
 }
 
 bool FindingScene::__build() {
-    Layer::init();
+    if (!BaseScene::init())
+        return false;
     engine::Node* panel = takeLayoutPanel(this, LAYOUT, "Panel_1", "FindingScene");
     if (!panel)
         return false;
@@ -171,6 +176,7 @@ bool FindingScene::__build() {
         _backButton->setTitleText(LocalizedString("COMMON_BUTTON_BACK_LOWER"));
         _backButton->setVisible(false);
         _backButton->addClickEventListener([this](engine::Ref*) { __clickedBack(); });
+        backKeyPresses(_backButton);
     }
     if (_retryButton) {
         TintButton::initExtra(_retryButton);
@@ -207,31 +213,12 @@ bool FindingScene::__build() {
     if (_opponentAvatar) _opponentAvatar->setVisible(true);
     if (_myAvatar) AssetHelper::shared()->showAvatar(qozuser::UserData::shared()->me, _myAvatar);
 
-    _responseListener = engine::EventListenerCustom::create(global::EVENT_RESPONSE, [this](engine::EventCustom* event) {
-        _receiveMsgResponse(static_cast<msocket::IResponse*>(event->getUserData()));
-    });
-    _responseListener->retain();
-    _networkListener = engine::EventListenerCustom::create(global::EVENT_NETWORK, [this](engine::EventCustom* event) {
-        const char* text = static_cast<const char*>(event->getUserData());
-        if (text) {
-            std::string copy = text;
-            __postToMainThread([this, copy] { __onNetworkEvent(copy); });
-        }
-    });
-    _networkListener->retain();
     return true;
 }
 
 void FindingScene::onEnter() {
-    Layer::onEnter();
+    BaseScene::onEnter();
     SoundHelper::shared()->playBackgroundMusic(global::MUSIC_FINDING);
-    auto* dispatcher = engine::Director::shared().getEventDispatcher();
-    dispatcher->addEventListenerWithFixedPriority(_responseListener, RESPONSE_LISTENER_PRIORITY);
-    dispatcher->addEventListenerWithFixedPriority(_networkListener, RESPONSE_LISTENER_PRIORITY);
-    // Posted by the socket controller's open thread.
-    engine::NotificationCenter::shared().addObserver(
-        this, [this](engine::Ref*) { __postToMainThread([this] { __onNetworkEvent(global::SOCKET_CONNECTING); }); },
-        global::SOCKET_CONNECTING);
     // The opponent's photo, when it arrives after the card was drawn, replaces the stand-in
     // (the loader announces on the main thread).
     engine::NotificationCenter::shared().addObserver(
@@ -245,15 +232,12 @@ void FindingScene::onEnter() {
 }
 
 void FindingScene::onExit() {
-    auto* dispatcher = engine::Director::shared().getEventDispatcher();
-    dispatcher->removeEventListener(_responseListener);
-    dispatcher->removeEventListener(_networkListener);
     engine::NotificationCenter::shared().removeAllObservers(this);
-    Layer::onExit();
+    BaseScene::onExit();
 }
 
 void FindingScene::onEnterTransitionDidFinish() {
-    Layer::onEnterTransitionDidFinish();
+    BaseScene::onEnterTransitionDidFinish();
     const bool helpFind = engine::UserDefault::shared().getBoolForKey(global::PREF_HELP_FIND.key, global::PREF_HELP_FIND.defaultValue);
     _tutorial = helpFind || qozuser::UserData::shared()->forceFindingTutorial;
     if (_fastPlay) {
@@ -398,7 +382,9 @@ void FindingScene::__clickedRetry() {
     }
 }
 
-void FindingScene::_receiveMsgResponse(msocket::IResponse* response) {
+void FindingScene::_receiveMsgResponse(engine::Ref* object) {
+    BaseScene::_receiveMsgResponse(object);
+    auto* response = dynamic_cast<msocket::IResponse*>(object);
     if (!response) {
         return;
     }
@@ -431,7 +417,23 @@ void FindingScene::_receiveMsgResponse(msocket::IResponse* response) {
 }
 
 void FindingScene::__excuteFindingResponse(msocket::FindingResponse* response) {
-    if (!response || !response->success) {
+    if (!response) {
+        return;
+    }
+    if (!response->success) {
+        // The server says why it will not search ("not enough coins", "already in a game"):
+        // shown with the retry and back buttons rather than left to look like an empty queue.
+        engine::log("FindingScene: the server refused the match: %s", response->message.c_str());
+        if (_found || _tutorial) {
+            return;
+        }
+        const std::string reason = refusalText(response->message);
+        __postToMainThread([this, reason] {
+            if (!_found) {
+                __giveUp("FINDING_WARNING_TIMEOUT_FIND_PLAYER");
+                if (_warningText) _warningText->setString(reason);
+            }
+        });
         return;
     }
     _found = true;
@@ -573,7 +575,7 @@ void FindingScene::__startIncreaseCoin() {
     if (_potLabel) {
         _potLabel->setVisible(true);
         _potLabel->setOpacity(0);
-        _potLabel->setString(std::to_string(_coinIncrement));
+        _potLabel->setString(textformat::coins(_coinIncrement));
         _potLabel->runAction(engine::FadeIn::create(0.2f));
     }
     engine::Director::shared().getScheduler()->schedule([this](float dt) { __increaseCoinTicked(dt); }, this, 0.2f, false, POT_KEY);
@@ -589,7 +591,7 @@ void FindingScene::__increaseCoinTicked(float) {
     const int shown = _coinStep == _coinSteps ? 2 * stake : _coinStep * _coinIncrement;
     SoundHelper::shared()->play(global::SOUND_COIN);
     if (_potLabel) {
-        _potLabel->setString(std::to_string(shown));
+        _potLabel->setString(textformat::coins(shown));
         auto* label = _potLabel;
         _potLabel->runAction(engine::Sequence::create(engine::ScaleTo::create(0.1f, 1.0f),
                                                       engine::CallFunc::create([label] { label->setScale(0.8f); })));
@@ -617,10 +619,37 @@ void FindingScene::__restartFinding() {
     }
 }
 
-void FindingScene::__onNetworkEvent(const std::string& text) {
+void FindingScene::_receiveNetworkConnected(engine::Ref* sender) {
+    BaseScene::_receiveNetworkConnected(sender);
+}
+
+void FindingScene::_receiveNetworkDisconnected(engine::Ref*) {
+    __postToMainThread([this] { __onNetworkEvent(global::NETWORK_DISCONNECT); });
+}
+
+void FindingScene::_receiveSocketConnecting(engine::Ref*) {
+    __postToMainThread([this] { __onNetworkEvent(global::SOCKET_CONNECTING); });
+}
+
+void FindingScene::_receiveSocketConnectFailed(engine::Ref*) {
+    __postToMainThread([this] { __onNetworkEvent(global::SOCKET_CONNECT_FAIL); });
+}
+
+void FindingScene::_receiveSocketReconnected(engine::Ref* sender) {
+    BaseScene::_receiveSocketReconnected(sender);
+    __postToMainThread([this] { __onNetworkEvent(global::SOCKET_RECONNECT); });
+}
+
+void FindingScene::_receiveSocketDisconnected(engine::Ref*) {
+    __postToMainThread([this] { __onNetworkEvent(global::SOCKET_DISCONNECT); });
+}
+
+// The payloads are the program's own constants, compared by text.
+void FindingScene::__onNetworkEvent(const char* payload) {
     if (_found) {
         return;
     }
+    const std::string text = payload;
     if (text == global::NETWORK_DISCONNECT) {
         stopAllActions();
     } else if (text == global::SOCKET_CONNECTING) {

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Layer.h"
+#include "scenes/BaseScene.h"
 
 namespace engine {
-class EventListenerCustom;
 class Scene;
 class Sprite;
 namespace ui {
@@ -30,7 +29,7 @@ class FindingResponse;
 class IResponse;
 }  // namespace msocket
 
-class FindingScene : public engine::Layer {
+class FindingScene : public BaseScene {
 public:
     // The six widgets of one player's card.
     struct PlayerInfo {
@@ -69,8 +68,17 @@ public:
     // guide stages one with it.
     void __showFinded();
 
-    // Runs on the socket's receiving thread.
-    void _receiveMsgResponse(msocket::IResponse* response);
+    // The connection hooks: trouble shows inside the screen (warning, retry), not in a dialog.
+    // They run on the dispatching thread and hand their work to the main thread.
+    void _receiveNetworkConnected(engine::Ref* sender) override;
+    void _receiveNetworkDisconnected(engine::Ref* sender) override;
+    void _receiveSocketConnecting(engine::Ref* sender) override;
+    void _receiveSocketConnectFailed(engine::Ref* sender) override;
+    void _receiveSocketReconnected(engine::Ref* sender) override;
+    void _receiveSocketDisconnected(engine::Ref* sender) override;
+    // Runs on the socket's receiving thread; the base scene's handling (an invalid session)
+    // comes first.
+    void _receiveMsgResponse(engine::Ref* response) override;
 
     bool isFound() const { return _found; }
     bool isTutorial() const { return _tutorial; }
@@ -101,7 +109,7 @@ private:
     void __giveUp(const char* warningKey);
     void __clickedBack();
     void __clickedRetry();
-    void __onNetworkEvent(const std::string& text);
+    void __onNetworkEvent(const char* payload);
     void __postToMainThread(std::function<void()> work);
     float __draw();
 
@@ -131,8 +139,6 @@ private:
     std::atomic<bool> _found{false};
     bool _fastPlay = false;
 
-    engine::EventListenerCustom* _responseListener = nullptr;
-    engine::EventListenerCustom* _networkListener = nullptr;
     std::mt19937 random{std::random_device{}()};
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

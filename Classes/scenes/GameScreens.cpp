@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "controllers/ChanllengeController.h"
+#include "engine/scene/Scene.h"
 #include "msocket/SocketController.h"
+#include "msocket/responses/FindingResponse.h"
 #include "msocket/responses/ReconnectionResponse.h"
 #include "scenes/ChatDialog.h"
 #include "scenes/FindingScene.h"
@@ -34,7 +36,16 @@ namespace GameScreens {
 
 void installDuel() {
     ScreenRouter& router = ScreenRouter::shared();
-    router.registerScreen(screens::FINDING, [](engine::Ref*) { return FindingScene::createScene(); });
+    // A match handed over (a menu screen received it, e.g. an accepted challenge) goes on into
+    // its duel: the screen shows it instead of searching.
+    router.registerScreen(screens::FINDING, [](engine::Ref* argument) {
+        engine::Scene* scene = FindingScene::createScene();
+        auto* match = dynamic_cast<msocket::FindingResponse*>(argument);
+        auto* finding = scene ? dynamic_cast<FindingScene*>(scene->getChildByTag(FindingScene::SCREEN_TAG)) : nullptr;
+        if (match != nullptr && finding != nullptr)
+            finding->initFastPlayData(match);
+        return scene;
+    });
     router.registerScreen(screens::ONLINE_PLAY,
                           [](engine::Ref*) { return OnlinePlayScene::createScene(ChanllengeController::create()); });
     router.registerScreen(screens::ONLINE_PLAY_REJOIN, [](engine::Ref* argument) -> engine::Scene* {

@@ -1,5 +1,8 @@
 #include "scenes/HomeScene.h"
 
+#include "plugins/GAHelper.h"
+#include "plugins/SocialPlugin.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -74,9 +77,25 @@ std::string plus(long coins) {
 
 // ---- creation ---------------------------------------------------------------------------------
 
+namespace {
+std::string& fanPageSetting() {
+    static std::string link;
+    return link;
+}
+}  // namespace
+
+void HomeScene::setFanPageLink(const std::string& link) {
+    fanPageSetting() = link;
+}
+
 std::string HomeScene::fanPageLink() {
+    if (!fanPageSetting().empty())
+        return fanPageSetting();
     const char* link = std::getenv("QUORVANTA_FAN_PAGE");
-    return link != nullptr && *link != '\0' ? link : "https://www.facebook.com/quorvanta";
+    if (link != nullptr && *link != '\0')
+        return link;
+    // The game's page on the social network in use (the sandbox's when it is the one configured).
+    return plugin::SocialPlugin::shared()->getGraphUrl() + FAN_PAGE_PATH;
 }
 
 Scene* HomeScene::createScene() {
@@ -161,6 +180,8 @@ void HomeScene::__findNodes(Node* panel) {
     _missionTitle = ui::Helper::find<ui::Text>(panel, "coin_txt");
     _missionCoin = ui::Helper::find<Node>(panel, "coinsp");
     _missionTime = ui::Helper::find<ui::Text>(panel, "timer_txt");
+    if (auto* label = ui::Helper::find<ui::Text>(panel, "missiontxt"))
+        label->setString(LocalizedString("HOME_BUTTON_MISSION_LABEL"));
     _warning = ui::Helper::find<ui::Widget>(panel, "warnlo");
     _warningText = ui::Helper::find<ui::Text>(panel, "warntxt");
     if (_warning != nullptr)
@@ -200,10 +221,16 @@ void HomeScene::__fillMission() {
         _missionTarget->setString((mission->target < 10 ? "0" : "") + std::to_string(mission->target));
     if (_missionTitle != nullptr) {
         _missionTitle->setString(LocalizedString("HOME_BUTTON_MISSION_TITLE") + " " +
-                                 std::to_string(mission->rewardCoin));
-        if (_missionCoin != nullptr)
-            _missionCoin->setPositionX(_missionTitle->getPositionX() +
-                                       _missionTitle->getContentSize().width * _missionTitle->getScaleX() * 0.5f + 5);
+                                 textformat::coins(mission->rewardCoin));
+        // The reward and its coin, side by side, centred together on the card.
+        if (_missionCoin != nullptr && _missionTitle->getParent() != nullptr) {
+            const float gap = 4.f;
+            const float text = _missionTitle->getContentSize().width * _missionTitle->getScaleX();
+            const float coin = _missionCoin->getContentSize().width * _missionCoin->getScaleX();
+            const float left = (_missionTitle->getParent()->getContentSize().width - text - gap - coin) / 2;
+            _missionTitle->setPositionX(left + text / 2);
+            _missionCoin->setPositionX(left + text + gap + coin / 2);
+        }
     }
     if (_missionTime != nullptr)
         _missionTime->setString(textformat::missionTime(mission->timeLimit));
@@ -223,7 +250,7 @@ void HomeScene::__wireButtons() {
 void HomeScene::onEnter() {
     BaseUIScene::onEnter();
     UserData* user = UserData::shared();
-    screenhooks::current().logScreen("Home");
+    screenhooks::current().logScreen(GAHelper::SCREEN_HOME);
     user->gameId = -1;
     if (_level != nullptr)
         _level->setString(textformat::level(user->level));
@@ -496,8 +523,12 @@ void HomeScene::__openDialog(const char* dialog) {
 
 void HomeScene::__startLikeFlow() {
     SoundHelper::shared()->play(global::SOUND_CLICK);
+    // Without a browser there is nothing to like: said, and no reward waits.
+    if (!screenhooks::current().openUrl(fanPageLink())) {
+        __showInfoDialog(LocalizedString("DIALOG_CONTENT_NO_BROWSER"));
+        return;
+    }
     _pendingReward = REWARD_LIKE;
-    screenhooks::current().openUrl(fanPageLink());
     UserDefault& store = UserDefault::shared();
     store.setIntegerForKey(global::PREF_REWARD_LIKE_SENT_FLAG.key, 1);
     store.flush();
@@ -532,27 +563,30 @@ void HomeScene::__showWarning(Vec2 position, float rise, std::string text) {
     SoundHelper::shared()->play(global::SOUND_HIT);
     if (_warning == nullptr)
         return;
+    // The sparks burst at the button, under the message.
     if (ParticleSystemQuad* sparkle = ParticleSystemQuad::create(WARNING_EFFECT)) {
         sparkle->setAutoRemoveOnFinish(true);
         sparkle->setPosition(position);
-        _warning->getParent()->addChild(sparkle, _warning->getLocalZOrder());
+        _warning->getParent()->addChild(sparkle, _warning->getLocalZOrder() - 1);
     }
     if (_warningText != nullptr)
         _warningText->setString(text);
     _warning->stopAllActions();
     _warning->setVisible(true);
     _warning->setOpacity(0);
-    // Beside the button, but never out of the screen: a bubble beside a full-width button
-    // would otherwise hang over the edge.
-    const float half = _warning->getContentSize().width * _warning->getScaleX() / 2;
-    const float room = _warning->getParent()->getContentSize().width;
-    if (room > 2 * half)
-        position.x = std::clamp(position.x, half, room - half);
+    // Centred across the screen at the button's height, so it never hangs over an edge.
+    position.x = _warning->getParent()->getContentSize().width / 2;
     _warning->setPosition(position);
     const float up = rise + _warning->getContentSize().height / 2;
+    size_t characters = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++characters;
+    const float read = std::clamp(WARNING_READ_SECONDS_PER_CHARACTER * static_cast<float>(characters),
+                                  WARNING_READ_SECONDS_LEAST, WARNING_READ_SECONDS_MOST);
     _warning->runAction(Sequence::create(
         Spawn::create(FadeIn::create(WARNING_FADE_IN), MoveBy::create(WARNING_RISE_SECONDS, Vec2(0, up))),
-        FadeOut::create(WARNING_FADE_OUT), Hide::create()));
+        DelayTime::create(read), FadeOut::create(WARNING_FADE_OUT), Hide::create()));
 }
 
 // ---- the video overlay and the messages -------------------------------------------------------
@@ -666,6 +700,11 @@ void HomeScene::__receiveFreeCharge(Ref* object) {
     auto* charge = static_cast<msocket::FreeChargeResponse*>(object);
     BusyDialog::hide();
     if (!charge->success) {
+        // A refused fee is over: the next grant is a reward again, not the practice game.
+        if (_practiceFeePending.exchange(false)) {
+            __showInfoDialog(charge->message);
+            return;
+        }
         // A refused share claim is over too: the next reconnection does not ask again.
         if (_pendingReward == REWARD_SHARE)
             __shareClaimSettled();

@@ -39,6 +39,10 @@ public:
     static constexpr float WARNING_FADE_IN = 0.5f;
     static constexpr float WARNING_RISE_SECONDS = 1.2f;
     static constexpr float WARNING_FADE_OUT = 0.8f;
+    // A warning stays up long enough to be read: this long per character, within the bounds.
+    static constexpr float WARNING_READ_SECONDS_PER_CHARACTER = 0.06f;
+    static constexpr float WARNING_READ_SECONDS_LEAST = 1.5f;
+    static constexpr float WARNING_READ_SECONDS_MOST = 5.f;
     static constexpr float WARNING_RISE = 30.f;
     static constexpr float VIDEO_OVERLAY_FADE = 0.3f;
     static constexpr float ICON_FRAME_SECONDS = 0.15f;
@@ -63,7 +67,11 @@ public:
     static std::string news_link;
     static std::string ads_link;
     // The fan page the like reward opens (QUORVANTA_FAN_PAGE, a setting).
+    // The fan page: the setting when one was given, else QUORVANTA_FAN_PAGE, else the game's
+    // page on the configured social network.
     static std::string fanPageLink();
+    static void setFanPageLink(const std::string& link);
+    static constexpr const char* FAN_PAGE_PATH = "/quorvanta";
 
     // A new scene named "Home" holding a new home screen.
     static engine::Scene* createScene();

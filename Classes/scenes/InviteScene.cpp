@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "GlobalNames.h"
 #include "base/widget/BusyDialog.h"
@@ -219,6 +220,7 @@ bool InviteScene::init() {
             SoundHelper::shared()->play(global::SOUND_CLICK);
             ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, BACK_SLIDE);
         });
+        backKeyPresses(_backButton);
     }
     if (_inviteButton) {
         _inviteButton->setTitleText(LocalizedString("INVITE_BUTTON_INVITE"));
@@ -336,11 +338,10 @@ int InviteScene::shownRows() const {
 }
 
 int InviteScene::selectedRows() const {
+    // Selection is the whole list's: rows not yet shown are invited as they are selected.
     int selected = 0;
-    if (_listView)
-        for (ui::Widget* item : _listView->getItems())
-            if (FacebookUserData* f = friendOf(item); f && f->selected)
-                ++selected;
+    for (const FacebookUserData* f : FacebookHelper::shared()->getInvitableList())
+        selected += f->selected ? 1 : 0;
     return selected;
 }
 
@@ -427,11 +428,12 @@ void InviteScene::__selectAll() {
     if (_selectAllButton == nullptr || _listView == nullptr)
         return;
     const bool select = !_allSelected;
+    // Every friend, shown or not: what the counter says is what the invite button sends.
+    for (FacebookUserData* f : FacebookHelper::shared()->getInvitableList())
+        f->selected = select;
     for (ui::Widget* item : _listView->getItems()) {
-        if (FacebookUserData* f = friendOf(item)) {
-            f->selected = select;
+        if (friendOf(item) != nullptr)
             showCheck(item, select);
-        }
     }
     const char* frame = select ? SELECTED : UNSELECTED;
     _selectAllButton->loadTextureNormal(frame, ui::TextureResType::PLIST);
@@ -456,28 +458,32 @@ void InviteScene::__invite() {
 void InviteScene::__invitationsSent() {
     BusyDialog::hide();
     std::vector<FacebookUserData*>& friends = FacebookHelper::shared()->getInvitableList();
-    std::vector<FacebookUserData*> invited;
-    for (FacebookUserData* f : friends) {
-        if (!f->selected)
-            continue;
-        if (f->row && _listView) {
-            long index = _listView->getIndex(static_cast<ui::Widget*>(f->row));
-            if (index >= 0)
-                _listView->removeItem(index);
-        }
-        for (auto it = avatarRows.begin(); it != avatarRows.end();)
-            it = it->second == f->row ? avatarRows.erase(it) : std::next(it);
-        f->row = nullptr;
-        f->retain();
-        invited.push_back(f);
-    }
+    // One pass over the list: the invited friends leave it (in order), their rows and awaited
+    // pictures with them.
     std::vector<std::string> names;
-    for (FacebookUserData* f : invited) {
+    std::unordered_set<Node*> goneRows;
+    std::vector<FacebookUserData*> kept;
+    kept.reserve(friends.size());
+    for (FacebookUserData* f : friends) {
+        if (!f->selected) {
+            kept.push_back(f);
+            continue;
+        }
+        if (f->row)
+            goneRows.insert(f->row);
+        f->row = nullptr;
         names.push_back(f->name);
-        friends.erase(std::remove(friends.begin(), friends.end(), f), friends.end());
         f->release();  // the list's reference
-        f->release();  // ours
     }
+    friends.swap(kept);
+    if (_listView && !goneRows.empty()) {
+        // Only the shown rows (a page or a few) are looked at, from the end so indices hold.
+        const auto& items = _listView->getItems();
+        for (long index = static_cast<long>(items.size()) - 1; index >= 0; --index)
+            if (goneRows.count(items[static_cast<size_t>(index)]))
+                _listView->removeItem(index);
+    }
+    std::erase_if(avatarRows, [&goneRows](const auto& entry) { return goneRows.count(entry.second) != 0; });
     if (shownRows() < static_cast<int>(friends.size()) && shownRows() < PAGE)
         __addPage();
     __placeLoadingRow();
@@ -489,7 +495,12 @@ void InviteScene::__invitationsSent() {
         if (_selectAllButton)
             _selectAllButton->setEnabled(false);
     }
-    msocket::SocketController::shared()->send(msocket::FreeChargeRequest::createInvitableType(names));
+    // Many names make several claims, each well inside a frame; their rewards are shown once,
+    // added up, when the last reply is in.
+    std::vector<msocket::FreeChargeRequest*> claims = msocket::FreeChargeRequest::createInvitableTypes(names);
+    _claimsAwaited += static_cast<int>(claims.size());
+    for (msocket::FreeChargeRequest* claim : claims)
+        msocket::SocketController::shared()->send(claim);
 }
 
 void InviteScene::_receiveMsgResponse(Ref* object) {
@@ -521,11 +532,18 @@ void InviteScene::_receiveMsgResponse(Ref* object) {
         return;
     }
     auto* charge = dynamic_cast<msocket::FreeChargeResponse*>(object);
-    // A batch the server did not pay for (already rewarded, capped) shows nothing.
-    if (charge == nullptr || !charge->success || charge->grantedCoin <= 0)
+    if (charge == nullptr)
         return;
-    const long coins = charge->grantedCoin;
-    postToMainThread([this, coins] {
+    const long granted = charge->success && charge->grantedCoin > 0 ? charge->grantedCoin : 0;
+    postToMainThread([this, granted] {
+        _claimedCoins += granted;
+        if (_claimsAwaited > 0 && --_claimsAwaited > 0)
+            return;
+        const long coins = _claimedCoins;
+        _claimedCoins = 0;
+        // Claims the server did not pay for (already rewarded, capped) show nothing.
+        if (coins <= 0)
+            return;
         InfoDialog* dialog = InfoDialog::create(false);
         if (dialog == nullptr)
             return;

@@ -105,4 +105,7 @@ private:
     // What the select-all button shows (its node keeps the name "selectbtn" so that it can be
     // tapped by name; a picture name holds a "/", which a node path cannot).
     bool _allSelected = false;
+    // Invitation reward claims sent and not yet answered, and what their replies granted so far.
+    int _claimsAwaited = 0;
+    long _claimedCoins = 0;
 };

@@ -1,5 +1,7 @@
 #include "scenes/MissionResultDialog.h"
 
+#include "plugins/GAHelper.h"
+
 #include <cstdio>
 
 #include "GlobalNames.h"
@@ -44,6 +46,10 @@ bool MissionResultDialog::__build() {
         });
     }
     return true;
+}
+
+const char* MissionResultDialog::analyticsCategory() const {
+    return GAHelper::EVENT_CATEGORY_MISSION;
 }
 
 int MissionResultDialog::analyticsScore() const {

@@ -19,6 +19,7 @@ public:
 
 protected:
     int analyticsScore() const override;
+    const char* analyticsCategory() const override;
 
 private:
     MissionResultDialog() = default;

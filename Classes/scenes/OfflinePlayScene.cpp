@@ -1,5 +1,7 @@
 #include "scenes/OfflinePlayScene.h"
 
+#include "plugins/GAHelper.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +47,7 @@ constexpr char TIME_BAR_KEY[] = "OfflinePlayScene::__updatePlayTimeBar";
 constexpr char SWITCH_TO_QUESTION_KEY[] = "OfflinePlayScene::showQuestionAfterReplay";
 
 constexpr char STAR_STREAK[] = "star_streak.plist";
-constexpr char ANALYTICS_SCREEN[] = "Offline Practice Screen";
+constexpr const char* ANALYTICS_SCREEN = GAHelper::SCREEN_PRACTIVE;
 
 constexpr float TICK_SECONDS = 1.f;
 constexpr float PREPARE_SECONDS = 0.5f;

@@ -1,5 +1,7 @@
 #include "scenes/OfflineResultLayer.h"
 
+#include "plugins/GAHelper.h"
+
 #include <memory>
 
 #include "GlobalNames.h"
@@ -91,7 +93,7 @@ void OfflineResultLayer::onEnter() {
     screenhooks::Hooks& hooks = screenhooks::current();
     const int score = analyticsScore();
     if (hooks.logEvent)
-        hooks.logEvent(ANALYTICS_CATEGORY, ANALYTICS_ACTION, std::to_string(score), score);
+        hooks.logEvent(analyticsCategory(), GAHelper::EVENT_ACTION_ANSWER, std::to_string(score), score);
 }
 
 void OfflineResultLayer::onExit() {

@@ -24,8 +24,6 @@ class OfflineResultLayer : public engine::Layer {
 public:
     static constexpr int Z_ORDER = 950;
     static constexpr float HOME_FADE_SECONDS = 0.5f;
-    static constexpr char ANALYTICS_CATEGORY[] = "Practice";
-    static constexpr char ANALYTICS_ACTION[] = "Finish practice";
 
     ~OfflineResultLayer() override;
     void onEnter() override;
@@ -50,6 +48,8 @@ protected:
     void runOnMainThread(std::function<void()> work);
     // The score the analytics event reports.
     virtual int analyticsScore() const = 0;
+    // The analytics category of the finished game ("pra_finish" or the mission's).
+    virtual const char* analyticsCategory() const = 0;
 
     engine::Node* _background = nullptr;
     engine::Node* _panel = nullptr;

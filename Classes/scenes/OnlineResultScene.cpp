@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "GlobalNames.h"
+#include "base/widget/TextFormat.h"
 #include "base/MainThreadHold.h"
 #include "base/widget/BWButton.h"
 #include "base/widget/BaseDialog.h"
@@ -104,7 +105,7 @@ OnlineResultScene::Outcome OnlineResultScene::outcomeOf(long mine, long theirs) 
 }
 
 std::string OnlineResultScene::coinText(long change) {
-    return change > 0 ? "+" + std::to_string(change) : std::to_string(change);
+    return change > 0 ? "+" + textformat::coins(change) : textformat::coins(change);
 }
 
 const char* OnlineResultScene::bannerFrame(Outcome outcome, int languageId) {
@@ -262,6 +263,10 @@ void OnlineResultScene::onEnter() {
         _leftPlayer->nameLabel->setString(user->me->name);
     if (_rightPlayer->nameLabel != nullptr)
         _rightPlayer->nameLabel->setString(user->opponent->name);
+    // Both final scores under the names.
+    for (auto [panel, player] : {std::pair{_leftPlayerPanel, user->me}, std::pair{_rightPlayerPanel, user->opponent}})
+        if (auto* score = panel != nullptr ? ui::Helper::find<ui::Text>(panel, "score") : nullptr)
+            score->setString(std::to_string(player->lastPoints));
 
     const long mine = user->me->lastCoinChange;
     _outcome = outcomeOf(mine, user->opponent->lastCoinChange);
@@ -282,6 +287,10 @@ void OnlineResultScene::onEnter() {
     if (_expValue != nullptr)
         _expValue->setString("+" + std::to_string(user->me->lastExpGained));
     __layoutRewards();
+    if (user->opponentLeftAfterEnd) {
+        user->opponentLeftAfterEnd = false;
+        __showStatus(withName("ONLINE_RESULT_TEXT_PLAYER_WAS_EXIT", user->opponent->name));
+    }
     Director::shared().getEventDispatcher()->addEventListenerWithFixedPriority(_responseListener,
                                                                                RESPONSE_LISTENER_PRIORITY);
 }

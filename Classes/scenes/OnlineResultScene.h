@@ -38,7 +38,7 @@ public:
     static engine::Scene* createScene();
     // The outcome from both coin changes: the larger change wins, equal ones draw.
     static Outcome outcomeOf(long myCoinChange, long opponentCoinChange);
-    // "+N" for a gain, the plain number (with its sign) otherwise.
+    // "+N" for a gain, the amount with its sign otherwise, in the coin format ("+1.000", "-1,000").
     static std::string coinText(long change);
     // The banner frame of an outcome in a language.
     static const char* bannerFrame(Outcome outcome, int languageId);

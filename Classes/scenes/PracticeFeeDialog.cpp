@@ -31,6 +31,7 @@ void PracticeFeeDialog::updateCoin(long fee) {
     if (_feeText == nullptr)
         return;
     _feeText->setString(textformat::coins(fee));
-    if (_coinIcon != nullptr)
-        offlinetext::placeRightOf(_coinIcon, _feeText, COIN_GAP);
+    // The fee, its coin and the unit on one line, centred in the window.
+    offlinetext::centreLine(_panel, {"targetmissiontxt", "ic_coin1", "suffmissiontxt"},
+                            _feeText->getParent()->getContentSize().width / 2, COIN_GAP);
 }

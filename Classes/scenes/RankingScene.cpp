@@ -1,6 +1,7 @@
 #include "scenes/RankingScene.h"
 
 #include "base/widget/TextFormat.h"
+#include "base/widget/LoadingDialog.h"
 #include "base/widget/TintButton.h"
 #include "data/LocalizedString.h"
 #include "engine/actions/ActionInterval.h"
@@ -21,6 +22,8 @@
 using namespace engine;
 
 namespace {
+
+constexpr char REPLY_TIMER[] = "RankingScene::replyOverdue";
 
 void setText(Node* parent, const char* name, const std::string& text) {
     if (auto* label = ui::Helper::find<ui::Text>(parent, name))
@@ -75,6 +78,7 @@ bool RankingScene::init() {
         _backButton->setTitleText(LocalizedString("COMMON_BUTTON_BACK_UPPER"));
         _backButton->addClickEventListener(
             [](Ref*) { ScreenRouter::shared().go(screens::HOME, ScreenTransition::SLIDE_FROM_LEFT, BACK_SECONDS); });
+        backKeyPresses(_backButton);
     }
     const char* tabTitles[] = {"RANKING_BUTTON_TAB_TODAY", "RANKING_BUTTON_TAB_WEEK"};
     const char* tabNames[] = {"Button_1", "Button_2"};
@@ -104,6 +108,7 @@ bool RankingScene::init() {
         const std::string empty = LocalizedString("RANKING_LABEL_EMPTY");
         if (empty != "RANKING_LABEL_EMPTY")
             _emptyText->setString(empty);
+        _emptyWords = _emptyText->getString();
         _emptyText->setVisible(false);
     }
     setText(panel, "Text_1", LocalizedString("RANKING_LABEL_ORDER"));
@@ -144,6 +149,9 @@ void RankingScene::_receiveMsgResponse(Ref* response) {
         _myLevel = myLevel;
         _myPlayCount = myPlayCount;
         _myScore = myScore;
+        unschedule(REPLY_TIMER);
+        if (_emptyText != nullptr)
+            _emptyText->setString(_emptyWords);
         if (_loadingSprite != nullptr)
             _loadingSprite->setVisible(false);
         if (_ranks.empty()) {
@@ -166,6 +174,21 @@ void RankingScene::_receiveMsgResponse(Ref* response) {
 
 void RankingScene::__send(int kind) {
     msocket::SocketController::shared()->send(msocket::RankingRequest::create(kind));
+    // Each request waits its whole time.
+    unschedule(REPLY_TIMER);
+    scheduleOnce([this](float) { __replyOverdue(); }, LoadingDialog::RESPONSE_TIME_LIMIT, REPLY_TIMER);
+}
+
+void RankingScene::__replyOverdue() {
+    log("RankingScene: no leaderboard reply after %.0f s", LoadingDialog::RESPONSE_TIME_LIMIT);
+    if (_loadingSprite != nullptr)
+        _loadingSprite->setVisible(false);
+    if (_rankList != nullptr)
+        _rankList->setVisible(false);
+    if (_emptyText != nullptr) {
+        _emptyText->setString(LocalizedString("RANKING_LABEL_NO_REPLY"));
+        _emptyText->setVisible(true);
+    }
 }
 
 void RankingScene::__showLoading() {

@@ -1,7 +1,8 @@
 // The leaderboards: two tabs, coins won today (ranking kind 1) and duels played this week
 // (kind 3), each asked of the server when chosen; the first three rows are a podium, the others
 // numbered rows, and a fixed row shows the local player's own standing. While a request is out
-// the spinner turns and the tabs take no taps.
+// the spinner turns and the tabs take no taps; a reply that does not come within the coin shop's
+// response time is said, and a tab asks again.
 #pragma once
 
 #include <string>
@@ -60,6 +61,7 @@ private:
     void __updateRowData(int position, const msocket::RankingResponse::Rank& rank, engine::ui::Layout* row);
     void __updateUserRowData();
     void __send(int kind);
+    void __replyOverdue();
 
     std::vector<engine::ui::Button*> _tabButtons;  // retained
     engine::ui::Button* _backButton = nullptr;
@@ -78,4 +80,6 @@ private:
     int _myPlayCount = 0;
     long _myScore = 0;
     engine::Size _tabSize;
+    // The empty board's words (the same text says when no reply came).
+    std::string _emptyWords;
 };

@@ -1,5 +1,7 @@
 #include "scenes/ResultDialog.h"
 
+#include "plugins/GAHelper.h"
+
 #include <cstdio>
 
 #include "GlobalNames.h"
@@ -86,6 +88,10 @@ bool ResultDialog::__build() {
         });
     }
     return true;
+}
+
+const char* ResultDialog::analyticsCategory() const {
+    return GAHelper::EVENT_CATEGORY_PRACTIVE;
 }
 
 int ResultDialog::analyticsScore() const {

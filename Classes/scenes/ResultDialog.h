@@ -31,6 +31,7 @@ public:
 
 protected:
     int analyticsScore() const override;
+    const char* analyticsCategory() const override;
 
 private:
     ResultDialog() = default;

@@ -44,12 +44,18 @@ Hooks defaults() {
         engine::log("Advertising: no interstitial available");
         engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_FAIL_LOADED);
     };
-    hooks.openUrl = [](const std::string& url) { engine::log("Open address: %s", url.c_str()); };
+    hooks.openUrl = [](const std::string& url) {
+        if (nativecall::openUrl(url))
+            return true;
+        engine::log("Open address: no browser for %s", url.c_str());
+        return false;
+    };
     hooks.socialLogin = [](std::function<void(bool)> done) {
         engine::log("##FB login not available");
         if (done)
             done(false);
     };
+    hooks.socialLoginFailureKey = [] { return std::string("SPLASH_SOCIAL_LOGIN_NOT_AVAILABLE"); };
     hooks.share = [](std::function<void(bool)> done) {
         engine::log("##FB share not available");
         if (done)

@@ -21,11 +21,15 @@ struct Hooks {
     // no host takes posts "interstitial_fail_loaded").
     std::function<void(bool shown)> showBanner;
     std::function<void()> showInterstitial;
-    // Opens an address in the platform's browser or application (default: a log line).
-    std::function<void(const std::string& url)> openUrl;
+    // Opens an address in the platform's browser or application; whether it could (default:
+    // the host's browser, false without one).
+    std::function<bool(const std::string& url)> openUrl;
     // Social-network login; done(ok) may run later, on the main thread (default: "not
     // available": done(false)). The logout is UserData's (setSocialLogout).
     std::function<void(std::function<void(bool ok)> done)> socialLogin;
+    // Why the last social login failed, as the key of the text that tells the player (default:
+    // "SPLASH_SOCIAL_LOGIN_NOT_AVAILABLE").
+    std::function<std::string()> socialLoginFailureKey;
     // Shares the game on the social network; done(ok) (default: "not available": done(false)).
     std::function<void(std::function<void(bool ok)> done)> share;
     // The social session's access token, sent with a social login so that the server can

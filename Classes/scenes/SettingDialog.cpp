@@ -1,5 +1,7 @@
 #include "scenes/SettingDialog.h"
 
+#include <functional>
+
 #include "GlobalNames.h"
 #include "base/MainThreadHold.h"
 #include "base/widget/BusyDialog.h"
@@ -102,8 +104,16 @@ void SettingDialog::__toggleVibration() {
 void SettingDialog::__openLanguages() {
     if (_panel == nullptr)
         return;
+    // Dimmed by a grey tint over its whole tree, not faded: the window stays solid under the
+    // language list instead of letting the home screen show through.
+    std::function<void(Node*)> cascade = [&cascade](Node* node) {
+        node->setCascadeColorEnabled(true);
+        for (Node* child : node->getChildren())
+            cascade(child);
+    };
+    cascade(_panel);
     _panel->stopAllActions();
-    _panel->runAction(FadeTo::create(DIM_SECONDS, DIMMED_OPACITY));
+    _panel->runAction(TintTo::create(DIM_SECONDS, Color3B(DIMMED_SHADE, DIMMED_SHADE, DIMMED_SHADE)));
     LanguageDialog* languages = LanguageDialog::create();
     if (languages == nullptr)
         return;
@@ -111,7 +121,7 @@ void SettingDialog::__openLanguages() {
     Node* panel = _panel;
     languages->setHiddenCallback([panel] {
         panel->stopAllActions();
-        panel->runAction(FadeTo::create(DIM_SECONDS, 255));
+        panel->runAction(TintTo::create(DIM_SECONDS, Color3B(255, 255, 255)));
     });
     languages->addItemClickListener([this](Ref* sender, ui::ListView::EventType type) {
         if (type != ui::ListView::EventType::ON_SELECTED_ITEM_END)

@@ -19,7 +19,8 @@ public:
     static constexpr const char* SWITCH_ON = "btn_on.png";
     static constexpr const char* SWITCH_OFF = "btn_off.png";
     static constexpr float DIM_SECONDS = 0.2f;
-    static constexpr uint8_t DIMMED_OPACITY = 100;
+    // The grey the window is tinted to under the language list.
+    static constexpr uint8_t DIMMED_SHADE = 120;
     static constexpr float LANGUAGE_FADE_SECONDS = 0.5f;
 
     static SettingDialog* create();

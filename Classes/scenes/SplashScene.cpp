@@ -373,8 +373,10 @@ void SplashScene::__showLogin() {
         _loadingSprite->runAction(FadeOut::create(0.2f));
     if (_logo != nullptr) {
         _logo->stopAllActions();
-        _logo->runAction(
-            EaseBackIn::create(MoveTo::create(LOGO_EXIT_SECONDS, Vec2(_logo->getPositionX(), LOGO_EXIT_Y))));
+        const float top = Director::shared().getVisibleSize().height * LOGIN_LOGO_HEIGHT_SHARE;
+        _logo->runAction(EaseBackOut::create(
+            Spawn::create(MoveTo::create(LOGO_EXIT_SECONDS, Vec2(_logo->getPositionX(), top)),
+                          ScaleTo::create(LOGO_EXIT_SECONDS, LOGIN_LOGO_SCALE))));
     }
     if (_caption != nullptr) {
         _caption->setVisible(true);
@@ -450,7 +452,8 @@ void SplashScene::__loginFBCallback(bool ok) {
         __requestLoginMsg();
         return;
     }
-    postToMainThread([this] {
+    const std::string failureKey = screenhooks::current().socialLoginFailureKey();
+    postToMainThread([this, failureKey] {
         _loginRequested = false;
         // Everything returns to where the login buttons rest, so the player can try again.
         const float back = _socialY - _socialButton->getPositionY();
@@ -469,7 +472,7 @@ void SplashScene::__loginFBCallback(bool ok) {
         InfoDialog* dialog = InfoDialog::create(false);
         if (dialog == nullptr)
             return;
-        dialog->setContent(LocalizedString("SPLASH_SOCIAL_LOGIN_NOT_AVAILABLE"));
+        dialog->setContent(LocalizedString(failureKey.c_str()));
         dialog->show(dialogLayer);
     });
 }

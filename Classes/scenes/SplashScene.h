@@ -35,7 +35,10 @@ public:
     static constexpr float LOADING_FRAME_SECONDS = 0.15f;
     static constexpr int LOADING_FRAMES = 5;
     static constexpr float LOGO_EXIT_SECONDS = 0.3f;
-    static constexpr float LOGO_EXIT_Y = 1000.f;
+    // With the login buttons the logo rises to the top part of the screen and shrinks a little,
+    // so the login screen keeps the game's name.
+    static constexpr float LOGIN_LOGO_HEIGHT_SHARE = 0.79f;
+    static constexpr float LOGIN_LOGO_SCALE = 0.8f;
     static constexpr float CAPTION_WAIT = 0.5f;
     static constexpr float CAPTION_FADE = 0.5f;
     static constexpr float RULES_WAIT = 1.f;

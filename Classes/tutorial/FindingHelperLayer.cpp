@@ -19,7 +19,7 @@ using namespace engine;
 namespace {
 
 constexpr char LAYOUT[] = "findingtut.csb";
-constexpr char STENCIL[] = "bg_ranking.png";
+constexpr char STENCIL[] = "guide_window.png";
 
 // The matchmaking guide is slower than the others: the dimmer and the guide come in over a
 // second, texts fade in over half a second, and the staged match plays before its text shows.
@@ -148,7 +148,7 @@ void FindingHelperLayer::__showCoinGuide() {
     // A made-up opponent for the host's found-match display. Only the opponent's record is
     // written: no request goes out, and the local player's coins are only read.
     qozuser::PlayerData* opponent = qozuser::UserData::shared()->opponent;
-    opponent->name = STAGED_NAME;
+    opponent->name = LocalizedString(STAGED_NAME_KEY);
     opponent->coin = STAGED_COIN;
     opponent->level = STAGED_LEVEL;
     opponent->avatar = "7";

@@ -22,7 +22,7 @@ public:
     enum Step : int8_t { START, TIME, BACK, COIN, END, END_FIND, END_MORE_TUT };
 
     // The staged opponent.
-    static constexpr char STAGED_NAME[] = "Other Player";
+    static constexpr char STAGED_NAME_KEY[] = "TUTORIAL_FINDING_OPPONENT_NAME";
     static constexpr int STAGED_COIN = 2015;
     static constexpr int STAGED_LEVEL = 7;
 

@@ -13,7 +13,7 @@ class Button;
 class HomeHelperLayer : public HelperLayer {
 public:
     static constexpr const char* LAYOUT = "hometut.csb";
-    static constexpr const char* STENCIL_FRAME = "bg_ranking.png";
+    static constexpr const char* STENCIL_FRAME = "guide_window.png";
 
     enum Step : int8_t { START, CHALLENGE, PRACTICE, ACCOUNT, SHARE, VIDEO, RANKING, INVITE, END };
 

@@ -18,7 +18,7 @@ using namespace engine;
 namespace {
 
 constexpr char LAYOUT[] = "onlinetut.csb";
-constexpr char STENCIL[] = "seperator.png";
+constexpr char STENCIL[] = "guide_window.png";
 // The question step: the window comes once the "ready" banner has started, the text once the
 // scripted question and its answers are on screen.
 constexpr float QUESTION_WINDOW_AFTER = 0.8f;

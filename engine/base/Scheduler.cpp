@@ -26,7 +26,14 @@ void Scheduler::schedule(SchedulerFunc func, void* target, float interval, unsig
         return;
     }
     if (Timer* existing = find(key, target)) {
-        removeTimer(existing);
+        // An already-scheduled callback keeps its progress: only its interval and its function are
+        // renewed, so a clock re-scheduled every question still ticks once per interval of play.
+        existing->func = std::move(func);
+        existing->interval = std::max(0.f, interval);
+        if (paused) {
+            pausedTargets_.insert(target);
+        }
+        return;
     }
     auto timer = std::make_unique<Timer>();
     timer->func = std::move(func);

@@ -29,8 +29,9 @@ public:
 
     // interval 0 runs every frame; repeat is the number of runs after the first; the first run
     // comes after `delay` when it is positive, otherwise after one interval. paused = true pauses
-    // the target (as pauseTarget). Scheduling a key that the target already has replaces that
-    // timer: the new timing starts from now.
+    // the target (as pauseTarget). Scheduling a key that the target already has renews that
+    // timer's interval and callback and keeps its elapsed time, its runs, delay and repeat count;
+    // a caller that wants a fresh start unschedules first.
     void schedule(SchedulerFunc func, void* target, float interval, unsigned repeat, float delay, bool paused,
                   const std::string& key);
     void schedule(SchedulerFunc func, void* target, float interval, bool paused, const std::string& key);

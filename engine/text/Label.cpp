@@ -158,8 +158,15 @@ void Label::rebuild() {
     setContentSize(content);
 }
 
-void Label::draw(Renderer& renderer, const AffineTransform& transform, uint8_t parentOpacity) {
-    if (!texture_) return;
+Rect Label::getDrawnRegion() const {
+    Rect region(0, 0, textSize_.width, textSize_.height);
+    // A text taller than its area is cut at the area's bottom, keeping the first lines.
+    if (dimensions_.height > 0 && textSize_.height > dimensions_.height) region.size.height = dimensions_.height;
+    return region;
+}
+
+Rect Label::getDrawnRect() const {
+    if (!texture_) return Rect();
     const Size& content = getContentSize();
     float x = 0, y = content.height - textSize_.height;  // top-left by default
     // Wrapped TrueType lines are aligned inside the picture; a single line is placed here.
@@ -169,16 +176,16 @@ void Label::draw(Renderer& renderer, const AffineTransform& transform, uint8_t p
     }
     if (vAlignment_ == TextVAlignment::CENTER) y = (content.height - textSize_.height) / 2;
     if (vAlignment_ == TextVAlignment::BOTTOM) y = 0;
-    // A text taller than its area is cut at the area's bottom, keeping the first lines.
-    Rect region(0, 0, textSize_.width, textSize_.height);
-    if (dimensions_.height > 0 && textSize_.height > dimensions_.height) {
-        region.size.height = dimensions_.height;
-        y = 0;
-    }
-    x = std::round(x);
-    y = std::round(y);
+    const Rect region = getDrawnRegion();
+    if (region.size.height < textSize_.height) y = 0;
+    return Rect(std::round(x), std::round(y), region.size.width, region.size.height);
+}
+
+void Label::draw(Renderer& renderer, const AffineTransform& transform, uint8_t parentOpacity) {
+    if (!texture_) return;
+    const Rect at = getDrawnRect();
     Color3B color = getDisplayedColor();
-    renderer.drawTexture(*texture_, region, false, quadFor(transform, Rect(x, y, region.size.width, region.size.height)),
+    renderer.drawTexture(*texture_, getDrawnRegion(), false, quadFor(transform, at),
                          Color4B(color, combineOpacity(getOpacity(), parentOpacity)));
 }
 

@@ -56,6 +56,14 @@ public:
     Texture2D* getTexture() const { return texture_; }
 
     void draw(Renderer& renderer, const AffineTransform& transform, uint8_t parentOpacity) override;
+    // Where draw() puts the text picture, in the label's own space (empty for an empty text),
+    // and the part of the picture it draws there.
+    Rect getDrawnRect() const;
+    Rect getDrawnRegion() const;
+    // The text is taller than its area, so its last lines are not drawn.
+    // The size of the whole text picture (before any cut).
+    const Size& getTextSize() const { return textSize_; }
+    bool isCutOff() const { return dimensions_.height > 0 && textSize_.height > dimensions_.height + 0.5f; }
 
     Label();
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "engine/base/Log.h"
 
@@ -18,6 +19,7 @@
 namespace engine {
 
 const char* TextRenderer::DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* TextRenderer::FALLBACK_FONT = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
 
 std::string TextRenderer::resolveFontFile(const std::string& fontFile) {
     std::error_code ec;
@@ -116,6 +118,138 @@ void compositeOver(Image& dst, const Image& src, int dx, int dy) {
     }
 }
 
+// The next code point of UTF-8 text at `at` (advanced past it); a broken byte reads as U+FFFD.
+uint32_t nextCodePoint(const std::string& text, size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > text.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    at += length;
+    return code;
+}
+
+// A stretch of text drawn with one font.
+struct Run {
+    std::string text;
+    bool fallback;
+};
+
+// The text split where the drawing font changes: characters the main font lacks and the
+// fallback font has go to the fallback. Empty when every character is in the main font.
+std::vector<Run> fallbackRuns(TTF_Font* main, TTF_Font* fallback, const std::string& text) {
+    std::vector<Run> runs;
+    bool any = false;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        const uint32_t code = nextCodePoint(text, at);
+        // Joiners and variation selectors stay with what they join.
+        const bool joiner = code == 0x200D || (code >= 0xFE00 && code <= 0xFE0F);
+        bool useFallback = !joiner && code != '\n' && code > 0x7F && !TTF_GlyphIsProvided32(main, code) &&
+                           TTF_GlyphIsProvided32(fallback, code);
+        if (joiner && !runs.empty()) useFallback = runs.back().fallback;
+        any = any || useFallback;
+        if (runs.empty() || runs.back().fallback != useFallback) runs.push_back({std::string(), useFallback});
+        runs.back().text.append(text, start, at - start);
+    }
+    if (!any) runs.clear();
+    return runs;
+}
+
+// One line of runs, each in its font, side by side; `outline` > 0 draws the outlined shapes.
+bool renderRunLine(const std::vector<Run>& runs, const std::string& mainFile, const TextStyle& style, int outline,
+                   const Color4B& color, Image& out) {
+    std::vector<Image> pieces;
+    int width = 0, height = 0;
+    for (const Run& run : runs) {
+        if (run.text.empty()) continue;
+        TTF_Font* font = openFont(run.fallback ? TextRenderer::FALLBACK_FONT : mainFile, style.fontSize, outline);
+        if (!font) return false;
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, run.text.c_str(), SDL_Color{color.r, color.g, color.b, color.a});
+        if (!surface) continue;
+        Image piece;
+        const bool ok = surfaceToImage(surface, piece);
+        SDL_FreeSurface(surface);
+        if (!ok) continue;
+        // An outlined piece is wider by the outline on both sides; neighbours overlap there.
+        width += piece.getWidth() - 2 * outline;
+        height = std::max(height, piece.getHeight());
+        pieces.push_back(std::move(piece));
+    }
+    TTF_Font* main = openFont(mainFile, style.fontSize, outline);
+    if (main) height = std::max(height, TTF_FontHeight(main));
+    out.reset(std::max(1, width + 2 * outline), std::max(1, height));
+    int x = 0;
+    for (const Image& piece : pieces) {
+        // Pieces sit on a shared baseline: the taller font's extra height goes above.
+        compositeOver(out, piece, x, height - piece.getHeight());
+        x += piece.getWidth() - 2 * outline;
+    }
+    return true;
+}
+
+// Text that needs the fallback font: each line ('\n', and greedy breaks at spaces beyond the
+// wrapping width) as runs, the lines stacked and aligned.
+bool renderWithFallback(const std::string& text, const std::string& mainFile, TTF_Font* main, TTF_Font* fallback,
+                        const TextStyle& style, int outline, const Color4B& color, Image& out) {
+    std::vector<std::string> lines;
+    std::string line;
+    auto widthOf = [&](const std::string& candidate) {
+        int total = 0;
+        for (const Run& run : fallbackRuns(main, fallback, candidate).empty()
+                                  ? std::vector<Run>{{candidate, false}}
+                                  : fallbackRuns(main, fallback, candidate)) {
+            int w = 0, h = 0;
+            TTF_SizeUTF8(run.fallback ? fallback : main, run.text.c_str(), &w, &h);
+            total += w;
+        }
+        return total;
+    };
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string paragraph = text.substr(at, end - at);
+        line.clear();
+        size_t word = 0;
+        while (word <= paragraph.size()) {
+            const size_t space = std::min(paragraph.find(' ', word), paragraph.size());
+            const std::string piece = paragraph.substr(word, space - word);
+            const std::string candidate = line.empty() ? piece : line + " " + piece;
+            if (style.wrapWidth > 0 && !line.empty() && widthOf(candidate) > style.wrapWidth) {
+                lines.push_back(line);
+                line = piece;
+            } else {
+                line = candidate;
+            }
+            word = space + 1;
+        }
+        lines.push_back(line);
+        at = end + 1;
+    }
+    std::vector<Image> rendered;
+    int width = 0, height = 0;
+    const int skip = TTF_FontLineSkip(main);
+    for (const std::string& each : lines) {
+        std::vector<Run> runs = fallbackRuns(main, fallback, each);
+        if (runs.empty()) runs.push_back({each, false});
+        Image picture;
+        if (!renderRunLine(runs, mainFile, style, outline, color, picture)) return false;
+        width = std::max(width, picture.getWidth());
+        rendered.push_back(std::move(picture));
+    }
+    height = skip * static_cast<int>(rendered.size() - 1) + (rendered.empty() ? 0 : rendered.back().getHeight());
+    out.reset(std::max(1, width), std::max(1, height));
+    for (size_t i = 0; i < rendered.size(); ++i) {
+        const int free = width - rendered[i].getWidth();
+        const int x = style.alignment == TextHAlignment::CENTER ? free / 2 : style.alignment == TextHAlignment::RIGHT ? free : 0;
+        compositeOver(out, rendered[i], x, skip * static_cast<int>(i));
+    }
+    return true;
+}
+
 }  // namespace
 
 bool TextRenderer::render(const std::string& text, const TextStyle& style, Image& out) {
@@ -124,6 +258,23 @@ bool TextRenderer::render(const std::string& text, const TextStyle& style, Image
     TTF_Font* font = openFont(file, style.fontSize, 0);
     if (!font) return false;
     if (text.empty()) return true;
+    // Characters the font lacks (emoji in a name) come from the fallback font when it is there.
+    std::error_code missing;
+    TTF_Font* fallback = std::filesystem::is_regular_file(FALLBACK_FONT, missing) ? openFont(FALLBACK_FONT, style.fontSize, 0) : nullptr;
+    if (fallback != nullptr && !fallbackRuns(font, fallback, text).empty()) {
+        Image fillImage;
+        if (!renderWithFallback(text, file, font, fallback, style, 0, style.color, fillImage)) return false;
+        if (style.outlineSize <= 0) {
+            out = std::move(fillImage);
+            return true;
+        }
+        if (!renderWithFallback(text, file, font, fallback, style, style.outlineSize, style.outlineColor, out)) {
+            out = std::move(fillImage);
+            return true;
+        }
+        compositeOver(out, fillImage, style.outlineSize, style.outlineSize);
+        return true;
+    }
     SDL_Surface* fill = renderSurface(font, text, style.color, style.wrapWidth, style.alignment);
     if (!fill) {
         log("TextRenderer: cannot render text: %s", TTF_GetError());

@@ -26,6 +26,9 @@ class TextRenderer {
 public:
     // The font every text falls back to when its own font file cannot be found.
     static const char* DEFAULT_FONT;
+    // Where the text's own font lacks a character (emoji, symbols), it is drawn with this font
+    // (Debian's fonts-symbola) when it is installed.
+    static const char* FALLBACK_FONT;
 
     // Renders the text; an empty text gives an empty picture. False (with a log line) when the
     // font cannot be opened.

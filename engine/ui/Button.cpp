@@ -1,5 +1,7 @@
 #include "engine/ui/Button.h"
 
+#include <algorithm>
+
 #include "engine/ui/WidgetRenderers.h"
 
 namespace engine::ui {
@@ -108,6 +110,9 @@ void Button::onSizeChanged() {
         renderer->setScaleY(renderer->getScaleY() * pictureZoom_);
     }
     title_->setPosition(size.width / 2.f, size.height / 2.f);
+    // The caption keeps to one line clear of the round ends; a longer one is drawn smaller.
+    const float ends = std::min(CAPTION_END_MOST, CAPTION_END_SHARE * size.height);
+    title_->setFitSize(Size(std::max(0.f, size.width - 2 * ends), size.height));
 }
 
 void Button::showOnly(Node* renderer, const char* state) {

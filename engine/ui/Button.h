@@ -41,6 +41,9 @@ public:
     Color3B getTitleColor() const;
     // The title text node; always present, so screens can style it.
     Text* getTitleRenderer() const { return title_; }
+    // How much room a caption leaves at each round end: this share of the height, at most this.
+    static constexpr float CAPTION_END_SHARE = 0.22f;
+    static constexpr float CAPTION_END_MOST = 12.f;
 
     // Extra scale while pressed (0.1 = 10 % bigger); 0 switches the zoom off.
     void setZoomScale(float scale) { zoomScale_ = scale; }

@@ -2,6 +2,8 @@
 
 #include "engine/text/Label.h"
 
+#include <algorithm>
+
 namespace engine::ui {
 
 Text* Text::create() {
@@ -71,6 +73,17 @@ void Text::setTextVerticalAlignment(TextVAlignment align) {
     refreshLabel();
 }
 
+void Text::setFitToArea(bool fit) {
+    fit_ = fit;
+    refreshLabel();
+}
+
+void Text::setFitSize(const Size& size) {
+    if (size.width == fitSize_.width && size.height == fitSize_.height) return;
+    fitSize_ = size;
+    refreshLabel();
+}
+
 void Text::setContentSize(const Size& size) {
     sizeGiven_ = true;
     Widget::setContentSize(size);
@@ -100,6 +113,7 @@ void Text::refreshLabel() {
         label_->enableOutline(outlineColor_, outlineSize_);
     else
         label_->disableEffect();
+    fitLabel();
     const Size box = sizeGiven_ ? getContentSize() : label_->getContentSize();
     if (!sizeGiven_) Widget::setContentSize(box);
     // The text sits in the box as its alignment says.
@@ -107,6 +121,40 @@ void Text::refreshLabel() {
     const float ay = vAlign_ == TextVAlignment::BOTTOM ? 0.f : vAlign_ == TextVAlignment::CENTER ? 0.5f : 1.f;
     label_->setAnchorPoint(Vec2(ax, ay));
     label_->setPosition(box.width * ax, box.height * ay);
+}
+
+void Text::fitLabel() {
+    // The box: the text area, else a size the layout gave (one line in it).
+    const Size box = areaSize_.width > 0.f && areaSize_.height > 0.f ? areaSize_
+                     : fitSize_.width > 0.f && fitSize_.height > 0.f ? fitSize_
+                     : sizeGiven_                                     ? getContentSize()
+                                                                      : Size();
+    if (!fit_ || box.width <= 0.f || box.height <= 0.f || text_.empty()) return;
+    // A wrapped picture is as wide as its wrapping width and the outline on both sides.
+    const float outline = 2.f * static_cast<float>(outlineSize_);
+    auto fits = [this, box, outline] {
+        const Size& drawn = label_->getTextSize();
+        return drawn.width <= box.width + outline + 0.5f && drawn.height <= box.height + 0.5f;
+    };
+    if (fits()) return;
+    const float smallest = std::min(fontSize_, std::max(SMALLEST_FIT_SIZE, fontSize_ * 0.7f));
+    for (float size = fontSize_ - 1.f; !fits() && size >= smallest - 0.01f; size -= 1.f) label_->setFontSize(size);
+    if (fits()) return;
+    // Still too large: keep the longest run of whole characters that fits, then "…".
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < text_.size(); ++at)
+        if ((static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80) starts.push_back(at);
+    size_t low = 0, high = starts.size();  // `low` characters fit, `high` do not
+    while (high - low > 1) {
+        const size_t middle = (low + high) / 2;
+        std::string kept = text_.substr(0, starts[middle]);
+        while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+        label_->setString(kept + "\u2026");
+        (fits() ? low : high) = middle;
+    }
+    std::string kept = text_.substr(0, low < starts.size() ? starts[low] : text_.size());
+    while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+    label_->setString(kept + "\u2026");
 }
 
 Widget* Text::createCloneInstance() const { return Text::create(); }
@@ -123,6 +171,8 @@ void Text::copySpecialProperties(const Widget* model) {
     areaSize_ = text->areaSize_;
     hAlign_ = text->hAlign_;
     vAlign_ = text->vAlign_;
+    fit_ = text->fit_;
+    fitSize_ = text->fitSize_;
     setString(text->text_);
 }
 

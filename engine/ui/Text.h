@@ -41,6 +41,18 @@ public:
     void setTextVerticalAlignment(TextVAlignment align);
     TextVAlignment getTextVerticalAlignment() const { return vAlign_; }
 
+    // On (the default): a text that does not fit its text area (or the size a layout gave it)
+    // is drawn smaller, down to the
+    // smallest readable size, and what still does not fit is cut at a whole character and
+    // ends in "…". getString() keeps the whole text.
+    void setFitToArea(bool fit);
+    bool isFitToArea() const { return fit_; }
+    // The box to fit in when the text has no area of its own (a button's caption: the button
+    // less its round ends); zero for none.
+    void setFitSize(const Size& size);
+    // The smallest size a text is drawn at to fit.
+    static constexpr float SMALLEST_FIT_SIZE = 17.f;
+
     // A size set from outside (a layout, a text area) stays; until then the widget takes the
     // size of its text.
     void setContentSize(const Size& size) override;
@@ -54,6 +66,7 @@ public:
 protected:
     void onSizeChanged() override;
     void refreshLabel();
+    void fitLabel();
 
 private:
     std::string text_;
@@ -67,6 +80,8 @@ private:
     TextVAlignment vAlign_ = TextVAlignment::TOP;
     Label* label_ = nullptr;
     bool sizeGiven_ = false;
+    bool fit_ = true;
+    Size fitSize_;
 };
 
 }  // namespace engine::ui

@@ -113,6 +113,19 @@ bool Widget::hitTest(const Vec2& worldPoint) const {
     return true;
 }
 
+bool Widget::performClick() {
+    if (!enabled_ || !touchEnabled_ || !isRunning())
+        return false;
+    for (const Node* node = this; node != nullptr; node = node->getParent())
+        if (!node->isVisible())
+            return false;
+    retain();
+    fireTouchEvent(TouchEventType::BEGAN);
+    fireTouchEvent(TouchEventType::ENDED);
+    release();
+    return true;
+}
+
 void Widget::fireTouchEvent(TouchEventType type) {
     // The callback may close the window that holds this widget.
     retain();

@@ -51,6 +51,10 @@ public:
 
     void addTouchEventListener(ccWidgetTouchCallback callback) { touchCallback_ = std::move(callback); }
     void addClickEventListener(ccWidgetClickCallback callback) { clickCallback_ = std::move(callback); }
+    // A tap that began and ended on the widget, for keys that stand for a button (the back key):
+    // the began and ended touch events and the click, when the widget takes touches now (on the
+    // running scene, visible with every parent, enabled, touch enabled). Whether it did.
+    bool performClick();
 
     // Whether a point in world coordinates lies in the widget's box (and in every clipping
     // parent's box, so that rows scrolled out of a list cannot be tapped).

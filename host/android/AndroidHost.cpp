@@ -180,8 +180,8 @@ void AndroidHost::vibrate(int milliseconds) {
     succeeded(call.env, VIBRATE);
 }
 
-void AndroidHost::mail(const std::string& subject, const std::string& to) {
-    callWithTexts(MAIL, MAIL_SIGNATURE, {subject, to});
+bool AndroidHost::mail(const std::string& subject, const std::string& to) {
+    return callWithTexts(MAIL, MAIL_SIGNATURE, {subject, to});
 }
 
 bool AndroidHost::isConnected() {

@@ -61,7 +61,7 @@ public:
     std::string getUniqueId() override;
     std::string getVersion() override;
     void vibrate(int milliseconds) override;
-    void mail(const std::string& subject, const std::string& to) override;
+    bool mail(const std::string& subject, const std::string& to) override;
     bool isConnected() override;
 
     void initializeAds(const std::string& first, const std::string& second, const std::string& third) override;

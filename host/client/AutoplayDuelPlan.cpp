@@ -1,5 +1,7 @@
 #include "AutoplayDuelPlan.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "data/UserData.h"
@@ -25,6 +27,10 @@ constexpr float TAP_SECONDS = 60.f;
 constexpr float GUIDE_SECONDS = 60.f;
 // A guide's picture once its step's text has faded in.
 constexpr float GUIDE_SETTLE_SECONDS = 0.1f;
+// The other player's start and sign-in, and a challenge's answer.
+constexpr float OPPONENT_ONLINE_SECONDS = 120.f;
+constexpr float ANSWER_SECONDS = 60.f;
+constexpr auto ASK_AGAIN_AFTER = std::chrono::seconds(2);
 
 bool settledOn(const char* name) {
     return screen::currentName() == name && !engine::Director::shared().isInTransition();
@@ -70,17 +76,9 @@ AutoplayStep awaitGuideStep(const char* what, int8_t step) {
         GUIDE_SECONDS);
 }
 
-}  // namespace
-
-AutoplayPlan duelPlan(AutoplayPlan login) {
-    AutoplayPlan plan = std::move(login);
-    const AutoplayPlan duel = {
-        AutoplayStep::tap("Home", "challenge", TAP_SECONDS),
-        AutoplayStep::awaitScreen("Finding", TAP_SECONDS),
-        passFindingGuide(),
-        // After the guide the duel button searches for real; without one the search already runs.
-        AutoplayStep::tapUnlessScreen("challenge", "Finding", TAP_SECONDS),
-        AutoplayStep::awaitScreen("Finding", TAP_SECONDS),
+// From the match on: the duel screen, the chat, answers until the result, back home, the coins.
+AutoplayPlan duelToResultSteps() {
+    return {
         AutoplayStep::awaitScreen("OnlinePlay", MATCH_SECONDS),
         // The chat: a fast phrase, then an emoticon (the emoticon buttons are named by their codes).
         AutoplayStep::tap("OnlinePlay", "Node_1/Button_5", TAP_SECONDS),
@@ -95,6 +93,74 @@ AutoplayPlan duelPlan(AutoplayPlan login) {
         AutoplayStep::reportLine(
             [] { return "autoplay: coins " + std::to_string(qozuser::UserData::shared()->me->coin); }),
     };
+}
+
+// The players-online tab lists who was online when it asked: until a player shows, it asks
+// again every few seconds (the friends' tab, then this one once more).
+AutoplayStep awaitPlayerOnline() {
+    auto asked = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    return AutoplayStep::waitUntil(
+        "a player online to challenge",
+        [asked] {
+            if (!settledOn("Invite"))
+                return false;
+            engine::Node* row = screen::find("player_0");
+            if (row != nullptr && screen::isTouchable(row))
+                return true;
+            if (std::chrono::steady_clock::now() - *asked < ASK_AGAIN_AFTER)
+                return false;
+            *asked = std::chrono::steady_clock::now();
+            tapIfTouchable("invitetabbtn");
+            tapIfTouchable("onlinetabbtn");
+            return false;
+        },
+        OPPONENT_ONLINE_SECONDS);
+}
+
+}  // namespace
+
+AutoplayPlan duelPlan(AutoplayPlan login) {
+    AutoplayPlan plan = std::move(login);
+    const AutoplayPlan search = {
+        AutoplayStep::tap("Home", "challenge", TAP_SECONDS),
+        AutoplayStep::awaitScreen("Finding", TAP_SECONDS),
+        passFindingGuide(),
+        // After the guide the duel button searches for real; without one the search already runs.
+        AutoplayStep::tapUnlessScreen("challenge", "Finding", TAP_SECONDS),
+        AutoplayStep::awaitScreen("Finding", TAP_SECONDS),
+    };
+    plan.insert(plan.end(), search.begin(), search.end());
+    const AutoplayPlan duel = duelToResultSteps();
+    plan.insert(plan.end(), duel.begin(), duel.end());
+    return plan;
+}
+
+AutoplayPlan challengePlan(AutoplayPlan login) {
+    AutoplayPlan plan = std::move(login);
+    const AutoplayPlan challenge = {
+        AutoplayStep::tap("Home", "invite", TAP_SECONDS),
+        AutoplayStep::awaitScreen("Invite", TAP_SECONDS),
+        AutoplayStep::tap("Invite", "onlinetabbtn", TAP_SECONDS),
+        awaitPlayerOnline(),
+        AutoplayStep::tap("Invite", "player_0", TAP_SECONDS),
+        // The friend's acceptance brings the match: matchmaking shows it and opens the duel.
+        AutoplayStep::awaitScreen("Finding", ANSWER_SECONDS),
+    };
+    plan.insert(plan.end(), challenge.begin(), challenge.end());
+    const AutoplayPlan duel = duelToResultSteps();
+    plan.insert(plan.end(), duel.begin(), duel.end());
+    return plan;
+}
+
+AutoplayPlan acceptPlan(AutoplayPlan login) {
+    AutoplayPlan plan = std::move(login);
+    const AutoplayPlan accept = {
+        // The challenge's dialog on the home screen, then its accept button.
+        AutoplayStep::tap("Home", "yesbtn", OPPONENT_ONLINE_SECONDS),
+        AutoplayStep::awaitScreen("Finding", ANSWER_SECONDS),
+    };
+    plan.insert(plan.end(), accept.begin(), accept.end());
+    const AutoplayPlan duel = duelToResultSteps();
     plan.insert(plan.end(), duel.begin(), duel.end());
     return plan;
 }

@@ -4,9 +4,14 @@
 #include "AutoplayOfflinePlans.h"
 #include "AutoplayMenuPlans.h"
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "engine/automation/ScreenDriver.h"
+#include "engine/base/Scheduler.h"
+#include "engine/scene/Director.h"
+#include "scenes/OfflinePlayScene.h"
 #include "engine/scene/Node.h"
 #include "tutorial/OfflinePlayHelperLayer.h"
 
@@ -33,6 +38,7 @@ constexpr float GUIDE_SECONDS = 60.f;
 // Between two taps on a guide that is still animating.
 constexpr int GUIDE_TAP_EVERY_FRAMES = 15;
 constexpr float SETTLE_SECONDS = 1.2f;
+constexpr char GAME_CLOCK_WATCH_KEY[] = "autoplay.gameClockWatch";
 
 // The answers, and the close button of the advertisement the result may bring.
 const char AD_CLOSE[] = "adoverlay/closebtn";
@@ -73,6 +79,35 @@ AutoplayStep passPracticeGuide(float timeoutSeconds) {
         timeoutSeconds);
 }
 
+// The real time the practice game's clock ran, measured frame by frame from its start to the
+// game's end: a CALL step starts the watch, a REPORT step prints it.
+struct GameClockWatch {
+    double seconds = 0;
+    bool wasRunning = false;
+    std::chrono::steady_clock::time_point last;
+};
+
+AutoplayStep watchGameClock(std::shared_ptr<GameClockWatch> watch) {
+    return AutoplayStep::call("watch the game clock", [watch] {
+        engine::Scheduler* scheduler = engine::Director::shared().getScheduler();
+        scheduler->schedule(
+            [watch, scheduler](float) {
+                const auto now = std::chrono::steady_clock::now();
+                OfflinePlayScene* play = screen::findOfKind<OfflinePlayScene>();
+                const bool over = play != nullptr && (play->getGameState() == OfflinePlayScene::GAME_OVER ||
+                                                      play->getGameState() == OfflinePlayScene::GAME_OVERED);
+                const bool running = play != nullptr && play->isGameClockRunning() && !over;
+                if (running && watch->wasRunning)
+                    watch->seconds += std::chrono::duration<double>(now - watch->last).count();
+                if (watch->wasRunning && over)
+                    scheduler->unschedule(GAME_CLOCK_WATCH_KEY, watch.get());
+                watch->wasRunning = running;
+                watch->last = now;
+            },
+            watch.get(), 0.f, false, GAME_CLOCK_WATCH_KEY);
+    });
+}
+
 AutoplayPlan offlinePlan(const char* homeButton, const char* screenName, float playSeconds) {
     AutoplayPlan plan = {
         AutoplayStep::awaitScreen("Splash", START_SECONDS),
@@ -84,9 +119,16 @@ AutoplayPlan offlinePlan(const char* homeButton, const char* screenName, float p
         AutoplayStep::awaitScreen(screenName, GAME_START_SECONDS),
     };
     if (std::string(screenName) == "Practice") {
+        auto watch = std::make_shared<GameClockWatch>();
         const AutoplayPlan rest = {
+            watchGameClock(watch),
             passPracticeGuide(GUIDE_SECONDS),
             AutoplayStep::tapAnyUntil(screenName, ANSWERS, READ_SECONDS, "backbtn", playSeconds),
+            AutoplayStep::reportLine([watch] {
+                char line[64];
+                std::snprintf(line, sizeof line, "autoplay: practice game time %.1f s", watch->seconds);
+                return std::string(line);
+            }),
             // An advertisement may still come over the result: close it, then back home.
             AutoplayStep::tapAny(screenName, AD_CLOSE, "backbtn", DIALOG_SECONDS),
             AutoplayStep::tapUnlessScreen("backbtn", "Home", DIALOG_SECONDS),

@@ -46,6 +46,8 @@ const std::map<std::string, AutoplayPlan>& autoplayPlans() {
             {"duel", duelPlan(loginPlan())},
             {"shop", shopPlan()},
             {"social", socialPlan()},
+            {"challenge", challengePlan(socialLoginSteps())},
+            {"accept", acceptPlan(socialLoginSteps())},
             {"video", videoPlan(loginPlan())},
         };
         addOfflinePlans(all);

@@ -18,9 +18,7 @@ constexpr float STEP_SECONDS = 30.f;
 
 }  // namespace
 
-AutoplayPlan socialPlan() {
-    // How the game share went: 0 not asked yet, 1 asked, 2 shared, 3 refused.
-    auto shared = std::make_shared<int>(0);
+AutoplayPlan socialLoginSteps() {
     return {
         AutoplayStep::awaitScreen("Splash", START_SECONDS),
         // A first start without a chosen language asks for one: English.
@@ -35,8 +33,16 @@ AutoplayPlan socialPlan() {
                        qozuser::FacebookHelper::shared()->isLoadedProfile();
             },
             STEP_SECONDS),
-        // A first start shows the home guide over the buttons: skipped, then the invite button.
+        // A first start shows the home guide over the buttons: skipped.
         skipHomeGuide(),
+    };
+}
+
+AutoplayPlan socialPlan() {
+    // How the game share went: 0 not asked yet, 1 asked, 2 shared, 3 refused.
+    auto shared = std::make_shared<int>(0);
+    AutoplayPlan plan = socialLoginSteps();
+    const AutoplayPlan invite = {
         AutoplayStep::tap("Home", "invite", STEP_SECONDS),
         AutoplayStep::awaitScreen("Invite", STEP_SECONDS),
         AutoplayStep::tap("Invite", "selectbtn", STEP_SECONDS),
@@ -55,6 +61,8 @@ AutoplayPlan socialPlan() {
         AutoplayStep::waitUntil(
             "the game shared on the social network", [shared] { return *shared == 2; }, STEP_SECONDS),
     };
+    plan.insert(plan.end(), invite.begin(), invite.end());
+    return plan;
 }
 
 }  // namespace client

@@ -26,8 +26,10 @@
 #include "engine/scene/Director.h"
 #include "msocket/ServerConfig.h"
 #include "msocket/SocketController.h"
+#include "plugins/NativeCall.h"
 #include "plugins/PurchasePlugin.h"
 #include "plugins/SocialPlugin.h"
+#include "scenes/HomeScene.h"
 #ifdef QV_WITH_SDL
 #include "engine/backend/sdl/SdlBackend.h"
 #endif
@@ -58,19 +60,6 @@ std::unique_ptr<engine::Backend> makeBackend(bool headless) {
     auto backend = std::make_unique<engine::HeadlessBackend>(engine::HeadlessBackend::Clock::REAL);
     backend->quitOnTerminationSignals();
     return backend;
-}
-
-// The desktop's browser shows the social network's login page.
-void openInBrowser(const std::string& url) {
-    pid_t child = 0;
-    std::string opener = "xdg-open";
-    char* argv[] = {opener.data(), const_cast<char*>(url.c_str()), nullptr};
-    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-        engine::log("##FB cannot start the browser; open this address to sign in: %s", url.c_str());
-        return;
-    }
-    // Reaped in the background so that no zombie stays.
-    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
 }
 
 }  // namespace
@@ -134,7 +123,11 @@ int runClient(const std::vector<std::string>& arguments) {
         social.formPassword = options.socialPassword;
     } else {
         social.mode = plugin::SocialPluginSettings::LoginMode::BROWSER;
-        social.openBrowser = openInBrowser;
+        // The desktop's browser shows the social network's login page (the host's opener).
+        social.openBrowser = [](const std::string& url) {
+            if (!nativecall::openUrl(url))
+                engine::log("##FB cannot start the browser; open this address to sign in: %s", url.c_str());
+        };
     }
     plugin::SocialPlugin::shared()->configure(social);
     // What the language dialog would be given on a first start: a stored choice stays.
@@ -149,10 +142,13 @@ int runClient(const std::vector<std::string>& arguments) {
     desktophost::DesktopHostSettings hostSettings;
     hostSettings.deviceId = options.deviceId;
     hostSettings.useHapticDevices = !options.headless;
+    // Headless, an address is recorded instead of opened in a browser.
+    hostSettings.recordAddresses = options.headless;
     if (!host.initialize(hostSettings, &error)) {
         std::fprintf(stderr, "quorvanta: %s\n", error.c_str());
         return EXIT_BAD_SETTINGS;
     }
+    HomeScene::setFanPageLink(options.fanPage);
 
     AppDelegate app;
     app.setBackend(makeBackend(options.headless));
@@ -169,6 +165,8 @@ int runClient(const std::vector<std::string>& arguments) {
         director.getScheduler()->scheduleOnce([](float) { engine::Director::shared().end(); }, &app,
                                               static_cast<float>(options.quitAfterSeconds), QUIT_AFTER_KEY);
     }
+    // At the first frame, once the launch has installed the screens' hooks.
+    director.getScheduler()->performFunctionInMainThread([] { desktophost::DesktopHost::comeBackAfterShares(); });
     std::unique_ptr<Autoplay> autoplay;
     if (!options.autoplayPlan.empty()) {
         autoplay = std::make_unique<Autoplay>(autoplayPlans().at(options.autoplayPlan), printLine,

@@ -147,6 +147,8 @@ const std::vector<Setting>& settings() {
         {"quit-after", "SECONDS", "stop after this many seconds", setQuitAfter},
         {"autoplay", "PLAN", "play the plan through the screens by itself", setAutoplay},
         {"sandbox", "URL", "base address of the social network (quorvanta-sandbox)", setSandbox},
+        {"fan-page", "URL", "the fan page the like reward and the information window open (default: the game's page on the social network)",
+         setTextField<&ClientOptions::fanPage>},
         {"social-account", "EMAIL", "the account a headless social sign-in fills the login form with",
          setTextField<&ClientOptions::socialAccount>},
         {"social-password", "TEXT", "its password", setTextField<&ClientOptions::socialPassword>},

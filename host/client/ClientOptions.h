@@ -25,6 +25,7 @@ struct ClientOptions {
     std::string autoplayPlan;         // empty: a person plays
     std::string resourceDir;          // empty: the resources the build was made with
     std::string sandboxUrl;           // empty: the social network's default address
+    std::string fanPage;              // empty: the game's page on that social network
     // The account a headless social sign-in fills the login form with (a seeded sandbox
     // account by default); with a window the browser shows the form to the player.
     std::string socialAccount = "linh@sandbox.test";

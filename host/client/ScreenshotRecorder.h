@@ -1,5 +1,7 @@
 // Writes DIR/NNN-ScreenName.png of the frame on screen each time a screen change is complete
-// (its entry transition has ended). NNN counts from 001 in the order of the changes; the name
+// (its entry transition has ended). The game screens (a duel, practice, a mission) show their
+// content only after a start display of their own: their picture waits for it
+// (settleSecondsAfterEntry); a screen left before that leaves no picture. NNN counts from 001 in the order of the changes; the name
 // is the running scene's node name, with characters unsafe in a file name replaced by '_'.
 #pragma once
 
@@ -25,12 +27,17 @@ public:
 
     // "007-Home.png" for the 7th change to the screen "Home".
     static std::string fileName(int number, const std::string& screenName);
+    // Game time from a screen's entry to its picture: 0 for the menu screens.
+    static float settleSecondsAfterEntry(const std::string& screenName);
 
 private:
+    void write(int number, const std::string& screenName);
+
     std::string directory_;
     int changes_ = 0;
     int written_ = 0;
     int observer_ = 0;
+    bool waiting_ = false;
 };
 
 }  // namespace client

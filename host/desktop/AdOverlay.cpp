@@ -1,10 +1,12 @@
 #include "AdOverlay.h"
 
 #include "base/widget/TintButton.h"
+#include "data/LocalizedString.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Helper.h"
 #include "engine/ui/LayoutLoader.h"
+#include "engine/ui/Text.h"
 
 namespace desktophost {
 
@@ -19,17 +21,28 @@ const char* const AdOverlay::LAYOUT = R"({
      "backgroundColor": [0, 0, 0], "backgroundOpacity": 170,
      "children": [
        {"kind": "Layout", "name": "adpanel", "size": [400, 300], "anchor": [0.5, 0.5], "positionPercent": [0.5, 0.5],
-        "touchEnabled": true, "backgroundColor": [255, 255, 255], "backgroundOpacity": 255,
-        "backgroundImage": {"file": "bg_dialog.png"},
+        "touchEnabled": true, "backgroundColor": [24, 16, 64], "backgroundOpacity": 255,
         "children": [
-          {"kind": "Text", "name": "titletxt", "text": "Advertisement", "fontSize": 26,
-           "size": [300, 40], "positionPercent": [0.5, 0.88], "hAlign": "center", "vAlign": "center",
-           "textColor": [255, 255, 255], "outline": {"color": [40, 40, 40, 255], "size": 2}},
+          {"kind": "Layout", "name": "adscreen", "size": [360, 170], "anchor": [0.5, 0.5], "positionPercent": [0.5, 0.52],
+           "backgroundColor": [64, 40, 140], "backgroundOpacity": 255,
+           "children": [
+             {"kind": "ImageView", "name": "adplay", "size": [84, 84], "positionPercent": [0.5, 0.58],
+              "image": {"file": "home_icon_video.png"}},
+             {"kind": "Text", "name": "adbody", "text": "Quorvanta\nThanks for playing!", "font": "DejaVuSans-Bold.ttf",
+              "fontSize": 20, "areaSize": [340, 56], "size": [340, 56], "positionPercent": [0.5, 0.2], "hAlign": "center",
+              "vAlign": "center", "textColor": [255, 255, 255], "outline": {"color": [60, 30, 10, 255], "size": 2}}
+           ]},
+          {"kind": "Layout", "name": "adprogress", "size": [360, 8], "anchor": [0.5, 0.5], "positionPercent": [0.5, 0.18],
+           "backgroundColor": [40, 26, 96], "backgroundOpacity": 255,
+           "children": [
+             {"kind": "Layout", "name": "adprogressbar", "size": [120, 8], "backgroundColor": [255, 204, 51],
+              "backgroundOpacity": 255}
+           ]},
+          {"kind": "Text", "name": "titletxt", "text": "Advertisement", "font": "DejaVuSans-Bold.ttf", "fontSize": 23,
+           "size": [280, 40], "positionPercent": [0.45, 0.9], "hAlign": "center", "vAlign": "center",
+           "textColor": [255, 255, 255], "outline": {"color": [60, 30, 10, 255], "size": 2}},
           {"kind": "Button", "name": "closebtn", "size": [48, 48], "positionPercent": [0.92, 0.9],
-           "normal": {"file": "btn_cancel.png"}, "pressed": {"file": "btn_cancel_select.png"}},
-          {"kind": "Text", "name": "adbody", "text": "Quorvanta\nThanks for playing!", "fontSize": 24,
-           "areaSize": [340, 150], "positionPercent": [0.5, 0.45], "hAlign": "center", "vAlign": "center",
-           "textColor": [60, 60, 60]}
+           "normal": {"file": "btn_cancel.png"}, "pressed": {"file": "btn_cancel_select.png"}}
         ]}
      ]}
   ]
@@ -70,6 +83,8 @@ void AdOverlay::_initElement() {
     }
     if (auto* close = ui::Helper::find<ui::Button>(background, "closebtn"))
         TintButton::initExtra(close);
+    if (auto* title = ui::Helper::find<ui::Text>(background, "titletxt"))
+        title->setString(LocalizedString("ADVERT_TITLE"));
 }
 
 void AdOverlay::show(Node* parent) {

@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
 #include "plugins/HostCallbacks.h"
+#include "data/LocalizedString.h"
 
 namespace desktophost {
 
@@ -43,6 +44,15 @@ bool DesktopAds::show(bool fullscreen) {
     return true;
 }
 
+void comeBackToTheGame() {
+    engine::Director::shared().getScheduler()->performFunctionInMainThread([] {
+        if (engine::Application* application = engine::Application::getInstance()) {
+            application->enterBackground();
+            application->enterForeground();
+        }
+    });
+}
+
 void DesktopAds::overlayGone(AdOverlay* overlay, bool backToGame) {
     if (overlay != overlay_)
         return;
@@ -51,12 +61,7 @@ void DesktopAds::overlayGone(AdOverlay* overlay, bool backToGame) {
     // After the closed event has reached the screens (it goes through the main thread's queue),
     // so that a watched video is known before the reconnection's reply asks about it.
     if (backToGame)
-        engine::Director::shared().getScheduler()->performFunctionInMainThread([] {
-            if (engine::Application* application = engine::Application::getInstance()) {
-                application->enterBackground();
-                application->enterForeground();
-            }
-        });
+        comeBackToTheGame();
     // The overlay is still removing itself; let it go after this frame.
     overlay->autorelease();
 }
@@ -79,7 +84,7 @@ void DesktopAds::showBanner(bool visible) {
     const float width = engine::Director::shared().getVisibleSize().width;
     auto* strip = engine::LayerColor::create(engine::Color4B(40, 40, 40, 220), width, BANNER_HEIGHT);
     strip->setName(BANNER_NAME);
-    auto* text = engine::ui::Text::create("Advertisement", "", 22);
+    auto* text = engine::ui::Text::create(LocalizedString("ADVERT_TITLE"), "", 22);
     text->setPosition(engine::Vec2(width / 2, BANNER_HEIGHT / 2));
     strip->addChild(text);
     scene->addChild(strip, AdOverlay::Z_ORDER - 1);

@@ -19,6 +19,11 @@ namespace desktophost {
 
 class AdOverlay;
 
+// What a phone does around another application in front of the game (an advertisement, a
+// share): the game goes to the background and comes back, after the work queued so far. The
+// connection reopens on the way back, and screens that wait for that (a reward's claim) go on.
+void comeBackToTheGame();
+
 class DesktopAds {
 public:
     static constexpr char BANNER_NAME[] = "adbanner";

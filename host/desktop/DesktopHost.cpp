@@ -1,11 +1,15 @@
 #include "DesktopHost.h"
 
+#include <fstream>
+#include <functional>
+
 #include "StoredIdentifier.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "plugins/HostCallbacks.h"
+#include "scenes/ScreenHooks.h"
 
 namespace desktophost {
 
@@ -38,6 +42,9 @@ bool DesktopHost::initialize(const DesktopHostSettings& settings, std::string* e
         return false;
     }
     mail_ = std::make_unique<MailOpener>(settings.mailProgram);
+    address_ = std::make_unique<AddressOpener>(settings.addressProgram);
+    recordAddresses_ = settings.recordAddresses;
+    addressFile_ = writable + OPENED_ADDRESSES_FILE;
     haptics_.open(settings.useHapticDevices);
     analytics_.open(writable + AnalyticsLog::FILE_NAME);
     if (settings.watchConnectivity) {
@@ -67,6 +74,7 @@ void DesktopHost::shutdown() {
     ads_.shutdown();
     haptics_.close();
     mail_->reap(false);
+    address_->reap(false);
 }
 
 std::string DesktopHost::getUniqueId() {
@@ -81,8 +89,31 @@ void DesktopHost::vibrate(int milliseconds) {
     haptics_.vibrate(milliseconds);
 }
 
-void DesktopHost::mail(const std::string& subject, const std::string& to) {
-    mail_->open(subject, to);
+bool DesktopHost::mail(const std::string& subject, const std::string& to) {
+    return mail_->open(subject, to);
+}
+
+void DesktopHost::comeBackAfterShares() {
+    std::function<void(std::function<void(bool)>)> share = screenhooks::current().share;
+    if (!share)
+        return;
+    screenhooks::current().share = [share](std::function<void(bool)> done) {
+        share([done](bool ok) {
+            if (done)
+                done(ok);
+            if (ok)
+                comeBackToTheGame();
+        });
+    };
+}
+
+bool DesktopHost::openUrl(const std::string& url) {
+    if (recordAddresses_) {
+        engine::log("desktop host: address recorded: %s", url.c_str());
+        std::ofstream(addressFile_, std::ios::app) << url << "\n";
+        return true;
+    }
+    return address_->open(url);
 }
 
 bool DesktopHost::isConnected() {

@@ -27,6 +27,10 @@ struct DesktopHostSettings {
     std::string deviceId;
     // The mail opener, started with "--subject SUBJECT TO".
     std::string mailProgram = MailOpener::DEFAULT_PROGRAM;
+    // The browser opener, started with the address as its only argument.
+    std::string addressProgram = AddressOpener::DEFAULT_PROGRAM;
+    // Record the addresses instead of opening them (the headless client).
+    bool recordAddresses = false;
     // Follow the system's connectivity (off: always connected).
     bool watchConnectivity = true;
     // What the watch asks after each change; empty: the system's interfaces.
@@ -42,6 +46,7 @@ public:
     static constexpr char DEVICE_ID_FILE[] = "device-id";
     static constexpr char PUSH_TOKEN_FILE[] = "push-token";
     static constexpr char PUSH_TOKEN_PREFIX[] = "desktop-";
+    static constexpr char OPENED_ADDRESSES_FILE[] = "opened-addresses";
     // The build's version, from the project's version in CMake.
     static const char* const VERSION;
 
@@ -60,7 +65,10 @@ public:
     std::string getUniqueId() override;
     std::string getVersion() override;
     void vibrate(int milliseconds) override;
-    void mail(const std::string& subject, const std::string& to) override;
+    bool mail(const std::string& subject, const std::string& to) override;
+    // Headless, the address is only recorded (a log line and a line of OPENED_ADDRESSES_FILE);
+    // otherwise the address opener starts with it as its one argument.
+    bool openUrl(const std::string& url) override;
     bool isConnected() override;
 
     void initializeAds(const std::string& first, const std::string& second, const std::string& third) override;
@@ -80,7 +88,13 @@ public:
     ConnectivityMonitor& connectivity() { return connectivity_; }
     DesktopAds& ads() { return ads_; }
     AnalyticsLog& analytics() { return analytics_; }
+    // The desktop's share goes out without leaving the game, where a phone's share sheet takes
+    // the game to the background and back: wraps the screens' share hook so that a share that
+    // went through comes back to the game as on a phone, and the waiting share reward is claimed.
+    // Call once the launch has installed the hooks.
+    static void comeBackAfterShares();
     MailOpener& mailOpener() { return *mail_; }
+    AddressOpener& addressOpener() { return *address_; }
     bool isInitialized() const { return initialized_; }
 
 private:
@@ -88,6 +102,9 @@ private:
     std::string deviceId_;
     std::string pushToken_;
     std::unique_ptr<MailOpener> mail_ = std::make_unique<MailOpener>();
+    std::unique_ptr<AddressOpener> address_ = std::make_unique<AddressOpener>();
+    bool recordAddresses_ = false;
+    std::string addressFile_;
     DesktopHaptics haptics_;
     ConnectivityMonitor connectivity_;
     DesktopAds ads_;

@@ -11,15 +11,16 @@ extern char** environ;
 
 namespace desktophost {
 
-MailOpener::MailOpener(std::string program) : program_(std::move(program)) {}
+DetachedLauncher::DetachedLauncher(std::string program) : program_(std::move(program)) {}
 
-MailOpener::~MailOpener() {
+DetachedLauncher::~DetachedLauncher() {
     reap(false);
 }
 
-bool MailOpener::open(const std::string& subject, const std::string& to) {
+bool DetachedLauncher::launch(const std::vector<std::string>& arguments, const char* what) {
     reap(false);
-    std::vector<std::string> args = {program_, "--subject", subject, to};
+    std::vector<std::string> args = {program_};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -27,14 +28,14 @@ bool MailOpener::open(const std::string& subject, const std::string& to) {
     pid_t pid = 0;
     int error = posix_spawnp(&pid, program_.c_str(), nullptr, nullptr, argv.data(), environ);
     if (error != 0) {
-        engine::log("desktop host: cannot start the mail opener %s: %s", program_.c_str(), std::strerror(error));
+        engine::log("desktop host: cannot start the %s %s: %s", what, program_.c_str(), std::strerror(error));
         return false;
     }
     running_.push_back(pid);
     return true;
 }
 
-void MailOpener::reap(bool wait) {
+void DetachedLauncher::reap(bool wait) {
     std::vector<pid_t> still;
     for (pid_t pid : running_) {
         int status = 0;
@@ -46,6 +47,14 @@ void MailOpener::reap(bool wait) {
             still.push_back(pid);
     }
     running_ = std::move(still);
+}
+
+bool MailOpener::open(const std::string& subject, const std::string& to) {
+    return launch({"--subject", subject, to}, "mail opener");
+}
+
+bool AddressOpener::open(const std::string& url) {
+    return launch({url}, "address opener");
 }
 
 }  // namespace desktophost

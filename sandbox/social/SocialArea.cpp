@@ -427,6 +427,14 @@ void SocialArea::addRoutes(httplib::Server& http) {
                  response.set_content(data, "image/png");
              });
 
+    // The game's fan page: what the like reward and the information window open.
+    http.Get("/quorvanta", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<!doctype html><html><head><meta charset=\"utf-8\"><title>Quorvanta</title></head>"
+                             "<body><h1>Quorvanta</h1><p>The trivia duel game's page. Like it to get coins.</p>"
+                             "</body></html>",
+                             "text/html; charset=utf-8");
+    });
+
     // The public picture of a user id. The edge-case account's friends answer the way a
     // misbehaving picture service would: a redirect to a local file, to another host, a page
     // that is not a picture.

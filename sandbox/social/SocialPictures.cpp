@@ -77,14 +77,40 @@ std::string SocialPictures::profileFile(const std::string& userId) {
     const int size = 200;
     engine::Image image(size, size);
     Colour back = colourOf(BACKDROPS[h % 6]);
-    Colour light = mix(back, colourOf(theme::PANEL), 0.75f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
             put(image, x, y, mix(back, colourOf(theme::SKY_BOTTOM), y / float(size) * 0.35f), 1);
-    // A head and shoulders, placed a little differently for each id.
-    float shift = float(int(h >> 8) % 21 - 10);
-    disc(image, size / 2.f + shift, size * 1.02f, size * 0.42f, light);
-    disc(image, size / 2.f + shift * 0.6f, size * 0.40f, size * 0.2f, light);
+    // A smiling person, drawn a little differently for each id: skin, hair and shirt colours.
+    const Colour skins[] = {{255, 220, 185}, {240, 195, 150}, {200, 150, 110}, {150, 105, 75}};
+    const Colour hairs[] = {{40, 28, 20}, {90, 55, 30}, {200, 150, 60}, {30, 30, 40}, {150, 60, 40}};
+    const Colour skin = skins[(h >> 4) % 4], hair = hairs[(h >> 7) % 5];
+    const Colour shirt = colourOf(BACKDROPS[(h / 6 + 3) % 6]);
+    const float cx = size / 2.f, cy = size * 0.44f;
+    disc(image, cx, size * 1.08f, size * 0.45f, mix(shirt, colourOf(theme::SKY_BOTTOM), 0.15f));  // shoulders
+    disc(image, cx, cy - 8, size * 0.25f, hair);                                                   // hair behind
+    disc(image, cx, cy, size * 0.22f, skin);                                                       // face
+    // A fringe: the hair over the forehead.
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = x + 0.5f - cx, dy = y + 0.5f - (cy - 8);
+            if (std::hypot(dx, dy) < size * 0.25f && y < cy - size * 0.08f + 6 * std::sin(dx * 0.12f))
+                put(image, x, y, hair, 1);
+        }
+    const Colour ink{60, 40, 30};
+    disc(image, cx - 15, cy + 4, 5, ink);  // eyes
+    disc(image, cx + 15, cy + 4, 5, ink);
+    disc(image, cx - 13, cy + 2, 1.6f, {255, 255, 255});
+    disc(image, cx + 17, cy + 2, 1.6f, {255, 255, 255});
+    disc(image, cx - 26, cy + 18, 7, mix(skin, Colour{255, 120, 120}, 0.35f));  // cheeks
+    disc(image, cx + 26, cy + 18, 7, mix(skin, Colour{255, 120, 120}, 0.35f));
+    // The smile: the lower half of a ring.
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = x + 0.5f - cx, dy = y + 0.5f - (cy + 16);
+            const float d = std::hypot(dx, dy);
+            if (dy > 2 && d > 11 && d < 15)
+                put(image, x, y, ink, std::clamp(std::min(d - 11, 15 - d), 0.f, 1.f));
+        }
     return image.saveToFile(path) ? path : std::string();
 }
 
@@ -98,17 +124,29 @@ std::string SocialPictures::coverFile(const std::string& coverId) {
     uint32_t h = hashOf(coverId);
     const int width = 640, height = 240;
     engine::Image image(width, height);
-    Colour top = colourOf(theme::SKY_TOP), bottom = colourOf(BACKDROPS[h % 6]);
+    // A landscape at dusk, the kind of picture a player puts behind a profile: a sky from the
+    // night's purple to a warm horizon, stars, a low sun and two ranges of hills.
+    Colour top = colourOf(theme::SKY_BOTTOM), horizon = mix(colourOf(BACKDROPS[h % 6]), colourOf(theme::GOLD), 0.4f);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            put(image, x, y, mix(top, bottom, y / float(height)), 1);
-    // Soft bubbles, the kind of picture a player puts behind a profile.
-    for (int i = 0; i < 9; ++i) {
-        uint32_t k = hashOf(coverId + char('a' + i));
-        Colour bubble = mix(colourOf(BACKDROPS[k % 6]), colourOf(theme::PANEL), 0.4f);
-        float radius = 18.f + float(k % 50);
-        uint32_t spread = k * 2654435761u;
-        disc(image, float((spread >> 8) % width), float((spread >> 20) % height), radius, mix(bubble, top, 0.35f));
+            put(image, x, y, mix(top, horizon, std::pow(y / float(height), 1.4f)), 1);
+    for (int i = 0; i < 40; ++i) {
+        uint32_t k = hashOf(coverId + char('a' + i)) * 2654435761u;
+        disc(image, float((k >> 8) % width), float((k >> 20) % (height / 2)), 1.f + float(k % 3) * 0.4f,
+             mix(colourOf(theme::TEXT_LIGHT), top, float(k % 5) * 0.12f));
+    }
+    const float sunX = 120.f + float(h % 400);
+    disc(image, sunX, height * 0.68f, 46, mix(colourOf(theme::GOLD), horizon, 0.6f));
+    disc(image, sunX, height * 0.68f, 34, colourOf(theme::GOLD));
+    const Colour far = mix(colourOf(theme::SKY_TOP), horizon, 0.35f), near = colourOf(theme::SKY_BOTTOM);
+    const float phase = float(h % 628) / 100.f;
+    for (int x = 0; x < width; ++x) {
+        const float farTop = height * 0.62f + 22 * std::sin(x * 0.011f + phase) + 10 * std::sin(x * 0.037f);
+        const float nearTop = height * 0.78f + 16 * std::sin(x * 0.017f + phase * 2) + 6 * std::sin(x * 0.06f);
+        for (int y = 0; y < height; ++y) {
+            if (y >= farTop) put(image, x, y, far, std::clamp(y - farTop + 1, 0.f, 1.f));
+            if (y >= nearTop) put(image, x, y, near, std::clamp(y - nearTop + 1, 0.f, 1.f));
+        }
     }
     return image.saveToFile(path) ? path : std::string();
 }

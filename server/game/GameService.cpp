@@ -1,5 +1,7 @@
 #include "server/game/GameService.h"
 
+#include "server/game/DuelBot.h"
+
 #include <chrono>
 #include <set>
 
@@ -649,13 +651,15 @@ bool GameService::startDuel(Player& a, Player* b) {
     if (b) {
         second = infoOf(*b);
     } else {
-        std::uniform_int_distribution<int> avatar(1, 12), level(1, 10);
+        std::uniform_int_distribution<int> avatar(1, 12);
         second.id = nextBotId_--;
         second.bot = true;
-        second.name = "Bot " + std::to_string(-second.id);
+        second.name = DuelBot::name(random_, a.langId);
         second.avatar = std::to_string(avatar(random_));
-        second.level = level(random_);
+        second.level = DuelBot::level(random_, a.record.level);
         second.coin = config_.startingCoins;
+        engine::log("match: Bot %lld \"%s\" (level %d) for player %lld", static_cast<long long>(second.id),
+                    second.name.c_str(), second.level, static_cast<long long>(a.record.id));
     }
     int64_t gameId = storage_.newGameId(1);
     auto duel = std::make_unique<Duel>(*this, gameId, infoOf(a), second, a.langId);

@@ -1,9 +1,8 @@
 // Generates the client's placeholder art: flat pictures with a label, sprite sheets with their
-// property lists, a bitmap font of digits, particle files and short sound tones. The output is
-// committed under content/client; run again after changing this file:
+// property lists, a bitmap font of digits and particle files. The output is committed under
+// content/client; run again after changing this file:
 //     quorvanta-artgen content/client
-// Sounds are 16-bit PCM WAV data under the names the game plays (the mixer reads the data's
-// own header, not the extension).
+// The sounds come from tools/soundgen/make_sounds.py.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -78,27 +77,6 @@ void writeParticles(const fs::path& dir, const std::string& name, float duration
     out << "<key>textureFileName</key><string>particle_star.png</string>\n</dict>\n</plist>\n";
 }
 
-// A sine tone with a short fade in and out; notes are frequencies in hertz played one after another.
-void writeTone(const fs::path& file, const std::vector<float>& notes, float noteSeconds, float volume) {
-    const uint32_t rate = 22050;
-    std::vector<int16_t> samples;
-    for (float f : notes) {
-        uint32_t n = uint32_t(rate * noteSeconds);
-        for (uint32_t i = 0; i < n; ++i) {
-            float envelope = std::min({1.f, i / 200.f, (n - i) / 400.f});
-            samples.push_back(int16_t(volume * 12000 * envelope * std::sin(6.2831853f * f * float(i) / rate)));
-        }
-    }
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    uint32_t bytes = uint32_t(samples.size() * 2);
-    out.write("RIFF", 4); u32(36 + bytes); out.write("WAVE", 4);
-    out.write("fmt ", 4); u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-    out.write("data", 4); u32(bytes);
-    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,11 +100,8 @@ int main(int argc, char** argv) {
         {"coin_progress_active.png", panel(240, 24, gold, 10)},
         {"exp_progress.png", panel(240, 18, grey, 8)},
         {"exp_full_active.png", panel(240, 18, green, 8)},
-        {"exp.png", button(40, 24, purple, "EXP")},
         {"ic_coin1.png", disc(32, gold)},
         {"level.png", disc(40, purple)},
-        {"light_1.png", disc(160, Color4B(255, 240, 150, 120))},
-        {"light_2.png", disc(200, Color4B(255, 255, 200, 80))},
         {"particle_star.png", disc(16, Color4B(255, 255, 255, 255))},
         {"slider_back.png", panel(200, 16, grey, 8)},
         {"textfield_bg.png", panel(200, 40, white, 8)},
@@ -169,20 +144,7 @@ int main(int argc, char** argv) {
     writeParticles(res, "star_streak.plist", 0.5f, 60, 0.5f, 60, 30, Color4B(255, 240, 120, 255), Color4B(255, 120, 0, 0), 18);
     writeParticles(res, "star_light_explore.plist", 0.3f, 80, 0.8f, 160, 180, Color4B(255, 255, 200, 255), Color4B(255, 200, 80, 0), 22);
 
-    // Sounds: short effects and a few seconds of looping music each.
-    struct Tone { const char* name; std::vector<float> notes; float seconds; float volume; } tones[] = {
-        {"click.mp3", {880}, 0.05f, 0.6f},          {"hit.mp3", {160, 120}, 0.08f, 0.8f},
-        {"coin.wav", {1320, 1760}, 0.06f, 0.5f},    {"drop.mp3", {600, 400, 250}, 0.07f, 0.6f},
-        {"start.mp3", {523, 659, 784}, 0.1f, 0.6f}, {"levelup.mp3", {523, 659, 784, 1046}, 0.12f, 0.6f},
-        {"user_correct.mp3", {660, 990}, 0.1f, 0.6f}, {"user_wrong.mp3", {220, 180}, 0.15f, 0.6f},
-        {"report_win.mp3", {523, 659, 784, 1046, 784, 1046}, 0.25f, 0.5f},
-        {"report_lose.mp3", {392, 349, 311, 262}, 0.35f, 0.5f},
-        {"home.mp3", {262, 330, 392, 330, 294, 349, 440, 349}, 0.4f, 0.3f},
-        {"finding.mp3", {330, 392, 330, 440}, 0.3f, 0.3f},
-        {"play.mp3", {392, 494, 587, 494}, 0.3f, 0.3f},
-        {"offline.mp3", {294, 370, 440, 370}, 0.4f, 0.3f},
-    };
-    for (const Tone& t : tones) writeTone(sound / t.name, t.notes, t.seconds, t.volume);
+    // The sounds are made by tools/soundgen/make_sounds.py (synthesised, MP3 through lame).
     // The screens' own art (ThemeArt.cpp, SplashArt.cpp, ...), then every sheet.
     runAll(Output{res, sound});
     std::printf("artgen: wrote %s and %s\n", res.c_str(), sound.c_str());

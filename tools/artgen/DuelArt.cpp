@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ArtKit.h"
+#include "engine/text/TextRenderer.h"
 
 namespace artgen {
 namespace {
@@ -73,11 +74,34 @@ Image face(int index) {
     Image image(size, size);
     const float c = size * 0.5f;
     fillCircle(image, c, c + 1.5f, c - 1, Color4B(0, 0, 0, 60));
+    // Each of the 24 is told apart at a glance: its colour, its eyes, its mouth and an extra
+    // (cheeks, a tear, a sweat drop, brows) all change from one to the next.
+    const theme::Rgb skins[] = {theme::GOLD, theme::PRIMARY, theme::SECONDARY, theme::PANEL, theme::DANGER, theme::TEXT_SOFT};
+    const Color4B skin = rgba(skins[(index + index / 6) % 6]);
     fillCircle(image, c, c, c - 2, rgba(theme::PANEL_EDGE));
-    fillCircle(image, c, c, c - 4, rgba(theme::GOLD));
-    fillCircle(image, c - 6, c - 8, 9, Color4B(255, 255, 255, 50));
+    fillCircle(image, c, c, c - 4, skin);
+    fillCircle(image, c - 6, c - 8, 9, Color4B(255, 255, 255, 60));
     const Color4B ink = rgba(theme::TEXT_DARK);
     const int eyes = index % 4, mouth = (index / 4) % 6;
+    switch (index % 5) {
+        case 1:  // cheeks
+            fillCircle(image, c - 13, c + 4, 4.f, Color4B(255, 120, 140, 170));
+            fillCircle(image, c + 13, c + 4, 4.f, Color4B(255, 120, 140, 170));
+            break;
+        case 2:  // a tear
+            fillCircle(image, c - 9, c + 4, 3.f, Color4B(90, 170, 255, 230));
+            fillCircle(image, c - 9, c + 1.5f, 2.f, Color4B(90, 170, 255, 230));
+            break;
+        case 3:  // a sweat drop
+            fillCircle(image, c + 15, c - 12, 3.5f, Color4B(150, 210, 255, 240));
+            break;
+        case 4:  // brows
+            strokeLine(image, c - 12, c - 12, c - 4, c - 10, 2.f, ink);
+            strokeLine(image, c + 4, c - 10, c + 12, c - 12, 2.f, ink);
+            break;
+        default:
+            break;
+    }
     // Eyes: dots, closed arcs, winks, hearts.
     for (int side = -1; side <= 1; side += 2) {
         const float ex = c + side * 8.f, ey = c - 4.f;
@@ -125,7 +149,58 @@ Image face(int index) {
     return image;
 }
 
-void drawDuel(const Output&) {
+// A soft round glow: `colour` at the middle fading out to nothing at the edge.
+Image glow(int size, const Color4B& colour) {
+    Image image(size, size);
+    const float c = size * 0.5f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(x + 0.5f - c, y + 0.5f - c) / c;
+            if (d >= 1.f) continue;
+            const float fall = (1.f - d) * (1.f - d);
+            blend(image, x, y, Color4B(colour.r, colour.g, colour.b, static_cast<uint8_t>(colour.a * fall)));
+        }
+    return image;
+}
+
+// Rays around the winner: `count` gold wedges fading out towards the edge.
+Image rays(int size, int count, const Color4B& colour) {
+    Image image(size, size);
+    const float c = size * 0.5f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = x + 0.5f - c, dy = y + 0.5f - c;
+            const float d = std::hypot(dx, dy) / c;
+            if (d >= 1.f || d < 0.2f) continue;
+            const float angle = std::atan2(dy, dx) * count / (2 * 3.14159265f);
+            const float wedge = std::fabs(angle - std::round(angle));  // 0 on a ray, 0.5 between
+            if (wedge > 0.22f) continue;
+            const float edge = std::min(1.f, (0.22f - wedge) / 0.06f);
+            blend(image, x, y, Color4B(colour.r, colour.g, colour.b, static_cast<uint8_t>(colour.a * (1.f - d) * edge)));
+        }
+    return image;
+}
+
+// The experience badge beside the points gained: a purple pill with "EXP" large enough to read.
+Image expBadge() {
+    Image image = glossyButton(64, 32, rgba(theme::SOCIAL), false);
+    engine::TextStyle style;
+    style.fontFile = engine::TextRenderer::resolveFontFile(theme::FONT_BOLD);
+    style.fontSize = 18;
+    style.color = rgba(theme::TEXT_LIGHT);
+    style.outlineSize = 2;
+    style.outlineColor = rgba(theme::OUTLINE);
+    Image text;
+    engine::TextRenderer::render("EXP", style, text);
+    stamp(image, text, (64 - text.getWidth()) / 2, (32 - text.getHeight()) / 2);
+    return image;
+}
+
+void drawDuel(const Output& out) {
+    // The winner's light on the result screen: a warm glow and slowly turning rays.
+    writePicture(out.res, "light_1.png", glow(160, rgba(theme::GOLD, 230)));
+    writePicture(out.res, "light_2.png", rays(220, 14, rgba(theme::GOLD, 200)));
+    writePicture(out.res, "exp.png", expBadge());
     addFrames("home", {
                           {"ic_dung.png", markBadge(30, true, rgba(theme::SECONDARY))},
                           {"ic_sai.png", markBadge(30, false, rgba(theme::DANGER))},

@@ -83,7 +83,14 @@ Image houseIcon() {
     return image;
 }
 
+// The guides' lit window: a stadium the guide stretches over its target, so round and pill-shaped
+// controls are lit in their own shape (its corners stay round when stretched).
+Image guideWindow() {
+    return panel(160, 80, Color4B(255, 255, 255, 255), 30, 0);
+}
+
 void drawHomeTutorial(const Output& out) {
+    addFrames("home", {{"guide_window.png", guideWindow()}});
     writePicture(out.res, "tut_bubble.png", guideCard(120, 120, 28));
     writePicture(out.res, "tut_tail.png", tail());
     writePicture(out.res, "tut_ring.png", ring());

@@ -152,8 +152,9 @@ Image currentMark() {
     Image image(96, 96);
     ring(image, 48, 48, 44, 6, rgba(theme::GOLD));
     fillCircle(image, 78, 20, 14, rgba(theme::SECONDARY));
-    strokeLine(image, 71, 21, 76, 15, 4, rgba(theme::TEXT_LIGHT));
-    strokeLine(image, 76, 15, 86, 26, 4, rgba(theme::TEXT_LIGHT));
+    // A tick (picture rows run down): a short stroke down to the right, a long one up.
+    strokeLine(image, 70, 20, 76, 26, 4, rgba(theme::TEXT_LIGHT));
+    strokeLine(image, 76, 26, 86, 13, 4, rgba(theme::TEXT_LIGHT));
     return image;
 }
 

@@ -21,7 +21,7 @@ VI_CURRENCY = {
     "SAR": "Riyal Ả Rập Xê Út", "AED": "Dirham UAE", "ILS": "Shekel Israel",
     "NZD": "Đô la New Zealand", "MNT": "Tugrik Mông Cổ",
     "GEL": "Lari Gruzia", "MMK": "Kyat Myanmar", "BDT": "Taka Bangladesh", "PKR": "Rupee Pakistan", "NGN": "Naira Nigeria",
-    "KES": "Shilling Kenya", "UAH": "Hryvnia Ukraine", "IRR": "Rial Iran", "IQD": "Dinar Iraq",
+    "KES": "Shilling Kenya", "UAH": "Hryvnia Ukraina", "IRR": "Rial Iran", "IQD": "Dinar Iraq",
     "KWD": "Dinar Kuwait", "CUP": "Peso Cuba", "CLP": "Peso Chile", "COP": "Peso Colombia",
     "PEN": "Sol Peru", "MAD": "Dirham Maroc", "DZD": "Dinar Algeria", "ETB": "Birr Ethiopia",
     "LKR": "Rupee Sri Lanka", "NPR": "Rupee Nepal", "BND": "Đô la Brunei", "RON": "Leu Romania",

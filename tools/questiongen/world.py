@@ -15,6 +15,8 @@ EG ZA NG KE TR GR NL BE CH SE NO DK FI PL UA IR IQ SA IL PK BD NZ CU CL PE CO MM
 
 # Common Vietnamese names where i18n-iso-countries has an official long form or another name.
 VI_COUNTRY = {
+    # The data set leaves these in English; the Vietnamese names players read.
+    "IE": "Ai-len", "LT": "Litva", "UA": "Ukraina",
     "AT": "Áo", "BN": "Brunei", "CG": "Cộng hòa Congo", "CD": "Cộng hòa Dân chủ Congo",
     "CI": "Bờ Biển Ngà", "CV": "Cabo Verde", "CY": "Síp", "IR": "Iran", "LA": "Lào",
     "MD": "Moldova", "MY": "Malaysia", "PS": "Palestine", "RO": "Romania", "RU": "Nga",

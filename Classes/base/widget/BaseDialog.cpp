@@ -1,5 +1,8 @@
 #include "base/widget/BaseDialog.h"
 
+#include "engine/base/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
+
 #include "base/MainThreadHold.h"
 
 #include "engine/actions/ActionEase.h"
@@ -29,6 +32,14 @@ bool BaseDialog::init() {
         _closeButton->addClickEventListener([this](Ref*) { _hide(false); });
         if (auto* background = dynamic_cast<ui::Widget*>(_background))
             background->addClickEventListener([this](Ref*) { _hide(false); });
+        // The back key closes the topmost window that has a close button, as its button does;
+        // the screen below does not hear it.
+        auto* keys = EventListenerKeyboard::create();
+        keys->onKeyReleased = [this](EventKeyboard::KeyCode code, Event* event) {
+            if (code == EventKeyboard::KeyCode::KEY_BACK && _closeButton->performClick())
+                event->stopPropagation();
+        };
+        Director::shared().getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
     }
     return true;
 }

@@ -61,6 +61,8 @@ void LoadingDialog::show(Node* parent, bool animated) {
         if (_iconGroup != nullptr) _iconGroup->setVisible(false);
         if (_text != nullptr) _text->setVisible(false);
         if (panel != nullptr) panel->setBackGroundColorOpacity(0);
+        // A new showing waits its whole delay again.
+        unschedule(SHOW_DELAY);
         scheduleOnce(
             [this, panel](float) {
                 if (_iconGroup != nullptr) _iconGroup->setVisible(true);

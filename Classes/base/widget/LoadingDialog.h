@@ -14,6 +14,8 @@ class Text;
 
 class LoadingDialog : public engine::Layer {
 public:
+    // How long a screen waits for the server's reply before it says there is none.
+    static constexpr float RESPONSE_TIME_LIMIT = 10.f;
     static constexpr const char* LAYOUT = "loading.csb";
 
     static LoadingDialog* create();
@@ -48,7 +50,7 @@ private:
     engine::Node* _iconGroup = nullptr;
     engine::Node* _largeIcon = nullptr;
     engine::Node* _smallIcon = nullptr;
-    float _responseTimeLimit = 10.f;
+    float _responseTimeLimit = RESPONSE_TIME_LIMIT;
     float _elapsedResponseTime = 0.f;
     float _delayTime = 0.f;
     bool _entryFinished = false;

@@ -2,9 +2,18 @@
 
 #include <cstdio>
 
+#include "data/LocalizedString.h"
+
 namespace textformat {
 
 std::string coins(long amount) {
+    // A language without the text gets the key back: the dot, as before languages had one.
+    std::string separator = LocalizedString("NUMBER_GROUP_SEPARATOR");
+    if (separator.empty() || separator.size() > 3) separator = ".";
+    return coins(amount, separator);
+}
+
+std::string coins(long amount, const std::string& separator) {
     // Digits of the magnitude; the most negative long has no positive counterpart, so the
     // digits are taken from the unsigned value.
     unsigned long magnitude = amount < 0 ? 0UL - static_cast<unsigned long>(amount) : static_cast<unsigned long>(amount);
@@ -13,13 +22,13 @@ std::string coins(long amount) {
     const size_t lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
     out.append(digits, 0, lead);
     for (size_t i = lead; i < digits.size(); i += 3) {
-        out += '.';
+        out += separator;
         out.append(digits, i, 3);
     }
     return amount < 0 ? "-" + out : out;
 }
 
-std::string level(int level) { return "LEVEL: " + std::to_string(level); }
+std::string level(int level) { return LocalizedString("LEVEL_CAPTION") + " " + std::to_string(level); }
 
 std::string missionTime(int seconds) {
     if (seconds < 0) seconds = 0;

@@ -22,6 +22,26 @@ FreeChargeRequest* FreeChargeRequest::createInvitableType(const std::vector<std:
     return request;
 }
 
+std::vector<FreeChargeRequest*> FreeChargeRequest::createInvitableTypes(const std::vector<std::string>& friendNames,
+                                                                        size_t maxNameBytes) {
+    std::vector<FreeChargeRequest*> requests;
+    std::vector<std::string> batch;
+    size_t bytes = 0;
+    for (const std::string& name : friendNames) {
+        const size_t more = name.size() + (batch.empty() ? 0 : 1);
+        if (!batch.empty() && bytes + more > maxNameBytes) {
+            requests.push_back(createInvitableType(batch));
+            batch.clear();
+            bytes = 0;
+        }
+        bytes += name.size() + (batch.empty() ? 0 : 1);
+        batch.push_back(name);
+    }
+    if (!batch.empty() || requests.empty())
+        requests.push_back(createInvitableType(batch));
+    return requests;
+}
+
 std::string FreeChargeRequest::pack() {
     if (kind != KIND_INVITE) {
         return packRequestText(msgId, {number(kind), number(value)});

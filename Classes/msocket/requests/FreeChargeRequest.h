@@ -21,6 +21,12 @@ public:
 
     static FreeChargeRequest* create(int kind, long value);
     static FreeChargeRequest* createInvitableType(const std::vector<std::string>& friendNames);
+    // The names as several kind-6 claims, in order, each holding at most `maxNameBytes` of
+    // names (a single longer name goes alone), so that every claim stays well inside one frame.
+    static std::vector<FreeChargeRequest*> createInvitableTypes(const std::vector<std::string>& friendNames,
+                                                                size_t maxNameBytes = INVITE_NAME_BYTES);
+    // 16 KB of names: about 22 KB once Base64-encoded, a third of a frame.
+    static constexpr size_t INVITE_NAME_BYTES = 16 * 1024;
     std::string pack() override;
 
     int kind = 0;

@@ -20,6 +20,8 @@ void readPlayer(const std::string& record, FindingPlayer& player) {
 IResponse* FindingResponse::parse(bool success, std::string body) {
     auto* response = new FindingResponse();
     if (!success) {
+        // The server's reason (a trailing text the first readers ignored).
+        response->message = std::move(body);
         return response;
     }
     const auto sections = split(body, SEP_SECTION);

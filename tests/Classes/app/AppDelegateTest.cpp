@@ -111,7 +111,7 @@ public:
     std::string getUniqueId() override { return "device"; }
     std::string getVersion() override { return "1"; }
     void vibrate(int) override {}
-    void mail(const std::string&, const std::string&) override {}
+    bool mail(const std::string&, const std::string&) override { return true; }
     bool isConnected() override { return true; }
     void initializeAds(const std::string&, const std::string&, const std::string&) override {}
     bool showInterstitial() override { return false; }

@@ -274,6 +274,22 @@ TEST_F(ChanllengeControllerTest, TheDuelsEndAfterTheLastVerdictStartsTheClosingD
     EXPECT_EQ(duel->getHandledState(), State::NONE) << "the result screen takes over";
 }
 
+// The opponent leaves the result room while this side still shows the last verdict: the duel
+// goes on to its result (with the coins it settled), which is told that the opponent left.
+TEST_F(ChanllengeControllerTest, AnOpponentLeavingAfterTheDuelsEndLeadsToTheResultNotHome) {
+    startAndAsk();
+    deliver(verdict(ME, false, 0));
+    tick(3);
+    deliver(duelEnd(true));
+    deliver(new msocket::CancelResponse());
+    EXPECT_GT(ticksUntil([&] { return !screensShown.empty(); }), 0);
+    EXPECT_EQ(screensShown, std::vector<std::string>{"result"});
+    EXPECT_TRUE(qozuser::UserData::shared()->opponentLeftAfterEnd);
+    // The next duel starts without the old news.
+    ChanllengeController::create()->release();
+    EXPECT_FALSE(qozuser::UserData::shared()->opponentLeftAfterEnd);
+}
+
 TEST_F(ChanllengeControllerTest, AnUnsuccessfulDuelsEndStillMarksTheDuelOverAndRefreshesThePlayer) {
     startAndAsk();
     tick(2);

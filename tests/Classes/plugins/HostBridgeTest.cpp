@@ -34,7 +34,10 @@ public:
     std::string getUniqueId() override { return record("getUniqueId"), "id-1"; }
     std::string getVersion() override { return record("getVersion"), "3.2.1"; }
     void vibrate(int ms) override { record("vibrate " + std::to_string(ms)); }
-    void mail(const std::string& subject, const std::string& to) override { record("mail " + subject + " " + to); }
+    bool mail(const std::string& subject, const std::string& to) override {
+        record("mail " + subject + " " + to);
+        return true;
+    }
     bool isConnected() override { return record("isConnected"), false; }
     void initializeAds(const std::string& a, const std::string& b, const std::string& c) override {
         record("initializeAds " + a + " " + b + " " + c);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ScreenTestFixture.h"
+#include "scenes/ScreenHooks.h"
 
 #include "base/widget/InfoDialog.h"
 #include "base/widget/TextFormat.h"
@@ -124,13 +125,18 @@ class ShopInLanguage : public ShopTest, public ::testing::WithParamInterface<Sho
 
 TEST_P(ShopInLanguage, APackBoughtByTapsIsGrantedExactlyOnce) {
     const ShopLanguage& c = GetParam();
+    std::vector<std::string> events;
+    screenhooks::current().logEvent = [&events](const std::string& category, const std::string& action,
+                                                const std::string& label, long value) {
+        events.push_back(category + "|" + action + "|" + label + "|" + std::to_string(value));
+    };
     goHome(c.language);
     const long before = UserData::shared()->me->coin;
     openShop();
     ASSERT_GE(shop()->packs().size(), 2u);
     EXPECT_EQ(shop()->packs()[1].coins, 30000);
     EXPECT_EQ(shownText("pack_1/pricetxt"), "$4.99");
-    EXPECT_EQ(shownText("pack_1/coinstxt"), "30.000");
+    EXPECT_EQ(shownText("pack_1/coinstxt"), c.language == 1 ? "30.000" : "30,000");
     screenshot(std::string("charging-") + c.name);
 
     const std::string order = openSheet("pack_1");
@@ -142,6 +148,8 @@ TEST_P(ShopInLanguage, APackBoughtByTapsIsGrantedExactlyOnce) {
     ASSERT_TRUE(driver.tap("buybtn")) << driver.failure();
     ASSERT_TRUE(driver.waitShown("confirmbtn")) << driver.failure();
     EXPECT_NE(shownText("contenttxt").find(c.grantedText), std::string::npos) << shownText("contenttxt");
+    // The purchase in the analytics, under the names they stand by: package 1, 30,000 coins.
+    EXPECT_EQ(events, std::vector<std::string>{"iap|1_30000|iap|30000"});
     ASSERT_TRUE(coinsBecome(before + 30000)) << driver.failure();
     advance(0.6f);
     EXPECT_EQ(shownText("cointxt"), textformat::coins(before + 30000));
@@ -158,7 +166,7 @@ TEST_P(ShopInLanguage, APackBoughtByTapsIsGrantedExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShopInLanguage,
-                         ::testing::Values(ShopLanguage{2, "en", "You received 30.000 coins."},
+                         ::testing::Values(ShopLanguage{2, "en", "You received 30,000 coins."},
                                            ShopLanguage{1, "vi", "Bạn nhận được 30.000 xu."}),
                          [](const ::testing::TestParamInfo<ShopLanguage>& info) {
                              return std::string(info.param.name);

@@ -135,12 +135,12 @@ TEST_F(FindingSceneTest, AMatchAfterTheTimeOutStillOpensTheDuel) {
     EXPECT_FALSE(finding->getWarningNode()->isVisible());
     EXPECT_EQ(finding->getTitleText()->getString(), "Opponent found! 5 questions");
     tick(20);
-    EXPECT_EQ(finding->getOpponentInfo().coinValue->getString(), "12.345.678");
-    EXPECT_EQ(finding->getMyInfo().coinValue->getString(), "1.234.567");
+    EXPECT_EQ(finding->getOpponentInfo().coinValue->getString(), "12,345,678");  // English groups with commas
+    EXPECT_EQ(finding->getMyInfo().coinValue->getString(), "1,234,567");
     screenshot("finding-found-English");
     // The pot ends exactly at twice the stake although 2002 is not a multiple of 8.
     tick(25);
-    EXPECT_EQ(finding->getPotLabel()->getString(), "2002");
+    EXPECT_EQ(finding->getPotLabel()->getString(), "2,002");
     ASSERT_GE(ticksUntil([&] { return runningDuel() != nullptr; }, 40), 0);
     EXPECT_NE(dynamic_cast<ChanllengeController*>(runningDuel()->getController()), nullptr);
 }
@@ -186,7 +186,7 @@ TEST_F(FindingSceneTest, ScreenshotsInBothLanguages) {
         screenshot(std::string("finding-search-") + (lang == 1 ? "Vietnamese" : "English"));
         deliver(match(5000));
         tick(50);
-        EXPECT_EQ(finding->getPotLabel()->getString(), "10000");
+        EXPECT_EQ(finding->getPotLabel()->getString(), lang == 1 ? "10.000" : "10,000");
         screenshot(std::string("finding-found-") + (lang == 1 ? "Vietnamese" : "English"));
     }
 }

@@ -5,7 +5,10 @@
 
 #include <thread>
 
+#include "DesktopHost.h"
 #include "GlobalNames.h"
+#include "engine/platform/Application.h"
+#include "base/widget/BusyDialog.h"
 #include "base/widget/InfoDialog.h"
 #include "base/widget/TextFormat.h"
 #include "data/LocalizedString.h"
@@ -99,7 +102,7 @@ TEST_F(HomeTest, ShowsThePlayerTheServerLoggedIn) {
     ASSERT_TRUE(user->loggedIn);
     EXPECT_EQ(user->gameId, -1);
     EXPECT_EQ(textOf("Text_3"), textformat::coins(user->me->coin));
-    EXPECT_EQ(textOf("Text_11"), "LEVEL: " + std::to_string(user->level));
+    EXPECT_EQ(textOf("Text_11"), textformat::level(user->level));
     if (!user->me->name.empty()) {
         EXPECT_EQ(textOf("Text_4"), user->me->name);
     }
@@ -112,7 +115,7 @@ TEST_F(HomeTest, ShowsThePlayerTheServerLoggedIn) {
     // The mission offer the login brought.
     const MissionInfo& mission = *user->mission;
     EXPECT_EQ(textOf("Text_12"), (mission.target < 10 ? "0" : "") + std::to_string(mission.target));
-    EXPECT_EQ(textOf("coin_txt"), "Reward: " + std::to_string(mission.rewardCoin));
+    EXPECT_EQ(textOf("coin_txt"), "Reward: " + textformat::coins(mission.rewardCoin));
     EXPECT_EQ(textOf("timer_txt"), textformat::missionTime(mission.timeLimit));
     EXPECT_FALSE(isShown(find("highscoretxt")));
     EXPECT_TRUE(logged("Analytics: screen Home"));
@@ -234,8 +237,10 @@ TEST_F(HomeTest, ButtonsFollowTheCoinsAndTheOffers) {
             if (!shot)
                 screenshot("home-warning");
             shot = true;
-            // The bubble rises, fades and goes.
-            EXPECT_TRUE(driver.waitGone("warnlo", 3)) << driver.failure();
+            // The bubble rises, stays long enough to read, fades and goes.
+            advance(1.5f);  // past its rise, inside the time to read it
+            EXPECT_TRUE(isShown(find("warnlo"))) << "still up to be read";
+            EXPECT_TRUE(driver.waitGone("warnlo", 6)) << driver.failure();
         } else {
             EXPECT_EQ(opened, std::vector<std::string>{c.opens});
             EXPECT_FALSE(isShown(find("warnlo")));
@@ -275,6 +280,38 @@ TEST_F(HomeTest, PracticeOpensOnceTheServerTookTheFee) {
     EXPECT_TRUE(driver.waitUntil(
         "the fee in the balance", [&] { return user->me->coin == before - user->practiceFee; }, 60))
         << driver.failure() << " coins " << user->me->coin;
+}
+
+// A fee the server refuses (its balance is below the fee, whatever this device believes): the
+// refusal is said, and the next reward the server grants shows as a reward, not as practice.
+class HomeRefusedFeeTest : public HomeTest {
+public:
+    static void SetUpTestSuite() { startSuite({"--practice-fee", "1000000"}); }
+};
+
+TEST_F(HomeRefusedFeeTest, ARefusedFeeLeavesNothingPendingForTheNextGrant) {
+    screenhooks::current().showInterstitial = [] {};
+    goHome();
+    UserData* user = UserData::shared();
+    ASSERT_EQ(user->practiceFee, 1000000);
+    user->me->coin = 2000000;
+    ASSERT_TRUE(driver.tap("practice")) << driver.failure();
+    ASSERT_EQ(opened, std::vector<std::string>{dialogs::PRACTICE_FEE});
+    opened.clear();
+    last.onConfirm();
+    ASSERT_TRUE(driver.waitShown("contenttxt", 60)) << driver.failure();
+    ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
+    advance(1);
+
+    ASSERT_TRUE(driver.tap("video")) << driver.failure();
+    std::thread([] { engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_LOADED); }).join();
+    ASSERT_TRUE(driver.waitGone("videoiconsp", 2)) << driver.failure();
+    std::thread([] { engine::NotificationCenter::shared().postNotification(global::INTERSTITIAL_CLOSED); }).join();
+    leaveAndComeBack();
+    ASSERT_TRUE(driver.waitUntil(
+        "the video message", [this] { return infoDialogSays("Thanks for watching"); }, 60))
+        << driver.failure();
+    EXPECT_TRUE(opened.empty()) << opened.front();
 }
 
 // The video reward: the loading overlay while the advertisement loads, and the claim only after
@@ -320,7 +357,10 @@ TEST_F(HomeTest, WatchedVideoIsClaimedAfterComingBack) {
 // come back from the social-network application.
 TEST_F(HomeTest, LikeIsClaimedOnlyAfterTheGameCameBack) {
     std::vector<std::string> addresses;
-    screenhooks::current().openUrl = [&addresses](const std::string& url) { addresses.push_back(url); };
+    screenhooks::current().openUrl = [&addresses](const std::string& url) {
+        addresses.push_back(url);
+        return true;
+    };
     goHome();
     UserData* user = UserData::shared();
     // A social-network player with a like on offer (the login reply of such a player).
@@ -396,6 +436,43 @@ TEST_F(HomeTest, ShareIsClaimedAfterComingBackAndAFailedShareChangesNothing) {
     advance(1);
     EXPECT_EQ(countLogged("Data need send: {\"v\":\"200001"), claims);
     EXPECT_FALSE(infoDialogSays("Thanks for sharing!"));
+}
+
+// The application's trips to the background as the game makes them: the lifecycle events the
+// connection and the screens follow.
+class LifecycleApplication : public engine::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override { dispatch(global::APP_BACKGROUND); }
+    void applicationWillEnterForeground() override { dispatch(global::APP_FOREGROUND); }
+
+private:
+    static void dispatch(const char* status) {
+        engine::Director::shared().getEventDispatcher()->dispatchCustomEvent(global::EVENT_APP_STATUS,
+                                                                             const_cast<char*>(status));
+    }
+};
+
+// On the desktop the share never leaves the game: the host comes back to the game by itself
+// after it, so the "Processing..." overlay goes and the reward is claimed without the window
+// being minimized and restored.
+TEST_F(HomeTest, ADesktopShareEndsItsWaitByItself) {
+    LifecycleApplication application;
+    screenhooks::current().share = [](std::function<void(bool)> done) { done(true); };
+    desktophost::DesktopHost::comeBackAfterShares();
+    goHome();
+    UserData* user = UserData::shared();
+    user->me->loginType = PlayerData::LOGIN_SOCIAL;
+    user->rewardLikeOffered = 0;
+    user->rewardShareOffered = 1;
+    reopenHome();
+    ASSERT_TRUE(driver.tap("share")) << driver.failure();
+    ASSERT_TRUE(driver.waitUntil(
+        "the share message", [this] { return infoDialogSays("Thanks for sharing!"); }, 60))
+        << driver.failure();
+    EXPECT_FALSE(BusyDialog::shared()->isShown()) << "no overlay left over the screen";
+    ASSERT_TRUE(driver.tap("confirmbtn", 5)) << driver.failure();
+    ASSERT_TRUE(driver.tap("ranking", 5)) << "the screen takes taps again: " << driver.failure();
 }
 
 // A like sent in an earlier run (the flag is kept) that this screen does not wait for claims

@@ -5,7 +5,11 @@
 #include <httplib.h>
 #include <rapidjson/document.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
+#include <thread>
 
 #include "ScreenTestFixture.h"
 
@@ -26,7 +30,10 @@
 #include "scenes/SplashScene.h"
 #include "server/ClientView.h"
 #include "server/tools/ProtocolClient.h"
+#include "msocket/SocketController.h"
 #include "msocket/requests/AnswerInvitingRequest.h"
+#include "msocket/requests/CancelGameRequest.h"
+#include "scenes/FindingScene.h"
 #include "msocket/responses/InviteResponse.h"
 #include "msocket/responses/LoginResponse.h"
 #include "msocket/responses/OnlinePlayerData.h"
@@ -148,7 +155,7 @@ TEST_F(InviteTest, FiveThousandFriendsComeFiftyRowsAtATime) {
     openInvitations("crowd@sandbox.test");
     EXPECT_EQ(qozuser::FacebookHelper::shared()->getInvitableList().size(), 5000u);
     EXPECT_EQ(screen()->shownRows(), InviteScene::PAGE);
-    EXPECT_EQ(counter(), "50/5000");
+    EXPECT_EQ(counter(), "5000/5000") << "the whole list is selected, shown or not";
     auto* list = node<engine::ui::ListView>("ListView");
     ASSERT_NE(list, nullptr);
     ASSERT_NE(node<engine::Node>("loading"), nullptr) << "more friends wait below";
@@ -163,6 +170,63 @@ TEST_F(InviteTest, FiveThousandFriendsComeFiftyRowsAtATime) {
             shown.insert(f->inviteId);
     EXPECT_EQ(shown.size(), 2u * InviteScene::PAGE);
     screenshot("invite-crowd");
+}
+
+// The 5,000-friend account: unselect all clears the whole list, so two picked friends are two
+// invitations; then all the others, which the network takes fifty per request in the body and
+// the server hears of in several claims, each well inside a frame, every friend paid once.
+TEST_F(InviteTest, FiveThousandFriendsTwoInvitedThenAllTheOthers) {
+    openInvitations("crowd@sandbox.test");
+    ASSERT_TRUE(driver.tap("selectbtn")) << driver.failure();
+    EXPECT_EQ(counter(), "0/5000");
+    EXPECT_FALSE(inviteTouchable());
+    ASSERT_TRUE(driver.tap("friend_0")) << driver.failure();
+    ASSERT_TRUE(driver.tap("friend_1")) << driver.failure();
+    EXPECT_EQ(counter(), "2/5000");
+    ASSERT_TRUE(driver.tap("invitebtn")) << driver.failure();
+    ASSERT_TRUE(driver.waitShown("confirmbtn")) << driver.failure();
+    EXPECT_EQ(sentInvitations(), 2);
+    EXPECT_EQ(counter(), "0/4998");
+    EXPECT_NE(node<engine::ui::Text>("contenttxt")->getString().find("200"), std::string::npos);
+    ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
+    advance(0.5f);
+
+    const fs::path serverLog = scratch() / "server" / "server.log";
+    const auto logBefore = fs::file_size(serverLog);
+    ASSERT_TRUE(driver.tap("selectbtn")) << driver.failure();
+    EXPECT_EQ(counter(), "4998/4998");
+    ASSERT_TRUE(driver.tap("invitebtn")) << driver.failure();
+    // A hundred requests to the network and the claims to the server take their real time,
+    // whatever the game's clock does: frames on the wall clock, bounded.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!engine::automation::screen::isShown(engine::automation::screen::find("confirmbtn")) &&
+           std::chrono::steady_clock::now() < until) {
+        advance(FRAME);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The day's cap (20 friends) leaves 18 to pay for: one dialog with the sum of the claims.
+    ASSERT_TRUE(driver.waitShown("confirmbtn", 1.f)) << driver.failure();
+    EXPECT_NE(node<engine::ui::Text>("contenttxt")->getString().find("1800"), std::string::npos)
+        << node<engine::ui::Text>("contenttxt")->getString();
+    EXPECT_EQ(sentInvitations(), 5000);
+    EXPECT_EQ(counter(), "(hidden)") << "nobody left to invite";
+    EXPECT_EQ(screen()->shownRows(), 0);
+    // The server confirmed every name of the second batch, spread over several claims, and no
+    // message was dropped for its length.
+    std::ifstream logFile(serverLog);
+    logFile.seekg(static_cast<std::streamoff>(logBefore));
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    const std::regex claim("kind 6, (\\d+) of (\\d+) names confirmed");
+    int claims = 0;
+    int confirmed = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), claim); it != std::sregex_iterator(); ++it) {
+        ++claims;
+        confirmed += std::stoi((*it)[1]);
+        EXPECT_EQ((*it)[1], (*it)[2]);
+    }
+    EXPECT_GE(claims, 1 + 3) << "the 4,998 names went in several claims";
+    EXPECT_EQ(confirmed, 4998);
+    EXPECT_EQ(countLogged("Message too long for one frame"), 0);
 }
 
 TEST_F(InviteTest, NoFriendsLeaveEverythingOff) {
@@ -239,6 +303,18 @@ TEST_F(InviteTest, ARivalOnlineIsChallengedFromTheSecondTabAndTheirYesOpensMatch
 
     rival->send(servertest::packed<msocket::AnswerInvitingRequest>(asked->userId, true));
     EXPECT_TRUE(driver.waitScreen("Finding")) << driver.failure();
+    // Matchmaking shows the match it was handed; then the player leaves the duel, so that the
+    // next sign-in of the account finds no game to rejoin.
+    EXPECT_TRUE(driver.waitUntil("the match shown", [] {
+        FindingScene* finding = runningScreen<FindingScene>();
+        return finding != nullptr && finding->isFound();
+    })) << driver.failure();
+    msocket::SocketController::shared()->send(
+        msocket::CancelGameRequest::create(qozuser::UserData::shared()->gameId));
+    for (int i = 0; i < 20; ++i) {
+        advance(FRAME);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 TEST_F(InviteTest, ARefusedOrImpossibleChallengeIsSaidAndTheFriendsTabComesBack) {

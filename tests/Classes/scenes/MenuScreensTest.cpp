@@ -5,6 +5,8 @@
 // Duels are played by protocol clients on a server set to one short question per duel.
 #include "ScreenTestFixture.h"
 
+#include <csignal>
+
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -31,6 +33,8 @@
 #include "msocket/MessageText.h"
 #include "scenes/AvatarDialog.h"
 #include "scenes/BaseScene.h"
+#include "base/widget/LoadingDialog.h"
+#include "plugins/SocialPlugin.h"
 #include "scenes/HomeScene.h"
 #include "scenes/LanguageDialog.h"
 #include "scenes/ProfileDialog.h"
@@ -255,6 +259,30 @@ TEST_F(MenuScreens, AnEmptyBoardSaysSoAndStillFillsThePlayersOwnRow) {
     EXPECT_EQ(textOf("Panel_4/Text_11"), "0");
     EXPECT_EQ(textOf("Panel_4/Text_8"), qozuser::UserData::shared()->me->name);
     screenshot("ranking-empty");
+}
+
+// A reply that never comes (the server stopped, its connection still open): after the coin
+// shop's response time the spinner goes, the screen says so, and a tab asks again.
+TEST_F(MenuScreens, ALeaderboardReplyThatNeverComesIsSaidAndATabAsksAgain) {
+    reachHome(2);
+    openRanking();
+    ASSERT_GT(server().pid(), 0);
+    ASSERT_EQ(::kill(server().pid(), SIGSTOP), 0);
+    ASSERT_TRUE(driver.tap("Button_2")) << driver.failure();
+    auto* ranking = runningScreen<RankingScene>();
+    ASSERT_NE(ranking, nullptr);
+    EXPECT_TRUE(ranking->isLoading());
+    advance(LoadingDialog::RESPONSE_TIME_LIMIT - 0.5f);
+    EXPECT_TRUE(ranking->isLoading()) << "still within the response time";
+    advance(1.f);
+    const bool overdue = !ranking->isLoading() && screen::isShown(screen::find("Text_3")) &&
+                         textOf("Text_3") == text("RANKING_LABEL_NO_REPLY");
+    screenshot("ranking-no-reply");
+    ASSERT_EQ(::kill(server().pid(), SIGCONT), 0);
+    EXPECT_TRUE(overdue) << textOf("Text_3");
+    ASSERT_TRUE(driver.tap("Button_1")) << "the tabs take taps again: " << driver.failure();
+    waitBoard();
+    EXPECT_NE(textOf("Text_3"), text("RANKING_LABEL_NO_REPLY"));
 }
 
 TEST_F(MenuScreens, AFullBoardOfLongAndEmojiNamesListsFiftyRowsAndScrollsToTheLast) {
@@ -636,6 +664,38 @@ TEST_P(InformationInLanguage, ShowsTheHostsVersionAndMailsTheContactAddress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, InformationInLanguage, ::testing::Values(1, 2));
+
+// A desktop without xdg-email is said so, in the player's language; the fan-page button opens the
+// game's page on the social network in use (recorded, as the headless client does), not an
+// outside site.
+TEST_P(InformationInLanguage, AMissingMailProgramIsSaidAndTheFanPageIsTheSocialNetworksOwn) {
+    const int language = GetParam();
+    desktophost::DesktopHost host;
+    desktophost::DesktopHostSettings settings;
+    settings.mailProgram = (writable / "no-xdg-email").string();
+    settings.recordAddresses = true;
+    settings.watchConnectivity = false;
+    settings.useHapticDevices = false;
+    settings.deliverPushToken = false;
+    host.initialize(settings);
+    reachHome(language);
+    openDialog(dialogs::DEV_INFO);
+    ASSERT_TRUE(driver.tap("emailvaluebtn")) << driver.failure();
+    ASSERT_TRUE(driver.waitUntil("the missing composer said", [] {
+        return textOf("contenttxt") == LocalizedString("DIALOG_CONTENT_NO_MAIL_PROGRAM");
+    })) << driver.failure() << " " << textOf("contenttxt");
+    advance(0.6f);
+    screenshot("info-no-mail-" + std::to_string(language));
+    ASSERT_TRUE(driver.tap("confirmbtn")) << driver.failure();
+    advance(0.6f);
+
+    ASSERT_TRUE(driver.tap("fbvaluebtn")) << driver.failure();
+    std::ifstream recorded(writable / desktophost::DesktopHost::OPENED_ADDRESSES_FILE);
+    const std::string addresses((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(addresses, plugin::SocialPlugin::shared()->getGraphUrl() + HomeScene::FAN_PAGE_PATH + "\n");
+    EXPECT_EQ(addresses.rfind("http://127.0.0.1:", 0), 0u) << addresses;
+    host.shutdown();
+}
 
 TEST_F(MenuScreens, TheNewsPageIsRecordedHeadlessAndTheBackButtonFollowsTheHistory) {
     engine::ui::WebView::setImplFactory([] { return std::make_unique<engine::ui::RecordingWebViewImpl>(); });

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "OfflineTestSupport.h"
+#include "scenes/ScreenHooks.h"
 #include "controllers/MissionController.h"
 #include "data/LocalizedString.h"
 #include "data/MissionInfo.h"
@@ -91,6 +92,9 @@ protected:
             Scene* screen = play();
             if (screen == nullptr)
                 return false;
+            if (clockAtEnd.empty() &&
+                (screen->getGameState() == Scene::GAME_OVER || screen->getGameState() == Scene::GAME_OVERED))
+                clockAtEnd = screen->getGameClockLabel()->getString();
             if (screen->getGameState() == Scene::GAME_OVERED)
                 return driver.waitShown("backbtn", 5);
             const int number = screen->getQuestionNumber();
@@ -133,6 +137,8 @@ protected:
     }
 
     std::map<std::string, std::string> key;
+    // The game clock as the server's end found it.
+    std::string clockAtEnd;
     int readingNumber = 0;
     std::chrono::steady_clock::time_point readingSince;
 };
@@ -140,6 +146,9 @@ protected:
 // The offer as the server made it, a game answered right until the server's time limit, the
 // win with its share offer, and the reward paid once.
 TEST_F(MissionScreenTest, AWonMissionShowsTheServersOfferAndPaysTheRewardOnce) {
+    std::vector<std::string> categories;
+    screenhooks::current().logEvent = [&categories](const std::string& category, const std::string&,
+                                                    const std::string&, long) { categories.push_back(category); };
     key = answerKey(2);
     reachHome(2);
     const long before = coins();
@@ -150,7 +159,7 @@ TEST_F(MissionScreenTest, AWonMissionShowsTheServersOfferAndPaysTheRewardOnce) {
     EXPECT_EQ(textOf("targetmissiontxt"), std::to_string(TARGET));
     EXPECT_EQ(textOf("contenttimetxt"), "00:00:16");
     EXPECT_EQ(textOf("betvaluetxt"), "500");
-    EXPECT_EQ(textOf("rewardvaluetxt"), "2.000");
+    EXPECT_EQ(textOf("rewardvaluetxt"), "2,000");  // English groups with commas
     advance(1);
     screenshot("missiondialog_en");
     ASSERT_TRUE(driver.tap("acceptbtn")) << driver.failure();
@@ -168,6 +177,10 @@ TEST_F(MissionScreenTest, AWonMissionShowsTheServersOfferAndPaysTheRewardOnce) {
         },
         MISSION_SECONDS + 15))
         << "the mission did not end";
+    // The mission's clock and the server's time limit agree: the end comes on the last second.
+    EXPECT_TRUE(clockAtEnd == "00:00" || clockAtEnd == "00:01") << clockAtEnd;
+    EXPECT_TRUE(driver.waitShown("backbtn", 5)) << driver.failure();
+    EXPECT_EQ(categories, std::vector<std::string>{"mis_finish"}) << "a mission, not a practice game";
     auto* controller = dynamic_cast<MissionController*>(play()->getController());
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(controller->missionWon);

@@ -19,6 +19,7 @@
 #include "data/UserData.h"
 #include "engine/automation/ScreenDriver.h"
 #include "engine/base/EventDispatcher.h"
+#include "engine/base/Scheduler.h"
 #include "engine/image/SpriteFrameCache.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
@@ -118,6 +119,53 @@ TEST_P(PracticeInLanguage, FromTheHomeScreenThroughAWholeGameToTheResultAndBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(EnglishAndVietnamese, PracticeInLanguage, ::testing::Values(2, 1));
+
+// The game clock is one clock for the whole game, whatever the number of questions: answered
+// right as soon as the answers take taps, many questions re-arm the question's clocks, and the
+// game still ends 90 s of game time after its clock started (one frame of slack).
+TEST_F(OfflinePlayTest, AGameOfManyQuestionsEndsNinetySecondsAfterItsClockStarted) {
+    // The analytics names as they stand for the practice screen and its finished game.
+    std::vector<std::string> screens;
+    std::vector<std::string> events;
+    screenhooks::current().logScreen = [&screens](const std::string& name) { screens.push_back(name); };
+    screenhooks::current().logEvent = [&events](const std::string& category, const std::string& action,
+                                                const std::string& label, long value) {
+        events.push_back(category + "|" + action + "|" + label + "|" + std::to_string(value));
+    };
+    reachHome(2);
+    startPractice();
+    ASSERT_TRUE(waitForQuestion()) << driver.failure();
+    Scene* screen = play();
+    ASSERT_NE(screen, nullptr);
+    const int total = screen->getController()->totalTime;
+    ASSERT_EQ(total, 90);
+    engine::Scheduler* scheduler = engine::Director::shared().getScheduler();
+    // The clock started with the first question's answers; the frames since then are counted.
+    ASSERT_TRUE(scheduler->isScheduled("OfflinePlayScene::__totalTimeTick", screen));
+    double played = 0;
+    int questions = 1;
+    int answeredNumber = 0;
+    for (int frame = 0; frame < 200 * 30 && screen->getGameState() != Scene::GAME_OVER &&
+                        screen->getGameState() != Scene::GAME_OVERED;
+         ++frame) {
+        const int number = screen->getQuestionNumber();
+        if (screen->getGameState() == Scene::COMPLETE_SHOW_QUESTION && number != answeredNumber &&
+            engine::automation::screen::isTouchable(answerButton(true))) {
+            answeredNumber = number;
+            questions = number;
+            engine::automation::screen::tapCentre(answerButton(true));
+        }
+        advance(FRAME);
+        played += FRAME;
+    }
+    EXPECT_GE(questions, 15) << "a game of many questions";
+    EXPECT_NEAR(played, total, FRAME + 1e-3) << questions << " questions";
+    EXPECT_EQ(screen->getGameClockLabel()->getString(), "00:00");
+    ASSERT_TRUE(driver.waitShown("backbtn", 10)) << driver.failure();
+    EXPECT_EQ(screens, (std::vector<std::string>{"Home", "Practive"}));
+    const std::string score = std::to_string(qozuser::UserData::shared()->offlineScore);
+    EXPECT_EQ(events, std::vector<std::string>{"pra_finish||" + score + "|" + score});
+}
 
 // The replay is paid for by the server: with the coins it starts a fresh game; when the server
 // refuses, the game stays over, the notice shows and the balance is the server's.

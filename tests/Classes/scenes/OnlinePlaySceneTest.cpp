@@ -199,7 +199,9 @@ TEST_P(OnlinePlayFitTest, LongTextsFitAt338x600) {
     EXPECT_LE(renderedHeight(q), q->getTextAreaSize().height) << "and fits its area";
     for (int i : {0, 1, 3}) {
         engine::ui::Text* title = button(i)->getTitleRenderer();
-        const float answerLine = engine::TextRenderer::lineHeight(title->getVirtualRenderer()->getFontFile(), title->getFontSize());
+        // At the size it is drawn: a long answer may be drawn smaller to fit its two lines.
+        const float answerLine = engine::TextRenderer::lineHeight(title->getVirtualRenderer()->getFontFile(),
+                                                                  title->getVirtualRenderer()->getFontSize());
         EXPECT_GE(renderedHeight(title), 2 * answerLine - 1) << i;
         EXPECT_LE(renderedHeight(title), title->getTextAreaSize().height) << i;
     }

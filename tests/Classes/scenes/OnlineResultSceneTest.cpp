@@ -102,8 +102,8 @@ TEST_F(OnlineResultSceneTest, OutcomeBannerRewardsAndDecorationFollowTheCoinChan
         bool share;
     };
     const Case cases[] = {
-        {1000, -1000, Outcome::WIN, "win_en.png", "+1000", true, true, true},
-        {-1000, 1000, Outcome::LOSE, "lose_en.png", "-1000", true, false, false},
+        {1000, -1000, Outcome::WIN, "win_en.png", "+1,000", true, true, true},  // English groups with commas
+        {-1000, 1000, Outcome::LOSE, "lose_en.png", "-1,000", true, false, false},
         {0, 0, Outcome::DRAW, "draw.png", "0", false, false, false},
         // Equal non-zero changes: a draw, but the light goes to the opponent's side.
         {500, 500, Outcome::DRAW, "draw.png", "+500", true, false, false},
@@ -215,6 +215,14 @@ TEST_F(OnlineResultSceneTest, FindOtherLeavesTheGameForMatchmakingAndACancelShow
     tick(5);
     EXPECT_EQ(requests, std::vector<std::string>{"1103|" + std::to_string(GAME)});
     EXPECT_EQ(screensShown, std::vector<std::string>{"finding"});
+}
+
+TEST_F(OnlineResultSceneTest, AnOpponentWhoLeftBeforeTheScreenOpenedIsToldAtOnce) {
+    qozuser::UserData::shared()->opponentLeftAfterEnd = true;
+    open(1000, -1000);
+    EXPECT_EQ(result->getStatusText()->getString(), "Rival has left the game.");
+    EXPECT_TRUE(result->getStatusText()->isVisible());
+    EXPECT_FALSE(qozuser::UserData::shared()->opponentLeftAfterEnd) << "told once";
 }
 
 TEST_F(OnlineResultSceneTest, ChatShowsEachSenderOnItsSideAndTheOwnPickIsNotSent) {

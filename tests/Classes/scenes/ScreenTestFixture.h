@@ -61,6 +61,8 @@ public:
     bool running() const { return process_ != nullptr && process_->pid() > 0; }
     int gamePort() const { return process_ ? process_->gamePort() : 0; }
     int httpPort() const { return process_ ? process_->httpPort() : 0; }
+    // The process id, for a test that stops it for a while (SIGSTOP, SIGCONT); 0 without one.
+    int pid() const { return process_ ? process_->pid() : 0; }
     const std::string& error() const { return error_; }
 
 private:

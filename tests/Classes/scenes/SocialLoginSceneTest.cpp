@@ -6,6 +6,7 @@
 
 #include "ScreenTestFixture.h"
 
+#include "data/LocalizedString.h"
 #include "data/UserData.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
@@ -97,6 +98,63 @@ TEST_F(SocialLoginTest, AWrongPasswordLeavesThePlayerOnTheLoginButtons) {
     EXPECT_EQ(pref("fb_id"), "");
     EXPECT_FALSE(qozuser::UserData::shared()->loggedIn);
 }
+
+// The three ways a sign-in fails, each told as itself, in both languages: a wrong password, a
+// sign-in the player did not finish (the browser's page left open past its time), and a social
+// network that cannot be reached.
+enum class Failure { WRONG_PASSWORD, NOT_FINISHED, UNREACHABLE };
+
+struct FailureCase {
+    Failure failure;
+    int language;
+    const char* key;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.key << " in language " << c.language;
+}
+
+class SocialLoginFailureTest : public SocialLoginTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SocialLoginFailureTest, EachFailureIsToldApart) {
+    const FailureCase& c = GetParam();
+    useSocialNetwork("linh@sandbox.test");
+    plugin::SocialPluginSettings settings = plugin::SocialPlugin::shared()->settings();
+    switch (c.failure) {
+        case Failure::WRONG_PASSWORD:
+            settings.formPassword = "not-the-password";
+            break;
+        case Failure::NOT_FINISHED:
+            settings.mode = plugin::SocialPluginSettings::LoginMode::BROWSER;
+            settings.openBrowser = [](const std::string&) {};
+            settings.browserSeconds = 5.f;
+            break;
+        case Failure::UNREACHABLE:
+            settings.graphUrl = "http://127.0.0.1:1";
+            break;
+    }
+    plugin::SocialPlugin::shared()->configure(settings);
+    installLanguage(c.language);
+    storeAccount(c.language, 0);
+    startSplash(SplashScene::LOAD_RESOURCE);
+    ASSERT_TRUE(driver.tap("Panel_1/Button_1")) << driver.failure();
+    const std::string expected = LocalizedString(c.key);
+    ASSERT_NE(expected, c.key) << "a text in the language";
+    ASSERT_TRUE(driver.waitUntil("the failure told", [&] { return textOf("contenttxt") == expected; }, 30.f))
+        << driver.failure() << " " << textOf("contenttxt");
+    advance(0.6f);
+    screenshot(std::string("social-login-") + c.key + "-" + std::to_string(c.language));
+    EXPECT_FALSE(qozuser::UserData::shared()->loggedIn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreeFailuresTwoLanguages, SocialLoginFailureTest,
+    ::testing::Values(FailureCase{Failure::WRONG_PASSWORD, 2, "SPLASH_SOCIAL_LOGIN_WRONG_PASSWORD"},
+                      FailureCase{Failure::NOT_FINISHED, 2, "SPLASH_SOCIAL_LOGIN_CANCELLED"},
+                      FailureCase{Failure::UNREACHABLE, 2, "SPLASH_SOCIAL_LOGIN_NOT_AVAILABLE"},
+                      FailureCase{Failure::WRONG_PASSWORD, 1, "SPLASH_SOCIAL_LOGIN_WRONG_PASSWORD"},
+                      FailureCase{Failure::NOT_FINISHED, 1, "SPLASH_SOCIAL_LOGIN_CANCELLED"},
+                      FailureCase{Failure::UNREACHABLE, 1, "SPLASH_SOCIAL_LOGIN_NOT_AVAILABLE"}));
 
 TEST_F(SocialLoginTest, AnExpiredOrRevokedSessionSignsInAgain) {
     useSocialNetwork("minh@sandbox.test");

@@ -89,14 +89,14 @@ TEST_P(FindingGuideInBothLanguages, StepsByTapsStageAMatchWithoutSearchingAndThe
     // player's own coins only shown.
     ASSERT_NO_FATAL_FAILURE(tapOnTo(guide, "guidelo", FindingStep::COIN));
     auto* user = qozuser::UserData::shared();
-    EXPECT_EQ(user->opponent->name, FindingHelperLayer::STAGED_NAME);
-    EXPECT_EQ(finding->getOpponentInfo().name->getString(), "Other Player");
-    EXPECT_EQ(finding->getOpponentInfo().coinValue->getString(), "2.015");
+    EXPECT_EQ(user->opponent->name, LocalizedString(FindingHelperLayer::STAGED_NAME_KEY));
+    EXPECT_EQ(finding->getOpponentInfo().name->getString(), LocalizedString(FindingHelperLayer::STAGED_NAME_KEY));
+    EXPECT_EQ(finding->getOpponentInfo().coinValue->getString(), GetParam() == 1 ? "2.015" : "2,015");
     EXPECT_EQ(finding->getOpponentInfo().levelValue->getString(), "7");
     EXPECT_EQ(finding->getMyInfo().coinValue->getString(), FindingScene::formatCoin(coinsAtHome));
     EXPECT_EQ(user->me->coin, coinsAtHome);
     ASSERT_TRUE(driver.waitUntil("the pot counted up", [&] {
-        return finding->getPotLabel()->getString() == std::to_string(2 * user->stake);
+        return finding->getPotLabel()->getString() == FindingScene::formatCoin(2 * user->stake);
     })) << driver.failure();
     expectLitOver(guide->getWindows()[0], find("Panel_5"));
     shot("coin");

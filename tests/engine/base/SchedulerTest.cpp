@@ -135,7 +135,7 @@ TEST(SchedulerTest, CallbacksMayUnscheduleThemselvesAndOthersDuringAnUpdate) {
     EXPECT_EQ(calls, (std::vector<std::string>{"second", "added", "wipe", "wipe"}));
 }
 
-TEST(SchedulerTest, SchedulingAnExistingKeyReplacesTheTimer) {
+TEST(SchedulerTest, SchedulingAnExistingKeyRenewsItsIntervalAndCallbackAndKeepsItsProgress) {
     Scheduler scheduler;
     std::vector<std::string> calls;
     scheduler.schedule([&](float) { calls.push_back("old"); }, &targetA, 0.f, false, "k");
@@ -159,6 +159,23 @@ TEST(SchedulerTest, SchedulingAnExistingKeyReplacesTheTimer) {
     }
     EXPECT_EQ(chain, 3);
     EXPECT_FALSE(scheduler.isScheduled("chain", &targetB));
+
+    // A one-second clock scheduled again every 0.7 s (a new question) still ticks every second.
+    Recorder clock;
+    clock.scheduler.schedule(clock.recordRun(), &targetA, 1.f, false, "clock");
+    for (int i = 0; i < 30; ++i) {
+        clock.advance(1, 0.1f);
+        if (clock.frame % 7 == 0)
+            clock.scheduler.schedule(clock.recordRun(), &targetA, 1.f, false, "clock");
+    }
+    EXPECT_EQ(clock.runs, (std::vector<int>{10, 20, 30}));
+    // A pending once-callback scheduled again keeps its first deadline.
+    Recorder once;
+    once.scheduler.scheduleOnce(once.recordRun(), &targetA, 0.5f, "once");
+    once.advance(3, 0.1f);
+    once.scheduler.scheduleOnce(once.recordRun(), &targetA, 0.5f, "once");
+    once.advance(5, 0.1f);
+    EXPECT_EQ(once.runs, std::vector<int>{5});
 }
 
 TEST(SchedulerTest, UnscheduleAllForTargetForgetsItsPausedState) {

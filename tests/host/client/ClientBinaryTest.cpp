@@ -18,7 +18,7 @@ TEST(ClientBinary, HelpListsTheSettingsAndExitsZero) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Usage: quorvanta"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--autoplay PLAN"), std::string::npos);
-    EXPECT_NE(r.out.find("Autoplay plans: duel login"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Autoplay plans: accept challenge duel login"), std::string::npos) << r.out;
 }
 
 struct BadStart {

@@ -4,6 +4,8 @@
 // leaves a picture of every step of the guide, in Vietnamese and English.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -49,6 +51,13 @@ TEST_P(OfflinePlanOnAFreshFolder, PassesTheGuidesAndExitsZero) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("autoplay: done"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(plan == "practice" ? "screen: Practice" : "screen: Mission"), std::string::npos);
+    if (plan == "practice") {
+        // The game clock keeps real time over the whole game, however many questions it had.
+        std::smatch measured;
+        ASSERT_TRUE(std::regex_search(run.out, measured, std::regex("autoplay: practice game time ([0-9.]+) s")))
+            << run.out;
+        EXPECT_NEAR(std::stod(measured[1]), 90.0, 0.5) << run.out;
+    }
     fs::remove_all(work);
 }
 

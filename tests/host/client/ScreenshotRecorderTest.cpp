@@ -74,6 +74,44 @@ TEST(ScreenshotRecorder, WritesEachScreenAfterItsEntryTransition) {
     engine::setLogToStderr(true);
 }
 
+TEST(ScreenshotRecorder, AGameScreenIsTakenOnceItsStartDisplayHasPlayed) {
+    engine::setLogToStderr(false);
+    engine::Director& director = engine::Director::shared();
+    director.reset();
+    director.setFrameSize(engine::Size(48.f, 80.f));
+    director.setDesignResolutionSize(480.f, 800.f, engine::ResolutionPolicy::EXACT_FIT);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qv-settle-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(ScreenshotRecorder::settleSecondsAfterEntry("Home"), 0.f);
+    const float settle = ScreenshotRecorder::settleSecondsAfterEntry("Mission");
+    ASSERT_GT(settle, 2.f);
+    {
+        ScreenshotRecorder recorder(dir.string());
+        std::string error;
+        ASSERT_TRUE(recorder.prepare(error)) << error;
+        recorder.start();
+        director.runWithScene(colouredScene("Mission", engine::Color4B(255, 0, 0, 255)));
+        director.mainLoop(0.f);
+        director.mainLoop(settle - 0.5f);
+        EXPECT_EQ(recorder.written(), 0) << "its content is still coming";
+        director.mainLoop(0.6f);
+        EXPECT_EQ(recorder.written(), 1);
+        // A game screen left before its start display ends leaves no picture; the next is taken.
+        director.replaceScene(colouredScene("Practice", engine::Color4B(0, 255, 0, 255)));
+        director.mainLoop(0.f);
+        director.mainLoop(1.f);
+        director.replaceScene(colouredScene("Home", engine::Color4B(0, 0, 255, 255)));
+        director.mainLoop(0.f);
+        director.mainLoop(settle);
+        EXPECT_EQ(recorder.written(), 2);
+        EXPECT_TRUE(std::filesystem::exists(dir / "001-Mission.png"));
+        EXPECT_TRUE(std::filesystem::exists(dir / "003-Home.png"));
+    }
+    director.reset();
+    engine::AutoreleasePool::current().drain();
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ScreenshotRecorder, AFolderThatCannotBeMadeIsReportedBeforeTheStart) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / ("qv-shots-file-" + std::to_string(::getpid()));
     { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }

@@ -61,8 +61,10 @@ TEST_F(AdOverlayLook, ThePanelAndItsCloseButtonSitOverTheDimmedScreen) {
         } else {
             EXPECT_LT(corner.r, 120) << "the screen around the panel is dimmed";
         }
-        const engine::Color4B middle = pixel(image, engine::Vec2(visible.width / 2, visible.height / 2 - 100));
-        EXPECT_GT(middle.r + middle.g + middle.b, 3 * 120) << "the panel is light in its middle";
+        // Beside the play badge, the advertisement's video screen (the sky's purple).
+        const engine::Color4B middle = pixel(image, engine::Vec2(visible.width / 2 - 120, visible.height / 2));
+        EXPECT_GT(middle.b, middle.r) << "the video screen fills the panel's middle";
+        EXPECT_GT(middle.b, 100) << "the video screen fills the panel's middle";
 
         engine::ui::Button* close = overlay->getCloseButton();
         ASSERT_NE(close, nullptr);

@@ -165,8 +165,51 @@ TEST_F(DeviceServices, AMissingMailOpenerIsLogged) {
     settings.mailProgram = (root / "no-such-opener").string();
     DesktopHost host;
     host.initialize(settings);
-    nativecall::mail("Hi", "dev@example.org");
+    EXPECT_FALSE(nativecall::mail("Hi", "dev@example.org"));
     EXPECT_TRUE(logged("cannot start the mail opener"));
+}
+
+// The browser: the address as the opener's one argument (no shell reads it), a missing opener
+// reported as a failure, and headless the address only recorded.
+TEST_F(DeviceServices, AddressesGoToTheBrowserAsOneArgumentAndHeadlessAreRecorded) {
+    const std::filesystem::path script = root / "fake-browser";
+    const std::filesystem::path out = root / "browser-arguments";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out.string() << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const std::filesystem::path trap = root / "trap";
+    const std::string url = "http://127.0.0.1:9/page?a=1&b=$(touch " + trap.string() + ");`touch " + trap.string() + "`";
+    {
+        DesktopHostSettings settings = quietSettings();
+        settings.addressProgram = script.string();
+        DesktopHost host;
+        host.initialize(settings);
+        EXPECT_TRUE(nativecall::openUrl(url));
+        host.addressOpener().reap(true);
+        EXPECT_EQ(desktoptest::readFile(out), url + "\n");
+        EXPECT_FALSE(std::filesystem::exists(trap));
+    }
+    {
+        DesktopHostSettings settings = quietSettings();
+        settings.addressProgram = (root / "no-such-browser").string();
+        settings.mailProgram = (root / "no-such-mail-opener").string();
+        DesktopHost host;
+        host.initialize(settings);
+        EXPECT_FALSE(nativecall::openUrl(url));
+        EXPECT_TRUE(logged("cannot start the address opener"));
+        EXPECT_FALSE(nativecall::mail("Hi", "dev@example.org")) << "no xdg-email here either";
+    }
+    {
+        DesktopHostSettings settings = quietSettings();
+        settings.addressProgram = (root / "no-such-browser").string();
+        settings.recordAddresses = true;
+        DesktopHost host;
+        host.initialize(settings);
+        EXPECT_TRUE(nativecall::openUrl("http://127.0.0.1:9/first"));
+        EXPECT_TRUE(nativecall::openUrl("http://127.0.0.1:9/second"));
+        EXPECT_EQ(desktoptest::readFile(writable / DesktopHost::OPENED_ADDRESSES_FILE),
+                  "http://127.0.0.1:9/first\nhttp://127.0.0.1:9/second\n");
+    }
+    EXPECT_FALSE(nativecall::openUrl(url)) << "no host, no browser";
 }
 
 TEST_F(DeviceServices, VibrationWithoutAHapticDeviceIsALogLine) {

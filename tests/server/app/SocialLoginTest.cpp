@@ -122,7 +122,7 @@ TEST_F(SocialLogin, OnlyATokenOfTheClaimedAccountLogsIn) {
 
 TEST_F(SocialLogin, ADownOrStalledNetworkRefusesSocialLoginsAndHoldsUpNothingElse) {
     startSandbox();
-    startServer({"--sandbox-url", sandboxUrl(), "--allow-test-receipt-key", "on", "--social-timeout-ms", "800"});
+    startServer({"--sandbox-url", sandboxUrl(), "--allow-test-receipt-key", "on", "--social-timeout-ms", "3000"});
     std::string token = tokenFor("linh%40sandbox.test");
     ASSERT_FALSE(token.empty());
 
@@ -135,10 +135,10 @@ TEST_F(SocialLogin, ADownOrStalledNetworkRefusesSocialLoginsAndHoldsUpNothingEls
         auto leaving = connect();
         leaving->send(server::ProtocolClient::login("10000001", "Linh", 2, token));
     }
+    // A device login meanwhile is answered while the social one still waits for its time-out.
     auto device = connect();
-    auto start = std::chrono::steady_clock::now();
     login(*device, "device-during-stall");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms) << "a device login waited for the social network";
+    EXPECT_FALSE(stalled->waitFor(100001, 0ms)) << "a device login waited for the social network";
     auto refused = stalled->waitFor(100001, 10s);
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->success());

@@ -321,6 +321,8 @@ TEST(StorageFaults, ThroughAnOutsideLockWhatPlayersWereToldIsWhatTheDatabaseKeep
                  [](servertest::ServerProcess&, const std::string& database) -> std::function<void()> {
                      sqlite3* db = nullptr;
                      EXPECT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+                     // The server may be writing this very moment: wait for its commit, then lock.
+                     sqlite3_busy_timeout(db, 3000);
                      EXPECT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK)
                          << sqlite3_errmsg(db);
                      return [db] {

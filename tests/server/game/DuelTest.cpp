@@ -1,4 +1,7 @@
 #include "GameFixture.h"
+
+#include <cstdlib>
+
 #include "msocket/responses/CancelResponse.h"
 #include "msocket/responses/ChatResponse.h"
 #include "msocket/responses/ReadyResponse.h"
@@ -344,6 +347,16 @@ TEST_F(DuelTest, ABotJoinsALonePlayerAndPlaysTheWholeDuel) {
     ASSERT_TRUE(found->success);
     long botId = found->playerA.userId == id ? found->playerB.userId : found->playerA.userId;
     EXPECT_NE(botId, id);
+    // It passes for an opponent of the player's level with a name of the player's language
+    // (English here), and the server still knows it for a bot by its id.
+    const msocket::FindingPlayer& me = found->playerA.userId == id ? found->playerA : found->playerB;
+    const msocket::FindingPlayer& bot = found->playerA.userId == id ? found->playerB : found->playerA;
+    EXPECT_LT(botId, 0);
+    EXPECT_LE(std::abs(bot.level - me.level), 1) << bot.level << " against " << me.level;
+    EXPECT_GE(bot.level, 1);
+    EXPECT_EQ(bot.name.find("Bot"), std::string::npos) << bot.name;
+    EXPECT_FALSE(bot.name.empty());
+    for (unsigned char c : bot.name) EXPECT_LT(c, 0x80) << "an English name: " << bot.name;
     request(a, packed<msocket::StartGameRequest>(found->gameId));
     int botVerdicts = 0;
     for (int q = 0; q < 3; ++q) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -174,5 +175,40 @@ TEST(ContentBanks, NoQuestionIsInBothThePracticeAndTheMatchBank)
             EXPECT_FALSE(practiceTexts.count(q.content)) << "question in both banks: " << q.content;
         }
         EXPECT_GT(matchCount, 0u);
+    }
+}
+
+TEST(ContentBanks, CountryNamesAreWrittenInTheBanksOwnLanguage)
+{
+    // Countries whose Vietnamese and English names differ: neither bank may use the other's.
+    const std::pair<const char*, const char*> names[] = {
+        {"Ireland", "Ai-len"},     {"Lithuania", "Litva"}, {"Ukraine", "Ukraina"},     {"Germany", "Đức"},
+        {"Netherlands", "Hà Lan"}, {"Sweden", "Thụy Điển"}, {"Switzerland", "Thụy Sĩ"}, {"Japan", "Nhật Bản"},
+        {"Egypt", "Ai Cập"},       {"Greece", "Hy Lạp"},    {"Finland", "Phần Lan"},
+    };
+    // A name as a whole word: no letter right before or after it.
+    auto containsWord = [](const std::string& text, const std::string& word) {
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const bool before = at > 0 && (std::isalpha(static_cast<unsigned char>(text[at - 1])) ||
+                                           static_cast<unsigned char>(text[at - 1]) >= 0x80);
+            const size_t end = at + word.size();
+            const bool after = end < text.size() && (std::isalpha(static_cast<unsigned char>(text[end])) ||
+                                                     static_cast<unsigned char>(text[end]) >= 0x80);
+            if (!before && !after) return true;
+        }
+        return false;
+    };
+    for (const auto& bank : kBanks) {
+        for (int lang : {1, 2}) {
+            SCOPED_TRACE(std::string(bank.name) + " bank, language " + std::to_string(lang));
+            for (const auto& q : builtBank(bank, lang)) {
+                std::string text = q.content;
+                for (const auto& answer : q.answers)
+                    text += " | " + answer;
+                for (const auto& [english, vietnamese] : names)
+                    EXPECT_FALSE(containsWord(text, lang == 1 ? english : vietnamese))
+                        << (lang == 1 ? english : vietnamese) << " in: " << text;
+            }
+        }
     }
 }

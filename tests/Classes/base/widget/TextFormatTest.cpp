@@ -20,10 +20,12 @@ TEST(TextFormat, CoinsGroupThreeDigitsWithDots) {
         EXPECT_EQ(textformat::coins(amount), text) << amount;
     // The most negative amount keeps all its digits.
     EXPECT_EQ(textformat::coins(LONG_MIN), "-9.223.372.036.854.775.808");
+    // English groups with commas.
+    EXPECT_EQ(textformat::coins(1234567, ","), "1,234,567");
+    EXPECT_EQ(textformat::coins(-2000, ","), "-2,000");
 }
 
-TEST(TextFormat, LevelAndMissionTime) {
-    EXPECT_EQ(textformat::level(7), "LEVEL: 7");
+TEST(TextFormat, MissionTime) {
     const std::pair<int, const char*> times[] = {
         {90, "00:01:30"}, {0, "00:00:00"}, {5, "00:00:05"}, {600, "00:10:00"}, {-3, "00:00:00"},
     };

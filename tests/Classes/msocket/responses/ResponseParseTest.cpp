@@ -128,16 +128,16 @@ TEST(ResponseParse, FailedRepliesKeepTheBodyOnlyWhereTheClassStoresIt) {
     };
     ReconnectionResponse reconnection; QuestionResponse question; AnswerResponse answer; ReadyResponse ready;
     LoginResponse login; FreeChargeResponse freeCharge; GetMissionResponse getMission; NewMissionResponse newMission;
-    UserInfoResponse userInfo; RankingResponse ranking; IAPChargeResponse iap;
+    UserInfoResponse userInfo; RankingResponse ranking; IAPChargeResponse iap; FindingResponse finding;
     for (IResponse* p : std::vector<IResponse*>{&reconnection, &question, &answer, &ready, &login, &freeCharge,
-                                                &getMission, &newMission, &userInfo, &ranking, &iap}) {
+                                                &getMission, &newMission, &userInfo, &ranking, &iap, &finding}) {
         keeps(*p);
     }
     InviteResponse invite; AnswerInvitingResponse answerInviting; CancelResponse cancel; MissionEndResponse end;
     ChangeAvatarResponse avatar; OnlineListResponse online; ChatResponse chat; SessionInvalidResponse invalid;
-    FindingResponse finding; StatisticResponse statistic; SyncTimeResponse sync;
+    StatisticResponse statistic; SyncTimeResponse sync;
     for (IResponse* p : std::vector<IResponse*>{&invite, &answerInviting, &cancel, &end, &avatar, &online, &chat,
-                                                &invalid, &finding, &statistic, &sync}) {
+                                                &invalid, &statistic, &sync}) {
         drops(*p);
     }
 }
@@ -151,7 +151,8 @@ TEST(ResponseParse, FailedRepliesFillNoFields) {
     expectParsed<FindingResponse>(false, "5,1000,10#1,A,1,2,3;2,B,4,5,6", [](const FindingResponse& r) {
         EXPECT_EQ(r.gameId, 0);
         EXPECT_EQ(r.playerA.userId, 0);
-        EXPECT_TRUE(r.message.empty());
+        // The server's reason, which matchmaking shows.
+        EXPECT_EQ(r.message, body("5,1000,10#1,A,1,2,3;2,B,4,5,6"));
     });
     expectParsed<ReconnectionResponse>(false, "2,5,1,Q,a,b,c,d,9000", [](const ReconnectionResponse& r) {
         EXPECT_EQ(r.reconnectKind, -1);
