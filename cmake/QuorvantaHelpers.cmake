@@ -11,9 +11,12 @@ function(qv_add_subdirectories root)
   endforeach()
 endfunction()
 
-# qv_add_gtest(NAME LIBS lib...): one test executable from every .cpp in the calling folder.
+# qv_add_gtest(NAME [BACKENDS] LIBS lib...): one test executable from every .cpp in the calling
+# folder. BACKENDS: its tests parameterized over the database backends (".../postgresql") run
+# together as one more test, NAME_postgresql_cases, so that they share one throwaway PostgreSQL cluster
+# (one per process) instead of starting one each.
 function(qv_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "BACKENDS" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -28,7 +31,25 @@ function(qv_add_gtest name)
   # The test drivers themselves need little optimisation; the libraries under test keep the
   # build's. This cuts the Release build's time by a good part.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(ARG_BACKENDS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*/postgresql" PROPERTIES TIMEOUT 300)
+    add_test(NAME ${name}_postgresql_cases COMMAND ${name} --gtest_filter=*/postgresql)
+    set_tests_properties(${name}_postgresql_cases PROPERTIES TIMEOUT 600)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
+# qv_add_postgres_run(NAME): the gtest executable NAME once more as one test, with the server on
+# PostgreSQL (QV_TEST_BACKEND=postgresql: tests/server/TestBackend.h). Tests parameterized over
+# both backends (".../sqlite", ".../postgresql") already ran in the first run. Release builds only:
+# under the sanitizers the second run would cost more than the CI's budget allows.
+function(qv_add_postgres_run name)
+  if(QV_SANITIZE)
+    return()
+  endif()
+  add_test(NAME ${name}_on_postgresql COMMAND ${name} --gtest_filter=-*/sqlite:*/postgresql)
+  set_tests_properties(${name}_on_postgresql PROPERTIES ENVIRONMENT QV_TEST_BACKEND=postgresql TIMEOUT 600)
 endfunction()
 
 # qv_add_benchmark(NAME LIBS lib...): one Google Benchmark executable from the calling folder.
