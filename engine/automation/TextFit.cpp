@@ -258,4 +258,10 @@ TextFitReport judgeTexts(TextsJudged judged) {
 
 std::vector<TextOffence> findTextOffences(TextsJudged judged) { return judgeTexts(judged).offences; }
 
+Rect inkOfText(Node* text) {
+    if (auto* widget = dynamic_cast<ui::Text*>(text)) return widget->getVirtualRenderer() ? inkOf(widget->getVirtualRenderer()) : Rect();
+    if (auto* label = dynamic_cast<Label*>(text)) return inkOf(label);
+    return Rect();
+}
+
 }  // namespace engine::automation
