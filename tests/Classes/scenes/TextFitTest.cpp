@@ -242,6 +242,12 @@ std::string valuesName(const ::testing::TestParamInfo<Values>& info) {
            (info.param.longest ? "LongValues" : "ShortValues");
 }
 
+// The desktop window, as the other screen tests use it.
+void useWindow() {
+    engine::Director::shared().setFrameSize(engine::Size(338, 600));
+    engine::Director::shared().setDesignResolutionSize(480, 800, engine::ResolutionPolicy::FIXED_HEIGHT);
+}
+
 std::string longName(const std::string& start) { return start + std::string(200 - start.size(), 'W'); }
 
 // What the server sends in each language, short and long.
@@ -320,6 +326,7 @@ class DuelTextFit : public dueltest::DuelTest, public ::testing::WithParamInterf
 protected:
     void SetUp() override {
         DuelTest::SetUp();
+        useWindow();
         useTexts(GetParam().language);
         auto* user = qozuser::UserData::shared();
         user->loadEmoticons(engine::FileUtils::shared().getValueVectorFromFile(qozuser::UserData::EMOTICON_FILE));
@@ -446,6 +453,7 @@ class MissionTextFit : public ::testing::TestWithParam<Values> {
 protected:
     void SetUp() override {
         writable = dueltest::startHeadlessScreen(logLines, "missionfit");
+        useWindow();
         const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
         auto paths = engine::FileUtils::shared().getSearchPaths();
         paths.push_back((repo / "content/client/language").string() + "/");
