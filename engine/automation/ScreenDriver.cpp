@@ -321,8 +321,13 @@ DriverScript::Status DriverScript::update(float dt) {
             continue;
         }
         const float limit = step.timeout > 0 ? step.timeout : defaultTimeout_;
+        const auto now = std::chrono::steady_clock::now();
+        if (elapsed_ == 0)
+            stepStart_ = now;
         elapsed_ += dt;
-        if (status == Status::FAILED || elapsed_ > limit) {
+        const bool realTimeToo =
+            std::chrono::duration<float>(now - stepStart_).count() >= limit * realTimeShare_;
+        if (status == Status::FAILED || (elapsed_ > limit && realTimeToo)) {
             const std::string current = screen::currentName();
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.1f", limit);
@@ -343,6 +348,7 @@ DriverScript::Status DriverScript::update(float dt) {
 
 bool ScreenDriver::runOne(DriverScript& script) {
     failure_.clear();
+    script.setRealTimeShare(realTimeShare_);
     float dt = 0;
     for (;;) {
         const DriverScript::Status status = script.update(dt);

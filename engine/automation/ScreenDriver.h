@@ -16,6 +16,7 @@
 // Main thread only.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -72,7 +73,7 @@ public:
 
 using DriverStepPtr = std::unique_ptr<DriverStep>;
 
-// Steps run one after another, each within its time-out.
+// Steps run one after another, each within its time-out, which is game time.
 class DriverScript {
 public:
     using Status = DriverStep::Status;
@@ -105,6 +106,11 @@ public:
     DriverScript& call(const std::string& what, std::function<void()> action);
     DriverScript& add(DriverStepPtr step);
 
+    // On a hand clock that runs faster than real time, a step may also have to wait this share
+    // of its time-out in real time before it gives up: what it waits for may be the work of other
+    // threads and processes (a server, a download, a picture decoded) that a loaded machine slows
+    // down. 0 (the default): game time alone.
+    void setRealTimeShare(float share) { realTimeShare_ = share; }
     // One frame: `dt` seconds have passed since the last call.
     Status update(float dt);
     bool finished() const { return steps_.empty() && failure_.empty(); }
@@ -116,6 +122,8 @@ private:
     std::deque<DriverStepPtr> steps_;
     float defaultTimeout_;
     float elapsed_ = 0;  // in the current step
+    float realTimeShare_ = 0;
+    std::chrono::steady_clock::time_point stepStart_{};  // real time the current step began
     std::string failure_;
 };
 
@@ -140,6 +148,9 @@ public:
     // Lets `seconds` of game time pass.
     void advance(float seconds);
 
+    // The real-time share of every script it runs (DriverScript::setRealTimeShare).
+    void setRealTimeShare(float share) { realTimeShare_ = share; }
+
     // The last failure, empty after a success.
     const std::string& failure() const { return failure_; }
 
@@ -148,6 +159,7 @@ private:
 
     Clock clock_;
     float defaultTimeout_;
+    float realTimeShare_ = 0;
     std::string failure_;
 };
 

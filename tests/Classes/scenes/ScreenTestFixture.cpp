@@ -173,6 +173,9 @@ float ScreenTest::step() {
 // ---- each test --------------------------------------------------------------------------------
 
 void ScreenTest::SetUp() {
+    // The hand clock runs many times faster than real time, while the server, the downloads and
+    // the workers run in real time: a wait gives them a share of its time-out in real time too.
+    driver.setRealTimeShare(0.25f);
     // QV_TEST_LOG=1 shows the game's log lines while a test runs.
     engine::setLogToStderr(std::getenv("QV_TEST_LOG") != nullptr);
     engine::setLogSink([this](const std::string& line) {

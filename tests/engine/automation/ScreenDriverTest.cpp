@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "engine/support/EngineTestSupport.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -144,6 +148,23 @@ TEST_F(ScreenDriverTest, WaitsRunOutWithThePathTheScreenAndTheReason) {
     EXPECT_FALSE(driver.waitUntil("the sky to fall", [] { return false; }));
     EXPECT_GE(clockSeconds, 1.99f);
     EXPECT_LE(clockSeconds, 2.11f);
+}
+
+// Work of another thread that takes real time: a clock racing ahead of it gives up at once
+// unless the wait also counts real time.
+TEST_F(ScreenDriverTest, ARealTimeShareWaitsForWorkOfOtherThreads) {
+    for (const float share : {0.f, 1.f}) {
+        SCOPED_TRACE(share);
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            done = true;
+        });
+        driver.setRealTimeShare(share);
+        const bool waited = driver.waitUntil("the worker", [&] { return done.load(); }, 2.f);
+        worker.join();
+        EXPECT_EQ(waited, share > 0) << driver.failure();
+    }
 }
 
 TEST_F(ScreenDriverTest, ANodeThatAppearsLaterIsTappedOnceItIsShown) {
