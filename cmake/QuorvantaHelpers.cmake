@@ -11,9 +11,12 @@ function(qv_add_subdirectories root)
   endforeach()
 endfunction()
 
-# qv_add_gtest(NAME LIBS lib...): one test executable from every .cpp in the calling folder.
+# qv_add_gtest(NAME [BACKENDS] LIBS lib...): one test executable from every .cpp in the calling
+# folder. BACKENDS: its tests parameterized over the database backends (".../postgresql") run
+# together as one more test, NAME_postgresql_cases, so that they share one throwaway PostgreSQL cluster
+# (one per process) instead of starting one each.
 function(qv_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "BACKENDS" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -28,7 +31,25 @@ function(qv_add_gtest name)
   # The test drivers themselves need little optimisation; the libraries under test keep the
   # build's. This cuts the Release build's time by a good part.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(ARG_BACKENDS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*/postgresql" PROPERTIES TIMEOUT 300)
+    add_test(NAME ${name}_postgresql_cases COMMAND ${name} --gtest_filter=*/postgresql)
+    set_tests_properties(${name}_postgresql_cases PROPERTIES TIMEOUT 600)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
+
+# qv_add_postgres_run(NAME): the gtest executable NAME once more as one test, with the server on
+# PostgreSQL (QV_TEST_BACKEND=postgresql: tests/server/TestBackend.h). Tests parameterized over
+# both backends (".../sqlite", ".../postgresql") already ran in the first run. Release builds only:
+# under the sanitizers the second run would cost more than the CI's budget allows.
+function(qv_add_postgres_run name)
+  if(QV_SANITIZE)
+    return()
+  endif()
+  add_test(NAME ${name}_on_postgresql COMMAND ${name} --gtest_filter=-*/sqlite:*/postgresql)
+  set_tests_properties(${name}_on_postgresql PROPERTIES ENVIRONMENT QV_TEST_BACKEND=postgresql TIMEOUT 600)
 endfunction()
 
 # qv_add_benchmark(NAME LIBS lib...): one Google Benchmark executable from the calling folder.
@@ -96,4 +117,43 @@ function(qv_fuzz_deep_inputs var)
     endif()
   endforeach()
   set(${var} ${dir} PARENT_SCOPE)
+endfunction()
+
+# qv_add_tested_target(NAME EXCLUDE_DIRS dir...): a target that builds every target of the
+# default build except those defined in the given source folders (relative to the top): the
+# default build less what no test runs, so that the test run can build that part first and the
+# rest after the tests that need the CPU. Call it last.
+function(qv_add_tested_target name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE_DIRS" ${ARGN})
+  set(excluded_dirs)
+  foreach(dir ${ARG_EXCLUDE_DIRS})
+    list(APPEND excluded_dirs ${PROJECT_SOURCE_DIR}/${dir})
+  endforeach()
+  set(targets)
+  set(pending ${PROJECT_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    set(skip FALSE)
+    foreach(excluded ${excluded_dirs})
+      cmake_path(IS_PREFIX excluded "${dir}" NORMALIZE inside)
+      if(inside)
+        set(skip TRUE)
+      endif()
+    endforeach()
+    if(skip)
+      continue()
+    endif()
+    get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${children})
+    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${dir_targets})
+      get_target_property(type ${target} TYPE)
+      get_target_property(not_in_all ${target} EXCLUDE_FROM_ALL)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT not_in_all)
+        list(APPEND targets ${target})
+      endif()
+    endforeach()
+  endwhile()
+  add_custom_target(${name})
+  add_dependencies(${name} ${targets})
 endfunction()

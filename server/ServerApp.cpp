@@ -15,6 +15,8 @@
 #include "server/net/GameTcpServer.h"
 #include "server/social/SandboxSocialGraph.h"
 #include "server/storage/BatchedStorage.h"
+#include "server/storage/DataFolderLock.h"
+#include "server/storage/OpenStorage.h"
 #include "server/storage/SqliteStorage.h"
 
 namespace server {
@@ -41,9 +43,16 @@ void ServerApp::start() {
     if (error) throw std::runtime_error("cannot create data folder " + config_.dataDir + ": " + error.message());
     std::string matchError;
     if (!resolveMatchDir(config_, matchError)) throw std::runtime_error(matchError);
-    const std::string databasePath = config_.dataDir + "/quorvanta.sqlite";
-    checkEmptyDatabase(databasePath, newFolder);
-    storage_ = std::make_unique<SqliteStorage>(databasePath);
+    if (config_.database.empty()) {
+        folderLock_ = std::make_unique<DataFolderLock>(config_.dataDir);
+        const std::string databasePath = config_.dataDir + "/quorvanta.sqlite";
+        checkEmptyDatabase(databasePath, newFolder);
+        storage_ = std::make_unique<SqliteStorage>(databasePath);
+    } else {
+        // Several servers may share a database server; the data folder holds no database then.
+        storage_ = openDatabaseStorage(config_.database);
+        engine::log("storage: PostgreSQL at %s", redactedDatabaseUrl(config_.database).c_str());
+    }
     recoverUnsettledGames();
     // Duels and missions are judged from the private bank only; the served tree is for practice.
     questions_ = std::make_unique<QuestionBank>(config_.matchDir);

@@ -15,7 +15,8 @@
 
 namespace server {
 
-class SqliteStorage;
+class DatabaseStorage;
+class DataFolderLock;
 class BatchedStorage;
 class QuestionBank;
 class AsioTimerService;
@@ -40,7 +41,7 @@ public:
     int httpPort() const { return httpPort_; }
     // The game connections held at once (the setting, or derived from the descriptor limit).
     int maxConnections() const { return config_.maxConnections; }
-    SqliteStorage& storage() { return *storage_; }
+    DatabaseStorage& storage() { return *storage_; }
     // Runs `task` on the game loop and waits for it (tests look at the rules' state this way).
     void runOnGameLoop(const std::function<void()>& task);
 
@@ -53,7 +54,9 @@ private:
     void checkReceiptKey() const;
 
     ServerConfig config_;
-    std::unique_ptr<SqliteStorage> storage_;
+    // Held while a SQLite database in the data folder is open: one server per data folder.
+    std::unique_ptr<DataFolderLock> folderLock_;
+    std::unique_ptr<DatabaseStorage> storage_;
     // The game loop's storage: the same database through the storage thread.
     std::unique_ptr<BatchedStorage> batched_;
     std::unique_ptr<QuestionBank> questions_;

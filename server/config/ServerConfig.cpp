@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/platform/SettingsText.h"
+#include "server/storage/OpenStorage.h"
 
 namespace server {
 namespace {
@@ -65,6 +66,17 @@ Setting secret(const char* key, const char* help, std::string ServerConfig::*fie
             [](const ServerConfig&) { return std::string("hidden"); }};
 }
 
+// The database setting: SQLite (empty) or a PostgreSQL connection string, shown without its password.
+Setting database(const char* key, const char* help, std::string ServerConfig::*field) {
+    return {key, help,
+            [field](ServerConfig& c, const std::string& v) {
+                if (!v.empty() && !isPostgresUrl(v)) return false;
+                c.*field = v;
+                return true;
+            },
+            [field](const ServerConfig& c) { return redactedDatabaseUrl(c.*field); }};
+}
+
 Setting flag(const char* key, const char* help, bool ServerConfig::*field) {
     return {key, help,
             [field](ServerConfig& c, const std::string& v) { return parseBool(v, c.*field); },
@@ -77,6 +89,7 @@ const std::vector<Setting>& settings() {
         number("game-port", "TCP port of the game protocol (0: any free port)", &ServerConfig::gamePort, 0, 65535),
         number("http-port", "TCP port of the content web service (0: any free port)", &ServerConfig::httpPort, 0, 65535),
         text("data-dir", "folder of the SQLite database", &ServerConfig::dataDir),
+        database("database", "the database: empty for SQLite in --data-dir, or a PostgreSQL connection string postgresql://USER[:PASSWORD]@HOST[:PORT]/NAME (the password is never shown)", &ServerConfig::database),
         text("content-dir", "folder of the served content tree", &ServerConfig::contentDir),
         text("match-dir", "folder of the private question bank of duels and missions (default: content/match next to content/www)", &ServerConfig::matchDir),
         number("io-threads", "network event loops (0: one per CPU the process may run on)", &ServerConfig::ioThreads, 0, 256),
@@ -171,7 +184,11 @@ bool readConfigFile(ServerConfig& config, const std::string& path, std::string& 
 bool applySetting(ServerConfig& config, const std::string& key, const std::string& value, std::string& error) {
     const Setting* s = findSetting(key);
     if (!s) { error = "unknown setting '" + key + "'"; return false; }
-    if (!s->set(config, value)) { error = "bad value '" + value + "' for " + key; return false; }
+    if (!s->set(config, value)) {
+        // A connection string may hold a password.
+        error = "bad value '" + (key == "database" ? redactedDatabaseUrl(value) : value) + "' for " + key;
+        return false;
+    }
     return true;
 }
 

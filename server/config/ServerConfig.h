@@ -17,6 +17,9 @@ struct ServerConfig {
     int gamePort = 6868;
     int httpPort = 8080;
     std::string dataDir = "quorvanta-data";
+    // The database: empty for the SQLite file in dataDir, or a postgresql:// connection string
+    // (which may hold a password: never shown or logged in the clear).
+    std::string database;
     std::string contentDir = "content/www";
     // The private bank of duels and missions, never served. Empty: the "match" folder next to a
     // content folder named .../content/www (see resolveMatchDir).

@@ -19,7 +19,7 @@ constexpr std::chrono::milliseconds COMMIT_WINDOW{4};
 
 }  // namespace
 
-BatchedStorage::BatchedStorage(SqliteStorage& database, Post toGameLoop)
+BatchedStorage::BatchedStorage(DatabaseStorage& database, Post toGameLoop)
     : database_(database), toGameLoop_(std::move(toGameLoop)) {
     nextGameId_ = database_.lastGameId() + 1;
     thread_ = std::thread([this] {
@@ -131,6 +131,9 @@ bool BatchedStorage::commitBatch(std::vector<Change>& batch, std::vector<int64_t
     games.swap(unrecordedGames_);
     try {
         kept = database_.runBatch([&] {
+            std::vector<int64_t> players;
+            for (const Change& change : batch) players.insert(players.end(), change.players.begin(), change.players.end());
+            database_.lockPlayers(std::move(players));
             for (const auto& [id, kind] : games) {
                 try {
                     database_.recordGame(id, kind);
@@ -175,6 +178,7 @@ bool BatchedStorage::commitBatch(std::vector<Change>& batch, std::vector<int64_t
 }
 
 void BatchedStorage::storageLoop() {
+    bool backlog = false;
     while (true) {
         {
             std::unique_lock lock(mutex_);
@@ -182,8 +186,10 @@ void BatchedStorage::storageLoop() {
             if (queue_.empty())
                 break;
             // One commit per window at most: the hot pages (players, indexes) are written once
-            // for every change of the window instead of once per change.
-            wake_.wait_until(lock, lastBatch_ + COMMIT_WINDOW, [this] { return stopping_; });
+            // for every change of the window instead of once per change. What a capped batch
+            // left behind goes at once.
+            if (!backlog)
+                wake_.wait_until(lock, lastBatch_ + COMMIT_WINDOW, [this] { return stopping_; });
             lastBatch_ = std::chrono::steady_clock::now();
         }
         std::lock_guard batchLock(batchMutex_);
@@ -191,8 +197,16 @@ void BatchedStorage::storageLoop() {
         uint64_t last = 0;
         {
             std::lock_guard lock(mutex_);
-            batch.swap(queue_);
-            last = queued_;
+            // The queue holds the last queue_.size() changes queued, in order.
+            const size_t cap = database_.maxBatchChanges();
+            if (queue_.size() <= cap) {
+                batch.swap(queue_);
+            } else {
+                batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.begin() + cap));
+                queue_.erase(queue_.begin(), queue_.begin() + cap);
+            }
+            last = queued_ - queue_.size();
+            backlog = !queue_.empty();
         }
         if (batch.empty())
             continue;  // the game loop committed them with a change it waited for

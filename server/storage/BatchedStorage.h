@@ -45,7 +45,7 @@ public:
     // Called on the game loop with the players whose changes were lost.
     using LossListener = std::function<void(const std::vector<int64_t>& players)>;
 
-    BatchedStorage(SqliteStorage& database, Post toGameLoop);
+    BatchedStorage(DatabaseStorage& database, Post toGameLoop);
     ~BatchedStorage() override;
     BatchedStorage(const BatchedStorage&) = delete;
     BatchedStorage& operator=(const BatchedStorage&) = delete;
@@ -124,7 +124,7 @@ private:
     void remember(const PlayerRecord& record);
     PlayerRecord* cached(int64_t id);
 
-    SqliteStorage& database_;
+    DatabaseStorage& database_;
     Post toGameLoop_;
 
     // Game loop only.

@@ -63,6 +63,38 @@ const char* const MIGRATIONS[] = {
     CREATE TABLE store_purchases(store_order TEXT PRIMARY KEY, player_id INTEGER NOT NULL REFERENCES players(id),
         pack TEXT NOT NULL, coins INTEGER NOT NULL, granted_at INTEGER NOT NULL);
     )sql",
+    // 6: the rankings' own rows, one per player and period, kept by each settlement and indexed
+    // in each board's order: the day's coins won and the week's duels (weeks start on Monday;
+    // day 0 was a Thursday)
+    R"sql(
+    CREATE TABLE rank_days(day INTEGER NOT NULL, player_id INTEGER NOT NULL, coins INTEGER NOT NULL,
+        plays INTEGER NOT NULL, PRIMARY KEY(day, player_id));
+    CREATE INDEX rank_days_board ON rank_days(day, coins DESC, plays DESC, player_id);
+    CREATE TABLE rank_weeks(week INTEGER NOT NULL, player_id INTEGER NOT NULL, plays INTEGER NOT NULL,
+        PRIMARY KEY(week, player_id));
+    CREATE INDEX rank_weeks_board ON rank_weeks(week, plays DESC, player_id);
+    INSERT INTO rank_days(day, player_id, coins, plays)
+        SELECT ended_at / 86400, player_id, SUM(CASE WHEN coin_change > 0 THEN coin_change ELSE 0 END), COUNT(*)
+        FROM duels GROUP BY ended_at / 86400, player_id;
+    INSERT INTO rank_weeks(week, player_id, plays)
+        SELECT ended_at / 86400 - (ended_at / 86400 + 3) % 7, player_id, COUNT(*)
+        FROM duels GROUP BY ended_at / 86400 - (ended_at / 86400 + 3) % 7, player_id;
+    )sql",
+    // 7: a game's ledger rows are unique by (game, player, reason, round): the round of a duel's
+    // stake (rematches take stakes again under the same game id), which its payout or refund
+    // repeats, so a settlement retried or run twice cannot pay twice. Rows of earlier runs are
+    // numbered in their order.
+    R"sql(
+    ALTER TABLE ledger ADD COLUMN round INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE held_coins ADD COLUMN round INTEGER NOT NULL DEFAULT 0;
+    UPDATE ledger SET round = numbered.n FROM
+        (SELECT id, ROW_NUMBER() OVER (PARTITION BY game_id, player_id, reason ORDER BY id) - 1 AS n
+         FROM ledger WHERE game_id <> 0) AS numbered
+        WHERE ledger.id = numbered.id AND numbered.n > 0;
+    CREATE UNIQUE INDEX ledger_once ON ledger(game_id, player_id, reason, round) WHERE game_id <> 0;
+    UPDATE held_coins SET round = (SELECT COUNT(*) - 1 FROM ledger l WHERE l.game_id = held_coins.game_id
+        AND l.player_id = held_coins.player_id AND l.reason = 'duel-stake') WHERE kind = 1;
+    )sql",
 };
 
 int64_t unixNow() {
@@ -84,7 +116,34 @@ PlayerRecord readPlayer(Statement& s) {
 
 const char* const PLAYER_COLUMNS = "id, login_type, account, name, avatar, coin, level, experience";
 
+// The rows of a board above a player's (score ?2, plays ?3, id ?4) in period ?1, as three index
+// ranges each cut at ?5 rows.
+const char* const RANK_ABOVE_SQL_DAYS =
+    "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM rank_days WHERE day = ?1 AND coins > ?2 LIMIT ?5))"
+    " + (SELECT COUNT(*) FROM (SELECT 1 FROM rank_days WHERE day = ?1 AND coins = ?2 AND plays > ?3 LIMIT ?5))"
+    " + (SELECT COUNT(*) FROM (SELECT 1 FROM rank_days WHERE day = ?1 AND coins = ?2 AND plays = ?3"
+    " AND player_id < ?4 LIMIT ?5))";
+const char* const RANK_ABOVE_SQL_WEEKS =
+    "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM rank_weeks WHERE week = ?1 AND plays > ?2 LIMIT ?5))"
+    " + (SELECT COUNT(*) FROM (SELECT 1 FROM rank_weeks WHERE week = ?1 AND plays = ?2 AND plays = ?3"
+    " AND player_id < ?4 LIMIT ?5))";
+
+// The same count without the cut (a negative LIMIT is none).
+std::string uncappedRankCount(std::string sql) {
+    for (size_t at = sql.find("LIMIT ?5"); at != std::string::npos; at = sql.find("LIMIT ?5", at))
+        sql.replace(at, 8, "LIMIT -1");
+    return sql;
+}
+
+int64_t currentDay() {
+    return unixNow() / 86400;
+}
+
 }  // namespace
+
+int64_t weekOf(int64_t day) {
+    return day - ((day + 3) % 7 + 7) % 7;
+}
 
 int levelForExperience(int64_t experience) {
     if (experience < 0) return 1;
@@ -92,8 +151,24 @@ int levelForExperience(int64_t experience) {
     return static_cast<int>(level > 99 ? 99 : level);
 }
 
-SqliteStorage::SqliteStorage(const std::string& path) {
+// A log that was copied whole is cut back to this when it is next reused.
+constexpr int64_t LOG_SIZE_LIMIT = 4 << 20;
+// A commit that leaves the log this long (1 MB) wakes the checkpoint before its time.
+constexpr int WAKE_FRAMES = 256;
+// A commit that leaves it this long (4 MB) copies and restarts it on the committing connection.
+constexpr int FORCE_FRAMES = 1024;
+// A ledger row's round counted from the rows before it (a new stake of the game).
+constexpr int64_t NEXT_ROUND = -1;
+
+SqliteStorage::SqliteStorage(const std::string& path, StorageTiming timing) {
     db_ = openDatabase(path);
+    sqlite3_trace_v2(
+        db_, SQLITE_TRACE_STMT,
+        [](unsigned, void* counter, void*, void*) {
+            static_cast<std::atomic<uint64_t>*>(counter)->fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        },
+        &statementsRun_);
     cache_ = std::make_unique<StatementCache>(db_);
     try {
         exec(db_, "PRAGMA journal_mode=WAL");
@@ -106,13 +181,43 @@ SqliteStorage::SqliteStorage(const std::string& path) {
         checkIntegrity();
         migrate();
     } catch (const std::exception& error) {
+        // Damage found before the integrity check (a damaged schema page) is damage all the same.
+        const int code = sqlite3_errcode(db_) & 0xff;
+        const bool damaged = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
         cache_.reset();
         sqlite3_close(db_);
+        if (damaged && std::string(error.what()).find("damaged") == std::string::npos)
+            throw std::runtime_error("database " + path + ": the database is damaged (" + error.what() +
+                                     "); restore it from a backup");
         throw std::runtime_error("database " + path + ": " + error.what());
     }
     if (path != ":memory:" && !path.empty()) {
         exec(db_, "PRAGMA wal_autocheckpoint=0");
-        checkpointer_ = std::thread([this, path] { checkpointLoop(path); });
+        exec(db_, ("PRAGMA journal_size_limit=" + std::to_string(LOG_SIZE_LIMIT)).c_str());
+        sqlite3* checkpointDb = openSideConnection(path);
+        sqlite3_wal_hook(
+            db_,
+            [](void* self, sqlite3* db, const char*, int frames) {
+                if (frames >= FORCE_FRAMES) {
+                    // Busy commits leave the log few moments to start over on its own: past 4 MB
+                    // the committing connection copies the rest (most of it the passive
+                    // checkpoints copied already) and restarts it, which waits for one sync. A
+                    // passive checkpoint under way makes it give up (busy) until the next commit.
+                    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+                } else if (frames >= WAKE_FRAMES) {
+                    static_cast<SqliteStorage*>(self)->wakeCheckpoint();
+                }
+                return SQLITE_OK;
+            },
+            this);
+        checkpointer_ = std::thread([this, checkpointDb, timing] { checkpointLoop(checkpointDb, timing.checkpointEvery); });
+        rankDb_ = openSideConnection(path);
+        ranks_ = std::make_unique<RankSnapshot>([this](int kind, int64_t period) { return scanBoard(kind, period); },
+                                                timing.rankSnapshotEvery);
+        // Today's and this week's boards are taken at once, before the first request.
+        const int64_t day = currentDay();
+        ranks_->above(1, day, {});
+        ranks_->above(3, weekOf(day), {});
     }
 }
 
@@ -123,25 +228,73 @@ SqliteStorage::~SqliteStorage() {
     }
     checkpointWake_.notify_all();
     if (checkpointer_.joinable()) checkpointer_.join();
+    ranks_.reset();
+    if (rankDb_) sqlite3_close(rankDb_);
     cache_.reset();
     sqlite3_close(db_);
 }
 
-void SqliteStorage::checkpointLoop(std::string path) {
+std::vector<RankKey> SqliteStorage::scanBoard(int kind, int64_t period) {
+    // The snapshot thread's own connection: reads a committed state while commits go on.
+    std::vector<RankKey> order;
+    StatementCache cache(rankDb_);
+    Statement s(rankDb_, cache,
+                kind == 1 ? "SELECT coins, plays, player_id FROM rank_days WHERE day = ?"
+                            " ORDER BY coins DESC, plays DESC, player_id"
+                          : "SELECT plays, plays, player_id FROM rank_weeks WHERE week = ? ORDER BY plays DESC, player_id");
+    s.bind(1, period);
+    while (s.step()) order.push_back({s.integer(0), s.integer(1), s.integer(2)});
+    return order;
+}
+
+sqlite3* SqliteStorage::openSideConnection(const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        engine::log("storage: checkpoint connection failed: %s", db ? sqlite3_errmsg(db) : "out of memory");
+        std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
-        return;
+        throw std::runtime_error("cannot open a checkpoint connection to " + path + ": " + message);
     }
     sqlite3_busy_timeout(db, 1000);
+    try {
+        exec(db, ("PRAGMA journal_size_limit=" + std::to_string(LOG_SIZE_LIMIT)).c_str());
+        // A connection opens the log only with its first read: until then a checkpoint finds no
+        // log (-1 frames), copies nothing, and the log grows without end.
+        exec(db, "SELECT COUNT(*) FROM sqlite_master");
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    return db;
+}
+
+void SqliteStorage::wakeCheckpoint() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpointDue_ = true;
+    }
+    checkpointWake_.notify_one();
+}
+
+void SqliteStorage::checkpointLoop(sqlite3* db, std::chrono::milliseconds every) {
+    bool reported = false;
     std::unique_lock lock(checkpointMutex_);
     while (!stopping_) {
-        checkpointWake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
+        checkpointWake_.wait_for(lock, every, [this] { return stopping_ || checkpointDue_; });
+        checkpointDue_ = false;
         lock.unlock();
         int logFrames = 0, done = 0;
-        if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done) != SQLITE_OK)
+        // Passive: copies what it can without holding up a commit. The log starts over only at a
+        // commit that finds it copied whole, which busy commits may seldom do: past 4 MB the
+        // committing connection restarts it itself (the WAL hook).
+        int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
             engine::log("storage: checkpoint failed: %s", sqlite3_errmsg(db));
+        } else if (logFrames < 0) {
+            if (!reported) engine::log("storage: checkpoint found no write-ahead log; the log is not copied");
+            reported = true;
+        } else if (rc == SQLITE_OK && done == logFrames) {
+            ++completeCheckpoints_;
+        }
         lock.lock();
     }
     lock.unlock();
@@ -255,16 +408,28 @@ bool SqliteStorage::setAvatar(int64_t id, const std::string& avatar) {
 }
 
 CoinChange SqliteStorage::applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId,
-                                          int64_t now) {
-    Statement read(db_, *cache_, "SELECT coin FROM players WHERE id = ?");
-    read.bind(1, playerId);
-    if (!read.step()) return {};
-    int64_t balance = read.integer(0) + delta;
-    if (balance < 0) return {false, read.integer(0)};
-    Statement(db_, *cache_, "UPDATE players SET coin = ? WHERE id = ?").bind(1, balance).bind(2, playerId).run();
-    Statement(db_, *cache_, "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at) VALUES(?, ?, ?, ?, ?, ?)")
-        .bind(1, playerId).bind(2, delta).bind(3, balance).bind(4, reason).bind(5, gameId).bind(6, now).run();
-    return {true, balance};
+                                          int64_t now, int64_t round) {
+    // The balance changes only when it stays at or above zero; the ledger row records it.
+    int64_t balance = 0;
+    {
+        Statement change(db_, *cache_, "UPDATE players SET coin = coin + ?1 WHERE id = ?2 AND coin + ?1 >= 0 RETURNING coin");
+        change.bind(1, delta).bind(2, playerId);
+        if (!change.step()) {
+            Statement read(db_, *cache_, "SELECT coin FROM players WHERE id = ?");
+            read.bind(1, playerId);
+            return read.step() ? CoinChange{false, read.integer(0)} : CoinChange{};
+        }
+        balance = change.integer(0);
+    }
+    // "game_id <> 0" lets the count use the partial index ledger_once.
+    Statement entry(db_, *cache_,
+                    "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at, round) VALUES(?1, ?2, ?3, ?4, ?5, ?6,"
+                    " CASE WHEN ?7 >= 0 THEN ?7 ELSE (SELECT COUNT(*) FROM ledger WHERE game_id = ?5 AND game_id <> 0"
+                    " AND player_id = ?1 AND reason = ?4) END) RETURNING round");
+    entry.bind(1, playerId).bind(2, delta).bind(3, balance).bind(4, reason).bind(5, gameId).bind(6, now).bind(7, round);
+    CoinChange change{true, balance, entry.step() ? entry.integer(0) : 0};
+    entry.run();
+    return change;
 }
 
 CoinChange SqliteStorage::changeCoins(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId) {
@@ -282,18 +447,10 @@ void SqliteStorage::addResult(int64_t playerId, GameMode mode, bool won, bool lo
         .bind(1, playerId).bind(2, static_cast<int64_t>(mode)).bind(3, won ? 1 : 0).bind(4, lost ? 1 : 0).run();
 }
 
-void SqliteStorage::addExperience(int64_t playerId, int64_t experience) {
-    Statement read(db_, *cache_, "SELECT experience FROM players WHERE id = ?");
-    read.bind(1, playerId);
-    if (!read.step()) return;
-    int64_t total = read.integer(0) + experience;
-    Statement(db_, *cache_, "UPDATE players SET experience = ?, level = ? WHERE id = ?")
-        .bind(1, total).bind(2, levelForExperience(total)).bind(3, playerId).run();
-}
-
-void SqliteStorage::hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day) {
-    Statement(db_, *cache_, "INSERT INTO held_coins(game_id, player_id, kind, amount, day) VALUES(?, ?, ?, ?, ?)")
-        .bind(1, gameId).bind(2, playerId).bind(3, static_cast<int64_t>(kind)).bind(4, amount).bind(5, day).run();
+void SqliteStorage::hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day, int64_t round) {
+    Statement(db_, *cache_, "INSERT INTO held_coins(game_id, player_id, kind, amount, day, round) VALUES(?, ?, ?, ?, ?, ?)")
+        .bind(1, gameId).bind(2, playerId).bind(3, static_cast<int64_t>(kind)).bind(4, amount).bind(5, day)
+        .bind(6, round).run();
 }
 
 bool SqliteStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& playerIds, int64_t stake,
@@ -303,9 +460,10 @@ bool SqliteStorage::takeStakes(int64_t gameId, const std::vector<int64_t>& playe
     int64_t now = unixNow();
     balances.clear();
     for (int64_t id : playerIds) {
-        CoinChange change = applyCoinChange(id, -stake, "duel-stake", gameId, now);
+        // The round: the stakes this game took from the player before.
+        CoinChange change = applyCoinChange(id, -stake, "duel-stake", gameId, now, NEXT_ROUND);
         if (!change.ok) return false;
-        hold(gameId, id, HeldKind::DuelStake, stake, now / 86400);
+        hold(gameId, id, HeldKind::DuelStake, stake, now / 86400, change.round);
         balances.push_back(change.balance);
     }
     tx.commit();
@@ -316,32 +474,58 @@ bool SqliteStorage::settleDuel(const DuelSettlement& settlement) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
     int64_t now = settlement.endedAt ? settlement.endedAt : unixNow();
+    const int64_t day = now / 86400;
     for (const DuelSide* side : {&settlement.a, &settlement.b}) {
         if (side->bot) continue;
-        if (side->payout > 0 || side->coinChange != 0) {
-            // Only a stake still held is paid out or lost: a round whose stakes were never taken,
-            // or one settled already, moves no coins.
-            Statement held(db_, *cache_, "SELECT COUNT(*) FROM held_coins WHERE game_id = ? AND player_id = ?");
-            held.bind(1, settlement.gameId).bind(2, side->playerId);
-            if (!held.step() || held.integer(0) == 0) {
+        int64_t round = 0;
+        {
+            // The stake is released; only a stake still held is paid out or lost: a round whose
+            // stakes were never taken, or one settled already, moves no coins.
+            Statement released(db_, *cache_, "DELETE FROM held_coins WHERE game_id = ? AND player_id = ? RETURNING round");
+            released.bind(1, settlement.gameId).bind(2, side->playerId);
+            const bool held = released.step();
+            round = held ? released.integer(0) : 0;
+            released.run();
+            if (!held && (side->payout > 0 || side->coinChange != 0)) {
                 engine::log("storage: duel %lld refused: player %lld has no stake held",
                             static_cast<long long>(settlement.gameId), static_cast<long long>(side->playerId));
                 return false;
             }
         }
-        if (side->payout != 0 &&
-            !applyCoinChange(side->playerId, side->payout, "duel-payout", settlement.gameId, now).ok) {
-            engine::log("storage: duel %lld refused: payout to unknown player %lld",
-                        static_cast<long long>(settlement.gameId), static_cast<long long>(side->playerId));
-            return false;
+        {
+            // Payout, experience and level in one statement.
+            Statement paid(db_, *cache_,
+                           "UPDATE players SET coin = coin + ?1, experience = experience + ?2,"
+                           " level = MIN(99, 1 + MAX(experience + ?2, 0) / 100) WHERE id = ?3 AND coin + ?1 >= 0"
+                           " RETURNING coin");
+            paid.bind(1, side->payout).bind(2, side->experience).bind(3, side->playerId);
+            if (!paid.step()) {
+                engine::log("storage: duel %lld refused: payout to unknown player %lld",
+                            static_cast<long long>(settlement.gameId), static_cast<long long>(side->playerId));
+                return false;
+            }
+            const int64_t balance = paid.integer(0);
+            paid.run();
+            if (side->payout != 0)
+                Statement(db_, *cache_,
+                          "INSERT INTO ledger(player_id, delta, balance, reason, game_id, at, round)"
+                          " VALUES(?, ?, ?, ?, ?, ?, ?)")
+                    .bind(1, side->playerId).bind(2, side->payout).bind(3, balance).bind(4, "duel-payout")
+                    .bind(5, settlement.gameId).bind(6, now).bind(7, round).run();
         }
-        addExperience(side->playerId, side->experience);
         addResult(side->playerId, GameMode::Challenge, side->won, side->lost);
         Statement(db_, *cache_, "INSERT INTO duels(game_id, player_id, points, coin_change, ended_at) VALUES(?, ?, ?, ?, ?)")
             .bind(1, settlement.gameId).bind(2, side->playerId).bind(3, side->points).bind(4, side->coinChange)
             .bind(5, now).run();
+        Statement(db_, *cache_,
+                  "INSERT INTO rank_days(day, player_id, coins, plays) VALUES(?, ?, ?, 1) ON CONFLICT(day, player_id)"
+                  " DO UPDATE SET coins = rank_days.coins + excluded.coins, plays = rank_days.plays + 1")
+            .bind(1, day).bind(2, side->playerId).bind(3, std::max<int64_t>(side->coinChange, 0)).run();
+        Statement(db_, *cache_,
+                  "INSERT INTO rank_weeks(week, player_id, plays) VALUES(?, ?, 1) ON CONFLICT(week, player_id)"
+                  " DO UPDATE SET plays = rank_weeks.plays + 1")
+            .bind(1, weekOf(day)).bind(2, side->playerId).run();
     }
-    Statement(db_, *cache_, "DELETE FROM held_coins WHERE game_id = ?").bind(1, settlement.gameId).run();
     tx.commit();
     return true;
 }
@@ -397,12 +581,14 @@ std::vector<HeldCoins> SqliteStorage::refundUnsettled() {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
     std::vector<HeldCoins> given;
-    std::vector<int64_t> days;
+    std::vector<int64_t> days, rounds;
     {
-        Statement s(db_, *cache_, "SELECT game_id, player_id, kind, amount, day FROM held_coins ORDER BY game_id, player_id");
+        Statement s(db_, *cache_,
+                    "SELECT game_id, player_id, kind, amount, day, round FROM held_coins ORDER BY game_id, player_id");
         while (s.step()) {
             given.push_back({s.integer(0), s.integer(1), static_cast<HeldKind>(s.integer(2)), s.integer(3)});
             days.push_back(s.integer(4));
+            rounds.push_back(s.integer(5));
         }
     }
     int64_t now = unixNow();
@@ -410,7 +596,7 @@ std::vector<HeldCoins> SqliteStorage::refundUnsettled() {
         const HeldCoins& h = given[i];
         bool mission = h.kind == HeldKind::MissionFee;
         if (h.amount != 0 &&
-            !applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now).ok)
+            !applyCoinChange(h.playerId, h.amount, mission ? "mission-refund" : "duel-refund", h.gameId, now, rounds[i]).ok)
             throw std::runtime_error("refund to unknown player " + std::to_string(h.playerId));
         if (mission)
             Statement(db_, *cache_,
@@ -504,27 +690,18 @@ std::vector<StatisticRow> SqliteStorage::statistics(int64_t playerId) {
     return rows;
 }
 
-namespace {
-// The ranked amount per player: coins won by duels, or duels completed, since a time.
-const char* rankingQuery(int kind) {
-    if (kind == 1)
-        return "WITH scores AS (SELECT d.player_id AS pid, SUM(CASE WHEN d.coin_change > 0 THEN d.coin_change ELSE 0 END)"
-               " AS score, COUNT(*) AS plays FROM duels d WHERE d.ended_at >= ?1 GROUP BY d.player_id)"
-               " SELECT p.id, p.name, p.level, s.score, s.plays FROM scores s JOIN players p ON p.id = s.pid"
-               " ORDER BY s.score DESC, s.plays DESC, p.id ASC";
-    return "WITH scores AS (SELECT d.player_id AS pid, COUNT(*) AS score, COUNT(*) AS plays FROM duels d"
-           " WHERE d.ended_at >= ?1 GROUP BY d.player_id)"
-           " SELECT p.id, p.name, p.level, s.score, s.plays FROM scores s JOIN players p ON p.id = s.pid"
-           " ORDER BY s.score DESC, p.id ASC";
-}
-}  // namespace
-
 std::vector<RankRow> SqliteStorage::ranking(int kind, int64_t since, int limit) {
     std::lock_guard lock(mutex_);
     std::vector<RankRow> rows;
-    std::string sql = std::string(rankingQuery(kind)) + " LIMIT ?2";
-    Statement s(db_, *cache_, sql.c_str());
-    s.bind(1, since).bind(2, limit);
+    // Read in the board index's order: the first `limit` entries, no sort.
+    Statement s(db_, *cache_,
+                kind == 1 ? "SELECT r.player_id, p.name, p.level, r.coins, r.plays FROM rank_days r"
+                            " JOIN players p ON p.id = r.player_id WHERE r.day = ?"
+                            " ORDER BY r.coins DESC, r.plays DESC, r.player_id LIMIT ?"
+                          : "SELECT r.player_id, p.name, p.level, r.plays, r.plays FROM rank_weeks r"
+                            " JOIN players p ON p.id = r.player_id WHERE r.week = ?"
+                            " ORDER BY r.plays DESC, r.player_id LIMIT ?");
+    s.bind(1, since / 86400).bind(2, limit);
     while (s.step()) {
         RankRow r;
         r.userId = s.integer(0);
@@ -546,18 +723,36 @@ RankRow SqliteStorage::rankOf(int64_t playerId, int kind, int64_t since) {
         row.name = p->name;
         row.level = p->level;
     }
-    Statement s(db_, *cache_, rankingQuery(kind));
-    s.bind(1, since);
-    int rank = 0;
-    while (s.step()) {
-        ++rank;
-        if (s.integer(0) == playerId) {
-            row.rank = rank;
-            row.score = s.integer(3);
-            row.playCount = static_cast<int>(s.integer(4));
-            break;
-        }
+    const int64_t period = since / 86400;
+    RankKey key{0, 0, playerId};
+    {
+        Statement own(db_, *cache_,
+                      kind == 1 ? "SELECT coins, plays FROM rank_days WHERE day = ? AND player_id = ?"
+                                : "SELECT plays, plays FROM rank_weeks WHERE week = ? AND player_id = ?");
+        own.bind(1, period).bind(2, playerId);
+        if (!own.step()) return row;  // no duel in the period: unranked
+        key.score = own.integer(0);
+        key.plays = own.integer(1);
     }
+    row.score = key.score;
+    row.playCount = static_cast<int>(key.plays);
+    // The rows above, counted in three index ranges (a higher score; the same score and more
+    // plays; the same of both and a lower id), each up to the live ranks.
+    auto countAbove = [&](bool capped) {
+        std::string sql = kind == 1 ? std::string(RANK_ABOVE_SQL_DAYS) : std::string(RANK_ABOVE_SQL_WEEKS);
+        if (!capped) sql = uncappedRankCount(sql);
+        Statement count(db_, *cache_, sql);
+        count.bind(1, period).bind(2, key.score).bind(3, key.plays).bind(4, playerId).bind(5, RankSnapshot::LIVE_RANKS);
+        return count.step() ? count.integer(0) : 0;
+    };
+    int64_t above = countAbove(true);
+    if (above >= RankSnapshot::LIVE_RANKS) {
+        std::optional<int64_t> snapshot = ranks_ ? ranks_->above(kind, period, key) : std::nullopt;
+        // Deep on the board: as of the last snapshot (never inside the live ranks); before the
+        // first snapshot of the period, counted whole.
+        above = snapshot ? std::max<int64_t>(*snapshot, RankSnapshot::LIVE_RANKS) : countAbove(false);
+    }
+    row.rank = static_cast<int>(above + 1);
     return row;
 }
 

@@ -3,6 +3,8 @@
 // game loop and the web service's push registration both write.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -10,7 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "server/storage/Storage.h"
+#include "server/storage/RankSnapshot.h"
+#include "server/storage/DatabaseStorage.h"
 
 struct sqlite3;
 
@@ -18,21 +21,25 @@ namespace server {
 
 class StatementCache;
 
-class SqliteStorage : public Storage {
+class SqliteStorage : public DatabaseStorage {
 public:
     // Opens (creating when missing) the database at `path` (":memory:" works) and migrates it.
     // Throws std::runtime_error when the file cannot be opened or migrated, has damaged pages or
     // was written by a newer schema.
-    explicit SqliteStorage(const std::string& path);
+    explicit SqliteStorage(const std::string& path) : SqliteStorage(path, StorageTiming{}) {}
+    SqliteStorage(const std::string& path, StorageTiming timing);
     ~SqliteStorage() override;
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
 
-    int schemaVersion();
-    // The sum of every ledger row of a player; equals the balance when the ledger is whole.
-    int64_t ledgerSum(int64_t playerId);
-    // The user name a push token was registered for.
-    std::optional<std::string> pushTokenOwner(const std::string& regId);
+    int schemaVersion() override;
+    // Checkpoints that copied the whole log into the database file so far.
+    uint64_t completeCheckpoints() const { return completeCheckpoints_.load(); }
+    // Rank snapshots taken so far.
+    uint64_t rankSnapshots() const override { return ranks_ ? ranks_->taken() : 0; }
+    uint64_t statementsRun() const override { return statementsRun_.load(std::memory_order_relaxed); }
+    int64_t ledgerSum(int64_t playerId) override;
+    std::optional<std::string> pushTokenOwner(const std::string& regId) override;
 
     PlayerRecord loginPlayer(int loginType, const std::string& account, const std::string& name,
                              int64_t startingCoins, const std::string& avatar) override;
@@ -46,17 +53,11 @@ public:
     int missionsStarted(int64_t playerId, int64_t day) override;
     CoinChange finishMission(int64_t playerId, int64_t gameId, bool won, int64_t reward) override;
     std::vector<HeldCoins> refundUnsettled() override;
-    // Coins games hold now (nothing after a clean stop or a start-up's recovery).
-    std::vector<HeldCoins> heldCoins();
+    std::vector<HeldCoins> heldCoins() override;
     int64_t newGameId(int kind) override;
-    // The highest game id ever handed out (0 for none).
-    int64_t lastGameId();
-    // Records a game under an id chosen by the caller (above lastGameId()).
-    void recordGame(int64_t id, int kind);
-    // Runs `changes` (calls of this object) in one transaction, each change that has a
-    // transaction of its own as a savepoint inside it; false when the commit failed and nothing
-    // of the batch was kept. Rethrows what `changes` throws, after rolling back.
-    bool runBatch(const std::function<void()>& changes);
+    int64_t lastGameId() override;
+    void recordGame(int64_t id, int kind) override;
+    bool runBatch(const std::function<void()>& changes) override;
     std::vector<StatisticRow> statistics(int64_t playerId) override;
     std::vector<RankRow> ranking(int kind, int64_t since, int limit) override;
     RankRow rankOf(int64_t playerId, int kind, int64_t since) override;
@@ -72,12 +73,18 @@ private:
     // Throws when the database has damaged pages.
     void checkIntegrity();
     void migrate();
-    void checkpointLoop(std::string path);
+    static sqlite3* openSideConnection(const std::string& path);
+    void checkpointLoop(sqlite3* db, std::chrono::milliseconds every);
+    void wakeCheckpoint();
+    // A whole board in its order, for the rank snapshot (on its thread, with rankDb_).
+    std::vector<RankKey> scanBoard(int kind, int64_t period);
     // Inside an open transaction: applies one coin change with its ledger row.
-    CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now);
+    // `round` is the ledger row's round within its game (NEXT_ROUND: one more than the rows of
+    // the same game, player and reason); CoinChange::round tells which it got.
+    CoinChange applyCoinChange(int64_t playerId, int64_t delta, const std::string& reason, int64_t gameId, int64_t now,
+                               int64_t round = 0);
     void addResult(int64_t playerId, GameMode mode, bool won, bool lost);
-    void addExperience(int64_t playerId, int64_t experience);
-    void hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day);
+    void hold(int64_t gameId, int64_t playerId, HeldKind kind, int64_t amount, int64_t day, int64_t round = 0);
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<StatementCache> cache_;
@@ -88,9 +95,14 @@ private:
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     bool stopping_ = false;
+    bool checkpointDue_ = false;
+    std::atomic<uint64_t> completeCheckpoints_{0};
+    std::atomic<uint64_t> statementsRun_{0};
+    // Own ranks deep on a board (database files only; in memory every rank is counted).
+    sqlite3* rankDb_ = nullptr;
+    std::unique_ptr<RankSnapshot> ranks_;
 };
 
-// Level of an account from its experience points.
-int levelForExperience(int64_t experience);
+
 
 }  // namespace server

@@ -61,6 +61,7 @@ struct DuelSettlement {
 struct CoinChange {
     bool ok = false;
     int64_t balance = 0;
+    int64_t round = 0;  // the ledger row's round within its game (a duel's stakes count rounds)
 };
 
 // Kinds of game that hold coins until they are settled.
@@ -125,7 +126,8 @@ public:
     virtual int64_t newGameId(int kind) = 0;
 
     virtual std::vector<StatisticRow> statistics(int64_t playerId) = 0;
-    // kind 1: coins won since `since`; kind 3: duels completed since `since`. The top `limit` rows.
+    // kind 1: coins won by duels on the day that starts at `since` (Unix seconds); kind 3: duels
+    // completed in the week (Monday to Sunday) that starts at `since`. The top `limit` rows.
     virtual std::vector<RankRow> ranking(int kind, int64_t since, int limit) = 0;
     // The player's own row of that ranking (rank 0 when unranked).
     virtual RankRow rankOf(int64_t playerId, int kind, int64_t since) = 0;

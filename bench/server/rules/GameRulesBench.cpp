@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "server/game/GameService.h"
 #include "server/game/ManualTimerService.h"
 #include "server/storage/BatchedStorage.h"
+#include "server/storage/OpenStorage.h"
 #include "server/storage/SqliteStorage.h"
 
 namespace {
@@ -154,16 +156,22 @@ BENCHMARK(BM_StakeAndSettle)->Arg(0)->Arg(1)->ArgName("on_disk")->Unit(benchmark
 
 // The same two changes for `range(0)` duels at once through the storage thread on a WAL file,
 // until all are committed: what a duel's bookkeeping costs when many share a transaction.
+// QV_BENCH_DATABASE=postgresql://... runs it on PostgreSQL (an empty database).
 void BM_StakeAndSettleBatched(benchmark::State& state) {
     engine::setLogToStderr(false);
     std::string dir = scratch("batched");
-    auto database = openStorage(true, dir);
+    const char* url = std::getenv("QV_BENCH_DATABASE");
+    auto database = server::openDatabaseStorage(url ? std::string(url) : dir + "/bench.sqlite");
+    const std::string accountTag = std::to_string(::getpid()) + "-" + std::to_string(state.range(0));
     ReportQueue reports;
     server::BatchedStorage storage(*database, [&reports](std::function<void()> task) { reports.post(std::move(task)); });
-    int64_t a = storage.loginPlayer(1, "a", "", 1'000'000'000, "1").id;
-    int64_t b = storage.loginPlayer(1, "b", "", 1'000'000'000, "1").id;
+    int64_t a = storage.loginPlayer(1, "a" + accountTag, "", 1'000'000'000, "1").id;
+    int64_t b = storage.loginPlayer(1, "b" + accountTag, "", 1'000'000'000, "1").id;
     std::vector<int64_t> balances;
+    storage.drain();
+    reports.run();
     const uint64_t batchesBefore = storage.batchesCommitted();
+    const uint64_t statementsBefore = database->statementsRun();
     for (auto _ : state) {
         for (int64_t i = 0; i < state.range(0); ++i) {
             int64_t gameId = storage.newGameId(1);
@@ -180,6 +188,9 @@ void BM_StakeAndSettleBatched(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["duels_per_commit"] = static_cast<double>(state.iterations() * state.range(0)) /
                                          static_cast<double>(std::max<uint64_t>(1, storage.batchesCommitted() - batchesBefore));
+    // Every statement of the stakes, the settlement and the game id, savepoints and commits included.
+    state.counters["statements_per_duel"] = static_cast<double>(database->statementsRun() - statementsBefore) /
+                                            static_cast<double>(state.iterations() * state.range(0));
     storage.stop();
     reports.run();
     if (database->ledgerSum(a) != database->player(a)->coin) state.SkipWithError("the ledger does not add up");

@@ -3,6 +3,7 @@
 // coins they end with add up to what they started with; one client alone plays the server's bot.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "integration/ChildProcess.h"
+#include "server/PostgresCluster.h"
 
 namespace {
 
@@ -64,11 +66,14 @@ protected:
         return std::regex_search(out, match, std::regex("autoplay: coins (-?\\d+)")) ? std::stol(match[1]) : -1;
     }
 
+    void playEachOther(std::vector<std::string> settings);
+
     std::vector<Player> players;
 };
 
-TEST_F(AutoplayDuelTest, TwoClientsPlayEachOtherAndTheirCoinsAddUp) {
-    ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW, duelSettings(0));
+// Two clients through matchmaking and a whole duel on a server with `settings`; their coins.
+void AutoplayDuelTest::playEachOther(std::vector<std::string> settings) {
+    ServerProcess server(QV_SERVER_BINARY, QV_CONTENT_WWW, settings);
     ASSERT_TRUE(server.running());
     start(server, "autoplay-a");
     start(server, "autoplay-b");
@@ -90,6 +95,34 @@ TEST_F(AutoplayDuelTest, TwoClientsPlayEachOtherAndTheirCoinsAddUp) {
     EXPECT_NE(log.find("duel end:"), std::string::npos) << log;
     EXPECT_EQ(log.find("Bot"), std::string::npos) << "the two were to meet each other";
     EXPECT_EQ(server.stop(), 0);
+}
+
+TEST_F(AutoplayDuelTest, TwoClientsPlayEachOtherAndTheirCoinsAddUp) {
+    playEachOther(duelSettings(0));
+}
+
+// The same duel with the server's data on PostgreSQL; the books it leaves there add up.
+TEST_F(AutoplayDuelTest, TwoClientsPlayEachOtherOnPostgresql) {
+    servertest::PostgresCluster& cluster = servertest::PostgresCluster::shared();
+    ASSERT_TRUE(cluster.running()) << cluster.error();
+    const std::string database = cluster.freshDatabase();
+    std::vector<std::string> settings = duelSettings(0);
+    settings.insert(settings.end(), {"--database", database});
+    playEachOther(settings);
+    PGconn* db = PQconnectdb(database.c_str());
+    ASSERT_EQ(PQstatus(db), CONNECTION_OK);
+    PGresult* r = PQexec(db,
+                         "SELECT (SELECT COUNT(*) FROM players), (SELECT SUM(coin) FROM players),"
+                         " (SELECT COUNT(*) FROM players p WHERE coin <> (SELECT SUM(delta) FROM ledger WHERE player_id = p.id)),"
+                         " (SELECT COUNT(*) FROM duels), (SELECT COUNT(*) FROM held_coins)");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(db);
+    EXPECT_STREQ(PQgetvalue(r, 0, 0), "2");
+    EXPECT_EQ(std::atol(PQgetvalue(r, 0, 1)), 2 * STARTING_COINS);
+    EXPECT_STREQ(PQgetvalue(r, 0, 2), "0") << "a balance differs from its ledger";
+    EXPECT_STREQ(PQgetvalue(r, 0, 3), "2") << "one duel, a record for each side";
+    EXPECT_STREQ(PQgetvalue(r, 0, 4), "0");
+    PQclear(r);
+    PQfinish(db);
 }
 
 TEST_F(AutoplayDuelTest, ALoneClientPlaysTheServersBot) {

@@ -11,6 +11,7 @@
 #include "server/ClientView.h"
 #include "server/QuestionFiles.h"
 #include "server/ServerProcess.h"
+#include "server/TestBackend.h"
 #include "server/tools/ProtocolClient.h"
 
 namespace servertest {
@@ -39,6 +40,7 @@ protected:
         std::vector<std::string> all = {"--data-dir", (root / "data").string(), "--content-dir", contentDir,
                                         "--match-dir", matchDir};
         all.insert(all.end(), settings.begin(), settings.end());
+        for (const std::string& setting : backendSettings()) all.push_back(setting);
         server = std::make_unique<ServerProcess>(QV_SERVER_BINARY, all, (root / "server.log").string());
         ASSERT_TRUE(server->start()) << server->error();
     }

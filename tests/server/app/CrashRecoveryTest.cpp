@@ -2,6 +2,7 @@
 // and restarted on the same data folder: after every restart the coins must add up.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include "server/QuestionFiles.h"
 #include "server/ServerProcess.h"
 #include "server/tools/ProtocolClient.h"
+#include "server/PostgresCluster.h"
+#include "server/storage/OpenStorage.h"
 
 namespace {
 
@@ -89,16 +92,42 @@ void play(std::vector<std::unique_ptr<Player>>& players, Clock::time_point until
     }
 }
 
-int64_t scalar(sqlite3* db, const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-        return -1;
+// A count read from the server's database, SQLite file or PostgreSQL, on a connection of its own.
+class Books {
+public:
+    explicit Books(const std::string& database) : database_(database) {}
+    int64_t scalar(const char* sql) {
+        if (server::isPostgresUrl(database_)) {
+            PGconn* db = PQconnectdb(database_.c_str());
+            PGresult* r = PQexec(db, sql);
+            int64_t value = -1;
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) value = std::atoll(PQgetvalue(r, 0, 0));
+            else ADD_FAILURE() << PQerrorMessage(db) << " in " << sql;
+            PQclear(r);
+            PQfinish(db);
+            return value;
+        }
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(database_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << "cannot open " << database_;
+            sqlite3_close(db);
+            return -1;
+        }
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* stmt = nullptr;
+        int64_t value = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
+        else
+            value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return value;
     }
-    int64_t value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
-    sqlite3_finalize(stmt);
-    return value;
-}
+
+private:
+    std::string database_;
+};
 
 struct Invariant {
     const char* what;
@@ -113,22 +142,30 @@ const Invariant INVARIANTS[] = {
     {"coins are still held after the recovery", "SELECT COUNT(*) FROM held_coins"},
     // Every duel stake came back out exactly once: paid to a side, or given back.
     {"a duel's stakes, payouts and refunds do not cancel out",
-     "SELECT COUNT(*) FROM (SELECT game_id FROM ledger WHERE reason LIKE 'duel-%' GROUP BY game_id HAVING SUM(delta) != 0)"},
+     "SELECT COUNT(*) FROM (SELECT game_id FROM ledger WHERE reason LIKE 'duel-%' GROUP BY game_id"
+     " HAVING SUM(delta) <> 0) AS unbalanced"},
     // A mission's fee is taken once and then rewarded, given back or kept, never two of these.
     {"a mission's fee was taken twice or settled twice",
      "SELECT COUNT(*) FROM (SELECT game_id FROM ledger WHERE reason IN ('mission-fee', 'mission', 'mission-refund')"
-     " GROUP BY game_id HAVING SUM(reason = 'mission-fee') != 1 OR SUM(reason = 'mission-refund') + SUM(reason = 'mission') > 1)"},
+     " GROUP BY game_id HAVING SUM(CASE WHEN reason = 'mission-fee' THEN 1 ELSE 0 END) <> 1"
+     " OR SUM(CASE WHEN reason IN ('mission-refund', 'mission') THEN 1 ELSE 0 END) > 1) AS twice"},
     // All coins: the welcome grants plus the mission rewards, less the fees kept.
     {"the sum of all balances is not the starting coins plus grants minus spends",
-     "SELECT (SELECT SUM(coin) FROM players) != (SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE reason IN"
-     " ('welcome', 'mission', 'mission-fee', 'mission-refund'))"},
+     "SELECT CASE WHEN (SELECT SUM(coin) FROM players) <> (SELECT COALESCE(SUM(delta), 0) FROM ledger WHERE reason IN"
+     " ('welcome', 'mission', 'mission-fee', 'mission-refund')) THEN 1 ELSE 0 END"},
     {"a player's starting coins are not one welcome grant",
      "SELECT COUNT(*) FROM players p WHERE (SELECT COUNT(*) FROM ledger WHERE player_id = p.id AND reason = 'welcome') != 1"},
 };
 
 }  // namespace
 
-TEST(CrashRecovery, KilledAtRandomMomentsOfDuelsAndMissionsTheServerLosesNoCoin) {
+// On each backend: SQLite in the data folder, or a fresh database on the throwaway cluster.
+class CrashRecovery : public ::testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, CrashRecovery, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST_P(CrashRecovery, KilledAtRandomMomentsOfDuelsAndMissionsTheServerLosesNoCoin) {
     // QV_KILL_ROUNDS runs more kills than the quick default.
     const char* rounds = std::getenv("QV_KILL_ROUNDS");
     const int kills = rounds ? std::max(1, std::atoi(rounds)) : 12;
@@ -144,24 +181,26 @@ TEST(CrashRecovery, KilledAtRandomMomentsOfDuelsAndMissionsTheServerLosesNoCoin)
         "--question-seconds", "1", "--question-lead-ms", "0", "--result-display-ms", "0", "--min-answer-ms", "0",
         "--start-timeout", "1", "--mission-seconds", "1", "--mission-target", "1", "--mission-fee", "50",
         "--mission-reward", "120", "--missions-per-day", "1000"};
+    std::string database = data + "/quorvanta.sqlite";
+    if (GetParam() == "postgresql") {
+        servertest::PostgresCluster& cluster = servertest::PostgresCluster::shared();
+        ASSERT_TRUE(cluster.running()) << cluster.error();
+        database = cluster.freshDatabase();
+        settings.insert(settings.end(), {"--database", database});
+    }
+    Books books(database);
     std::mt19937 random(20261224);
     int checks = 0, violations = 0, recovered = 0;
 
     for (int round = 0; round <= kills; ++round) {
         servertest::ServerProcess server(QV_SERVER_BINARY, settings, (root / "server.log").string());
         ASSERT_TRUE(server.start()) << server.error();
-        {
-            // The recovery ran before the ports opened: the database must be whole now.
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open_v2((data + "/quorvanta.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-            sqlite3_busy_timeout(db, 2000);
-            for (const Invariant& invariant : INVARIANTS) {
-                int64_t found = scalar(db, invariant.sql);
-                ++checks;
-                if (found != 0) ++violations;
-                EXPECT_EQ(found, 0) << invariant.what << " after kill " << round;
-            }
-            sqlite3_close(db);
+        // The recovery ran before the ports opened: the database must be whole now.
+        for (const Invariant& invariant : INVARIANTS) {
+            int64_t found = books.scalar(invariant.sql);
+            ++checks;
+            if (found != 0) ++violations;
+            EXPECT_EQ(found, 0) << invariant.what << " after kill " << round;
         }
         if (round == kills) {
             EXPECT_EQ(server.stop(SIGTERM), 0);
@@ -182,7 +221,8 @@ TEST(CrashRecovery, KilledAtRandomMomentsOfDuelsAndMissionsTheServerLosesNoCoin)
     }
     std::string log = servertest::ServerProcess(QV_SERVER_BINARY, {}, (root / "server.log").string()).log();
     for (size_t at = 0; (at = log.find("recovery: gave back", at)) != std::string::npos; ++at) ++recovered;
-    std::printf("kill test: %d kills, %d invariant checks, %d violations, %d stakes and fees given back\n", kills,
+    std::printf("kill test (%s): %d kills, %d invariant checks, %d violations, %d stakes and fees given back\n",
+                GetParam().c_str(), kills,
                 checks, violations, recovered);
     RecordProperty("kills", kills);
     RecordProperty("violations", violations);

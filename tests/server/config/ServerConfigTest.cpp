@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "server/config/ServerConfig.h"
+#include "server/storage/OpenStorage.h"
 
 using server::loadServerConfig;
 
@@ -91,4 +92,25 @@ TEST(ServerConfig, ThePrivateMatchBankSitsBesideTheServedTreeAndNeverInsideIt) {
                                                                           << result.error;
         }
     }
+}
+
+// The database setting comes from the file, the environment or a flag like every other; its
+// password never reaches the help, an error message or a log line.
+TEST(ServerConfig, TheDatabaseSettingNeverShowsItsPassword) {
+    auto fromEnvironment = loadServerConfig({}, {{"QUORVANTA_DATABASE", "postgresql://qv:s3cret@db.example/quorvanta"}});
+    ASSERT_EQ(fromEnvironment.error, "");
+    EXPECT_EQ(fromEnvironment.config.database, "postgresql://qv:s3cret@db.example/quorvanta");
+    auto refused = loadServerConfig({"--database", "mysql://qv:s3cret@db.example/quorvanta"}, {});
+    EXPECT_NE(refused.error.find("bad value"), std::string::npos);
+    EXPECT_EQ(refused.error.find("s3cret"), std::string::npos) << refused.error;
+    struct Case {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://qv:s3cret@db.example:5432/quorvanta", "postgresql://qv:***@db.example:5432/quorvanta"},
+        {"postgres://qv@db.example/quorvanta", "postgres://qv@db.example/quorvanta"},
+        {"postgresql:///quorvanta?host=/run/pg&password=s3cret&port=5433", "postgresql:///quorvanta?host=/run/pg&password=***&port=5433"},
+        {"postgresql://db.example/quorvanta?user=qv&password='s 3'", "postgresql://db.example/quorvanta?user=qv&password=***"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(server::redactedDatabaseUrl(c.url), c.shown) << c.url;
 }

@@ -32,6 +32,7 @@
 #include "server/game/GameService.h"
 #include "server/game/ManualTimerService.h"
 #include "server/game/MessageCodes.h"
+#include "server/TestBackend.h"
 #include "server/storage/SqliteStorage.h"
 
 namespace servertest {
@@ -164,7 +165,8 @@ protected:
         QuietLog() { engine::setLogToStderr(false); }
     } quietLog;
     server::ServerConfig config = shortConfig();
-    server::SqliteStorage storage{":memory:"};
+    std::unique_ptr<server::DatabaseStorage> ownedStorage = testStorage();
+    server::DatabaseStorage& storage = *ownedStorage;
     server::ManualTimerService clock;
     std::filesystem::path contentDir;
     std::unique_ptr<server::QuestionBank> bank;

@@ -14,6 +14,7 @@
 #include "server/ClientView.h"
 #include "server/QuestionFiles.h"
 #include "server/ServerApp.h"
+#include "server/TestBackend.h"
 #include "msocket/responses/LoginResponse.h"
 
 namespace servertest {
@@ -44,6 +45,7 @@ protected:
         c.matchDir = makeContentDir(name + "-match", 20).string();
         // Answers go out as soon as a question arrives; the reading time is tested on the rules' clock.
         c.minAnswerMs = 0;
+        if (onPostgres()) c.database = freshPostgresDatabase();
         return c;
     }
 

@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "server/QuestionFiles.h"
 #include "server/ServerProcess.h"
+#include "server/TestBackend.h"
 
 namespace servertest {
 
@@ -53,6 +54,7 @@ private:
     std::vector<std::string> withFolders(std::vector<std::string> settings) const {
         std::vector<std::string> all = {"--data-dir", data, "--content-dir", content, "--match-dir", match};
         all.insert(all.end(), settings.begin(), settings.end());
+        for (const std::string& setting : backendSettings()) all.push_back(setting);
         return all;
     }
 };

@@ -37,6 +37,16 @@ int64_t countOf(const std::string& path, const std::string& sql) {
     return value;
 }
 
+// The SQLite backend with a cap on the changes of one batch, as the PostgreSQL backend has.
+class CappedSqliteStorage : public SqliteStorage {
+public:
+    CappedSqliteStorage(const std::string& path, size_t cap) : SqliteStorage(path), cap_(cap) {}
+    size_t maxBatchChanges() const override { return cap_; }
+
+private:
+    size_t cap_;
+};
+
 // A game loop of its own (a real thread running an io_context) with the batched storage on it.
 class BatchedStorageTest : public ::testing::Test {
 protected:
@@ -50,7 +60,7 @@ protected:
             std::filesystem::remove(path + suffix);
     }
     void open() {
-        database = std::make_unique<SqliteStorage>(path);
+        database = std::make_unique<CappedSqliteStorage>(path, batchCap);
         loop = std::make_unique<asio::io_context>(1);
         work = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(loop->get_executor());
         thread = std::thread([this] { loop->run(); });
@@ -85,6 +95,7 @@ protected:
     }
 
     std::string path;
+    size_t batchCap = SIZE_MAX;
     std::unique_ptr<SqliteStorage> database;
     std::unique_ptr<asio::io_context> loop;
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work;
@@ -388,4 +399,47 @@ TEST_F(BatchedStorageTest, ALostBatchIsHeardBeforeALaterCommitReleasesTheReplies
     ASSERT_EQ(losses.size(), 1u);
     EXPECT_EQ(losses[0], (std::vector<int64_t>{a, b}));
     EXPECT_EQ(database->player(a)->coin, 1000);
+}
+
+// A backend that takes at most a few changes a batch: what is queued beyond goes in the batches
+// that follow at once, every change is committed, and each reply runs after its commit (seen from
+// a connection of its own), in order.
+TEST_F(BatchedStorageTest, ABatchCapSplitsTheQueueAndKeepsTheOrderOfCommitsAndReplies) {
+    close();
+    batchCap = 4;
+    open();
+    std::vector<int64_t> ids;
+    onLoop([&] {
+        for (int i = 0; i < 4; ++i) ids.push_back(batched->loginPlayer(1, "cap" + std::to_string(i), "", 100000, "2").id);
+    });
+    settle();
+    const uint64_t before = batched->batchesCommitted();
+    std::vector<int> replies;
+    std::vector<int64_t> payoutsSeen;
+    onLoop([&] {
+        for (int duel = 0; duel < 20; ++duel) {
+            const int64_t a = ids[duel % 2], b = ids[2 + duel % 2];
+            const int64_t gameId = batched->newGameId(1);
+            std::vector<int64_t> balances;
+            ASSERT_TRUE(batched->takeStakes(gameId, {a, b}, 100, balances));
+            batched->settleDuel(settlementOf(gameId, a, b, 0, 100));
+            const void* connection = &ids[duel % 2];
+            batched->afterCommit(connection, a, [&, duel, a] {
+                replies.push_back(duel);
+                // Payouts only ever add up (later stakes may be in already, so not the balance).
+                payoutsSeen.push_back(countOf(path, "SELECT COUNT(*) FROM ledger WHERE reason = 'duel-payout' AND player_id = " +
+                                                        std::to_string(a)));
+            });
+        }
+    });
+    settle();
+    // 60 changes at 4 a batch.
+    EXPECT_GE(batched->batchesCommitted() - before, 15u);
+    ASSERT_EQ(replies.size(), 20u);
+    for (int duel = 0; duel < 20; ++duel) {
+        EXPECT_EQ(replies[duel], duel);
+        EXPECT_GE(payoutsSeen[duel], duel / 2 + 1) << "the reply of duel " << duel << " ran before its commit";
+    }
+    EXPECT_EQ(database->player(ids[0])->coin, 100000 + 100 * 10);
+    for (int64_t id : ids) EXPECT_EQ(database->ledgerSum(id), database->player(id)->coin) << id;
 }
