@@ -68,11 +68,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorvanta-server: %s\n", error.what());
         return 1;
     }
-    std::printf("listening game=%d http=%d\n", app.gamePort(), app.httpPort());
-    std::fflush(stdout);
+    // The log line first: whoever waits for "listening" finds the start fully logged.
     engine::log("server: game protocol on %s:%d (at most %d connections), content on http://%s:%d/",
                 settings.config.listen.c_str(), app.gamePort(), app.maxConnections(), settings.config.listen.c_str(),
                 app.httpPort());
+    std::printf("listening game=%d http=%d\n", app.gamePort(), app.httpPort());
+    std::fflush(stdout);
 
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {}

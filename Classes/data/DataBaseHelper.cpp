@@ -5,8 +5,9 @@
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 
-#include <algorithm>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 namespace db {
 
@@ -31,9 +32,8 @@ DataBaseHelper::DataBaseHelper() : loader(std::make_unique<DataBaseLoader>(this)
 DataBaseHelper::~DataBaseHelper()
 {
     shutdown();
-    for (auto& entry : questionsByLevel)
-        for (QuestionData* question : entry.second)
-            question->release();
+    // The lists go before the texts they point into.
+    questionsByLevel.clear();
 }
 
 void DataBaseHelper::load(std::function<void()> done)
@@ -87,12 +87,78 @@ QuestionData* DataBaseHelper::get()
     }
     auto& questions = list->second;
     engine::log("num of question at level: %u is %zd", grade, static_cast<ssize_t>(questions.size()));
-    QuestionData* result = questions.empty() ? nullptr : questions[static_cast<size_t>(lrand48()) % questions.size()];
     int position = -1;
-    if (result)
-        position = static_cast<int>(std::find(questions.begin(), questions.end(), result) - questions.begin());
+    QuestionData* result = nullptr;
+    if (!questions.empty()) {
+        position = static_cast<int>(static_cast<size_t>(lrand48()) % questions.size());
+        result = questions[static_cast<size_t>(position)];
+    }
     engine::log("Question at index %d in total: %ld", position, static_cast<long>(questions.size()));
     return result;
+}
+
+QuestionList::~QuestionList()
+{
+    clear();
+}
+
+QuestionData* QuestionList::operator[](size_t index) const
+{
+    if (built.empty())
+        built.assign(slots.size(), nullptr);
+    QuestionData*& question = built[index];
+    if (!question) {
+        const Slot& slot = slots[index];
+        // Only records of seven fields or more are kept, so the build cannot fail.
+        question = DataBaseLoader::makeQuestion(std::string_view(slot.record, slot.size));
+    }
+    return question;
+}
+
+void QuestionList::push_back(QuestionData* question)
+{
+    if (built.empty())
+        built.assign(slots.size(), nullptr);
+    slots.push_back({nullptr, 0});
+    built.push_back(question);
+}
+
+void QuestionList::addRecord(const char* record, uint32_t size)
+{
+    slots.push_back({record, size});
+    if (!built.empty())
+        built.push_back(nullptr);
+}
+
+void QuestionList::truncate(size_t count)
+{
+    if (count >= slots.size())
+        return;
+    slots.resize(count);
+    if (built.size() > count) {
+        for (size_t i = count; i < built.size(); ++i)
+            if (built[i])
+                built[i]->release();
+        built.resize(count);
+    }
+}
+
+void QuestionList::clear()
+{
+    truncate(0);
+    slots.shrink_to_fit();
+    built.clear();
+    built.shrink_to_fit();
+}
+
+void QuestionList::shuffle()
+{
+    for (size_t i = 1; i < slots.size(); ++i) {
+        size_t j = static_cast<size_t>(lrand48()) % (i + 1);
+        std::swap(slots[i], slots[j]);
+        if (!built.empty())
+            std::swap(built[i], built[j]);
+    }
 }
 
 } // namespace db

@@ -6,17 +6,15 @@
 #include "data/UserData.h"
 #include "engine/base/Base64.h"
 #include "engine/base/Log.h"
-#include "engine/document/BoundedParse.h"
+#include "engine/document/QuestionFile.h"
 #include "engine/platform/FileUtils.h"
 #include "msocket/MessageText.h"
-
-#include <rapidxml/rapidxml.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
+#include <utility>
 
 namespace db {
 
@@ -43,8 +41,8 @@ std::string DataBaseLoader::__loadFile()
     engine::log("Load database file name: %s", path.c_str());
     if (!engine::FileUtils::shared().isFileExist(path))
         return "";
-    // One sized read: the file is the largest thing the game reads, and it is parsed in place
-    // in this very buffer (std::string keeps it zero-terminated).
+    // One sized read: the file is the largest thing the game reads, and its records are decoded
+    // in place in this very buffer (std::string keeps it zero-terminated).
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     std::string content;
     if (!in) {
@@ -66,19 +64,10 @@ std::string DataBaseLoader::__loadFile()
     return content;
 }
 
-QuestionData* DataBaseLoader::__parseItem(std::string_view record)
+QuestionData* DataBaseLoader::makeQuestion(std::string_view record)
 {
     std::string_view fields[7];
-    size_t count = 0;
-    size_t start = 0;
-    while (count < 7) {
-        size_t end = record.find('|', start);
-        fields[count++] = record.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
-    }
-    if (count < 7)
+    if (!engine::document::splitQuestionRecord(record, fields))
         return nullptr;
     auto* question = new QuestionData();
     question->questionId = fields[0];
@@ -91,6 +80,11 @@ QuestionData* DataBaseLoader::__parseItem(std::string_view record)
     return question;
 }
 
+QuestionData* DataBaseLoader::__parseItem(std::string_view record)
+{
+    return makeQuestion(record);
+}
+
 size_t DataBaseLoader::parseDocument(std::string& document)
 {
     std::string why;
@@ -99,58 +93,54 @@ size_t DataBaseLoader::parseDocument(std::string& document)
 
 size_t DataBaseLoader::parseDocument(std::string& document, std::string& why)
 {
-    // Element texts are kept in place as RapidXML's defaults keep them; only the separate text
-    // nodes are not built: the loader visits child elements alone, and those nodes were half of
-    // the parsed tree's memory.
-    rapidxml::xml_document<> doc;
-    engine::document::Limits limits;
-    limits.maxBytes = contentlimits::QUESTION_FILE_MAX_BYTES;
-    if (!engine::document::parseXml<rapidxml::parse_no_data_nodes>(doc, document.data(), document.size(), limits,
-                                                                    why)) {
-        engine::log("Question file not read: %s", why.c_str());
-        return 0;
-    }
-    rapidxml::xml_node<>* root = doc.first_node();
-    if (!root) {
-        why = "no root element";
-        engine::log("Question file has no root element");
-        return 0;
-    }
-    size_t filed = 0;
     auto& lists = helper->questionsByLevel;
     // The grade lists by the 8-bit grade, so that filing a question needs no hash lookup.
-    std::vector<QuestionData*>* listOfGrade[256] = {};
-    for (auto& [grade, list] : lists)
+    QuestionList* listOfGrade[256] = {};
+    size_t sizeBefore[256] = {};
+    for (auto& [grade, list] : lists) {
         listOfGrade[grade] = &list;
+        sizeBefore[grade] = list.size();
+    }
 
-    // Each record is decoded into one scratch buffer that only grows and is never zero-filled.
-    std::unique_ptr<char[]> scratch;
-    size_t scratchSize = 0;
-    for (auto* item = root->first_node(); item; item = item->next_sibling()) {
-        size_t needed = engine::Base64::maxDecodedSize(item->value_size());
-        if (needed > scratchSize) {
-            scratchSize = std::max(needed, scratchSize * 2);
-            scratch.reset(new char[scratchSize]);
-        }
-        size_t length = engine::Base64::decode(std::string_view(item->value(), item->value_size()), scratch.get());
-        QuestionData* question = __parseItem(std::string_view(scratch.get(), length));
-        if (!question)
-            continue;
-        if (!listOfGrade[question->level]) {
-            question->release();
-            continue;
-        }
-        listOfGrade[question->level]->push_back(question);
+    // The records are decoded into the front of the file's own buffer, behind the scan (Base64
+    // takes four bytes for three), so that buffer is all the text the questions keep.
+    std::string& text = helper->questionTexts.emplace_back(std::move(document));
+    document.clear();
+    char* arena = text.data();
+    size_t written = 0;
+    size_t filed = 0;
+    engine::document::Limits limits;
+    limits.maxBytes = contentlimits::QUESTION_FILE_MAX_BYTES;
+    const bool scanned = engine::document::scanXmlRecords(text, limits, why, [&](char* value, size_t size) {
+        char* record = arena + written;
+        const size_t length = engine::Base64::decode(std::string_view(value, size), record);
+        std::string_view fields[7];
+        if (!engine::document::splitQuestionRecord(std::string_view(record, length), fields))
+            return;
+        QuestionList* list = listOfGrade[static_cast<uint8_t>(msocket::toInt(fields[2]))];
+        if (!list)
+            return;
+        // Only the seven fields are kept.
+        const size_t kept = static_cast<size_t>(fields[6].data() + fields[6].size() - record);
+        list->addRecord(record, static_cast<uint32_t>(kept));
+        written += kept;
         ++filed;
+    });
+    if (!scanned) {
+        for (auto& [grade, list] : lists)
+            list.truncate(sizeBefore[grade]);
+        helper->questionTexts.pop_back();
+        if (why == "no root element")
+            engine::log("Question file has no root element");
+        else
+            engine::log("Question file not read: %s", why.c_str());
+        return 0;
     }
+    if (filed == 0)
+        helper->questionTexts.pop_back();
 
-    for (uint8_t grade = 1; grade <= DataBaseHelper::LEVEL_COUNT; ++grade) {
-        auto& list = lists[grade];
-        for (size_t i = 1; i < list.size(); ++i) {
-            size_t j = static_cast<size_t>(lrand48()) % (i + 1);
-            std::swap(list[i], list[j]);
-        }
-    }
+    for (uint8_t grade = 1; grade <= DataBaseHelper::LEVEL_COUNT; ++grade)
+        lists[grade].shuffle();
     if (filed == 0)
         why = "no usable question";
     return filed;
@@ -181,12 +171,9 @@ void DataBaseLoader::parse()
 void DataBaseLoader::unloadSync()
 {
     auto start = std::chrono::steady_clock::now();
-    for (uint8_t grade = 1; grade <= DataBaseHelper::LEVEL_COUNT; ++grade) {
-        auto& list = helper->questionsByLevel[grade];
-        for (QuestionData* question : list)
-            question->release();
-        list.clear();
-    }
+    for (uint8_t grade = 1; grade <= DataBaseHelper::LEVEL_COUNT; ++grade)
+        helper->questionsByLevel[grade].clear();
+    helper->questionTexts.clear();
     engine::log("Total time to unload xml data: %lld millis", millisSince(start));
 }
 

@@ -20,15 +20,17 @@ public:
     // or without a single usable question adds nothing; such a kept file is removed, so that the
     // next start downloads it again.
     void parse();
-    // Parses a whole document held in `document` in place (RapidXML needs it writable and
-    // zero-terminated); the benchmark and the fuzz target use it directly. The number of
-    // questions filed; `why` says what was wrong when it is 0.
+    // Files the questions of a whole document; the benchmark and the fuzz target use it
+    // directly. The text is taken over (`document` is left empty): the records are decoded into
+    // its front and the loaded questions point there. The number of questions filed; `why` says
+    // what was wrong when it is 0.
     size_t parseDocument(std::string& document);
     size_t parseDocument(std::string& document, std::string& why);
     // Whether a downloaded question file may replace the kept one: it gives questions.
     static bool isLoadable(std::string document, std::string& why);
     // One decoded record; null when it has fewer than seven fields. The caller owns the result.
     QuestionData* __parseItem(std::string_view record);
+    static QuestionData* makeQuestion(std::string_view record);
     void unloadSync();
 
     // The whole current language's file, or "" when it is missing.

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "GlobalNames.h"
+#include "base/widget/TextFormat.h"
 #include "data/LocalizedString.h"
+#include "data/MissionInfo.h"
 #include "data/SoundHelper.h"
 #include "data/UserData.h"
 #include "engine/ui/Button.h"
@@ -36,6 +38,7 @@ bool MissionResultDialog::__build() {
     if (!buildFrom(LAYOUT))
         return false;
     _messageText = ui::Helper::find<ui::Text>(_background, "messagetxt");
+    _rewardText = ui::Helper::find<ui::Text>(_background, "rewardtxt");
     if (_shareButton != nullptr) {
         _shareButton->addClickEventListener([this](Ref*) {
             auto* user = qozuser::UserData::shared();
@@ -61,6 +64,12 @@ void MissionResultDialog::setup(bool won, long) {
     SoundHelper::shared()->playBackgroundMusic(won ? global::SOUND_REPORT_WIN : global::SOUND_REPORT_LOSE);
     if (_messageText != nullptr)
         _messageText->setString(LocalizedString(won ? "OFFLINE_MISSION_COMPLETE" : "OFFLINE_MISSION_FAIL"));
+    // A won mission says what it paid.
+    if (_rewardText != nullptr) {
+        _rewardText->setVisible(won);
+        _rewardText->setString("+" + textformat::coins(qozuser::UserData::shared()->mission->rewardCoin) + " " +
+                               LocalizedString("SHOP_COINS_UNIT"));
+    }
     if (!won) {
         if (_backButton != nullptr && _shareButton != nullptr)
             _backButton->setPositionY(_shareButton->getPosition().y);

@@ -15,6 +15,7 @@ public:
     void show(OfflinePlayScene* scene);
 
     engine::ui::Text* getMessageText() const { return _messageText; }
+    engine::ui::Text* getRewardText() const { return _rewardText; }
     bool isWon() const { return _won; }
 
 protected:
@@ -26,5 +27,6 @@ private:
     bool __build();
 
     engine::ui::Text* _messageText = nullptr;
+    engine::ui::Text* _rewardText = nullptr;  // the coins a won mission paid
     bool _won = false;
 };

@@ -49,6 +49,9 @@ constexpr char SWITCH_TO_QUESTION_KEY[] = "OfflinePlayScene::showQuestionAfterRe
 constexpr char STAR_STREAK[] = "star_streak.plist";
 constexpr const char* ANALYTICS_SCREEN = GAHelper::SCREEN_PRACTIVE;
 
+// A long answer wraps inside its button, clear of the rounded ends, rather than being cut.
+constexpr float ANSWER_TITLE_SIDE_MARGIN = 24.f;
+constexpr float ANSWER_TITLE_VERTICAL_MARGIN = 4.f;
 constexpr float TICK_SECONDS = 1.f;
 constexpr float PREPARE_SECONDS = 0.5f;
 constexpr float TOP_PANEL_RISE = 800.f;
@@ -138,6 +141,9 @@ bool OfflinePlayScene::__loadLayout() {
         button->retain();
         answerButtons.push_back(button);
         answerButtonSize = button->getContentSize();
+        if (auto* title = button->getTitleRenderer())
+            title->setTextAreaSize(Size(answerButtonSize.width - 2 * ANSWER_TITLE_SIDE_MARGIN,
+                                        answerButtonSize.height - 2 * ANSWER_TITLE_VERTICAL_MARGIN));
     }
     timelinePanel = below<Node>(panel, "Panel_3");
     for (int i = 1; i <= MILESTONE_COUNT; ++i) {

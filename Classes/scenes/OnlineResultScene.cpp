@@ -51,6 +51,8 @@ constexpr float FINDING_SLIDE = 0.5f;
 constexpr float REMATCH_FADE = 0.3f;
 constexpr Color4B STATUS_OUTLINE(139, 105, 20, 255);
 constexpr int STATUS_OUTLINE_WIDTH = 3;
+// The most characters of the opponent's name in a status message.
+constexpr size_t STATUS_NAME_CHARS = 16;
 constexpr char COIN_FRAME[] = "coin_r_01.png";
 constexpr char COIN_ANIMATION[] = "coin_r_0";
 
@@ -77,9 +79,10 @@ void fadeInButtonAfter(ui::Button* button, float wait, float fade) {
                                        CallFunc::create([button] { button->setTouchEnabled(true); })));
 }
 
+// A message about the opponent: a long name is cut so that the message itself stays readable.
 std::string withName(const char* key, const std::string& name) {
     char text[512];
-    std::snprintf(text, sizeof text, LocalizedString(key).c_str(), name.c_str());
+    std::snprintf(text, sizeof text, LocalizedString(key).c_str(), textformat::shortName(name, STATUS_NAME_CHARS).c_str());
     return text;
 }
 
@@ -538,9 +541,11 @@ void OnlineResultScene::__post(std::function<void()> work, Ref* keep) {
 void OnlineResultScene::__showStatus(const std::string& text) {
     if (_statusText == nullptr)
         return;
+    // The message takes the waiting text's place, below the players: at mid-height it would be
+    // drawn over their names and scores.
     if (_waitText != nullptr && _waitText->isVisible()) {
         _waitText->setVisible(false);
-        _statusText->setPositionY(Director::shared().getVisibleSize().height * 0.5f);
+        _statusText->setPositionY(_waitText->getPositionY());
     }
     _statusText->setString(text);
     _statusText->stopAllActions();

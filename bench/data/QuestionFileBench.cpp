@@ -1,7 +1,9 @@
 // Loading a question file of 100,000 questions made by the questionpack codec, beside the lower
 // bound of reading the same file and Base64-decoding its records alone, and beside reading and
 // parsing its XML alone. Time per load and the peak of heap bytes in use during it (counted by
-// the allocator hooks in HeapCounter.cpp) are reported.
+// the allocator hooks in HeapCounter.cpp) are reported; the load's own figures also as ratios:
+// its time to that of reading and decoding (best of alternating runs, so both see the same
+// machine) and its peak heap to the file's size.
 
 #include "HeapCounter.h"
 #include "QuestionPack.h"
@@ -12,6 +14,7 @@
 #include "engine/platform/FileUtils.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdlib>
@@ -121,6 +124,22 @@ void BM_LoadQuestionFile(benchmark::State& state)
     size_t peak = heap_counter::stopCounting();
     size_t kept = heap_counter::keptAfterCounting();
     database.unloadSync();
+    // The load beside reading and decoding, run in turns: the best time of each.
+    using Clock = std::chrono::steady_clock;
+    double bestLoad = 1e30;
+    double bestDecode = 1e30;
+    for (int turn = 0; turn < 15; ++turn) {
+        auto start = Clock::now();
+        database.loadSync();
+        bestLoad = std::min(bestLoad, std::chrono::duration<double>(Clock::now() - start).count());
+        database.unloadSync();
+        start = Clock::now();
+        benchmark::DoNotOptimize(readAndDecode(questionFilePath()));
+        bestDecode = std::min(bestDecode, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["load_vs_read_decode"] = bestLoad / bestDecode;
+    state.counters["peak_vs_file"] =
+        static_cast<double>(peak) / static_cast<double>(std::filesystem::file_size(questionFilePath()));
     state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     // What the loaded questions themselves hold: the floor of any peak.
     state.counters["kept_heap_MB"] = static_cast<double>(kept) / (1024.0 * 1024.0);

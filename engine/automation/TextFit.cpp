@@ -33,6 +33,8 @@ constexpr float COVER_OVERLAP = 2.5f;
 // Only pictures this close in the tree (levels up from each to their common ancestor) count as
 // covering a text; a dialog over the screen hides whole texts and is no icon.
 constexpr int COVER_KINSHIP = 3;
+// A picture turned by more than this off its axes is a glow or an effect going round, not a box.
+constexpr float TURNED_DEGREES = 1.f;
 // How far sparks reach from their emitter.
 constexpr float PARTICLE_REACH = 40.f;
 
@@ -42,7 +44,17 @@ struct Picture {
     Rect world;
     bool backdrop;
     bool particles;
+    bool turned;
 };
+
+// Turned off its axes (by itself or a parent): its world box is no edge a text could sit in.
+bool turnedOffAxes(const Node* node) {
+    float degrees = 0.f;
+    for (const Node* at = node; at != nullptr; at = at->getParent())
+        degrees += at->getRotation();
+    const float off = std::fmod(std::fabs(degrees), 90.f);
+    return std::min(off, 90.f - off) > TURNED_DEGREES;
+}
 
 float area(const Rect& r) { return std::max(0.f, r.size.width) * std::max(0.f, r.size.height); }
 
@@ -185,7 +197,7 @@ TextFitReport judgeTexts(Node* root, const Rect& screen, TextsJudged judged) {
         if (!isPicture(node, particles) || node->getDisplayedOpacity() < FAINT_OPACITY) continue;
         const Rect world = worldBox(node);
         if (area(world) <= 0.f && !particles) continue;
-        pictures.push_back({node, i, world, area(world) >= BACKDROP_SHARE * area(screen), particles});
+        pictures.push_back({node, i, world, area(world) >= BACKDROP_SHARE * area(screen), particles, turnedOffAxes(node)});
     }
 
     TextFitReport report;
@@ -211,7 +223,8 @@ TextFitReport judgeTexts(Node* root, const Rect& screen, TextsJudged judged) {
         const Vec2 middle(ink.getMidX(), ink.getMidY());
         const Picture* box = nullptr;
         for (const Picture& picture : pictures)
-            if (picture.order < order && !picture.backdrop && !picture.particles && picture.world.containsPoint(middle))
+            if (picture.order < order && !picture.backdrop && !picture.particles && !picture.turned &&
+                picture.world.containsPoint(middle))
                 box = &picture;
         if (box != nullptr) {
             // Buttons and ribbons are nine-slice pictures with round or cut ends.
@@ -257,5 +270,11 @@ TextFitReport judgeTexts(TextsJudged judged) {
 }
 
 std::vector<TextOffence> findTextOffences(TextsJudged judged) { return judgeTexts(judged).offences; }
+
+Rect inkOfText(Node* text) {
+    if (auto* widget = dynamic_cast<ui::Text*>(text)) return widget->getVirtualRenderer() ? inkOf(widget->getVirtualRenderer()) : Rect();
+    if (auto* label = dynamic_cast<Label*>(text)) return inkOf(label);
+    return Rect();
+}
 
 }  // namespace engine::automation

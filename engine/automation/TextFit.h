@@ -42,5 +42,8 @@ TextFitReport judgeTexts(Node* root, const Rect& screen, TextsJudged judged = Te
 // The same for the running scene and the node above every scene, against the visible area.
 TextFitReport judgeTexts(TextsJudged judged = TextsJudged::ALL);
 std::vector<TextOffence> findTextOffences(TextsJudged judged = TextsJudged::ALL);
+// The drawn ink of a text (a label or a text widget's label) in world space; empty when it draws
+// nothing. For checks that two texts do not draw over each other.
+Rect inkOfText(Node* text);
 
 }  // namespace engine::automation

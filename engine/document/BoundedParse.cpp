@@ -26,11 +26,12 @@ std::string refusedSize(size_t size, size_t allowed) {
     return "a document of " + std::to_string(size) + " bytes, more than the " + std::to_string(allowed) + " allowed";
 }
 
-std::string refusedDepth(int allowed) {
-    return "nested more than " + std::to_string(allowed) + " levels deep";
-}
 
 }  // namespace
+
+std::string depthRefusal(int allowed) {
+    return "nested more than " + std::to_string(allowed) + " levels deep";
+}
 
 int jsonDepth(std::string_view text, int stopAbove) {
     int depth = 0;
@@ -67,17 +68,20 @@ int xmlDepth(std::string_view text, int stopAbove) {
     size_t i = text.find('<');
     while (i < text.size()) {
         const size_t next = i + 1;
-        if (startsWith(text, next, "/")) {
+        // The character after '<' picks the case; only "<!" needs a longer look (a tag costs no
+        // string compares).
+        const char kind = next < text.size() ? text[next] : '\0';
+        if (kind == '/') {
             // Any closing tag closes the open element, as RapidXML reads it without validation.
             depth = std::max(depth - 1, 0);
             i = skipPast(text, next, ">");
-        } else if (startsWith(text, next, "?")) {
+        } else if (kind == '?') {
             i = skipPast(text, next, "?>");
-        } else if (startsWith(text, next, "!--")) {
+        } else if (kind == '!' && startsWith(text, next, "!--")) {
             i = skipPast(text, next + 3, "-->");
-        } else if (startsWith(text, next, "![CDATA[")) {
+        } else if (kind == '!' && startsWith(text, next, "![CDATA[")) {
             i = skipPast(text, next + 8, "]]>");
-        } else if (startsWith(text, next, "!DOCTYPE") && next + 8 < text.size() && isXmlSpace(text[next + 8])) {
+        } else if (kind == '!' && startsWith(text, next, "!DOCTYPE") && next + 8 < text.size() && isXmlSpace(text[next + 8])) {
             // Up to the '>' outside the internal subset's brackets.
             size_t at = next + 9;
             int brackets = 0;
@@ -89,7 +93,7 @@ int xmlDepth(std::string_view text, int stopAbove) {
                 ++at;
             }
             i = at + 1;
-        } else if (startsWith(text, next, "!")) {
+        } else if (kind == '!') {
             i = skipPast(text, next, ">");
         } else {
             deepest = std::max(deepest, ++depth);
@@ -129,7 +133,7 @@ bool parseJson(rapidjson::Document& document, std::string_view text, const Limit
         return false;
     }
     if (jsonDepth(text, limits.maxDepth) > limits.maxDepth) {
-        error = refusedDepth(limits.maxDepth);
+        error = depthRefusal(limits.maxDepth);
         return false;
     }
     document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
@@ -147,7 +151,7 @@ bool checkXml(std::string_view text, const Limits& limits, std::string& error) {
         return false;
     }
     if (xmlDepth(text, limits.maxDepth) > limits.maxDepth) {
-        error = refusedDepth(limits.maxDepth);
+        error = depthRefusal(limits.maxDepth);
         return false;
     }
     return true;

@@ -27,6 +27,9 @@ struct Limits {
     int maxDepth = DEFAULT_MAX_DEPTH;
 };
 
+// The error text of a document nested more than `allowed` levels deep.
+std::string depthRefusal(int allowed);
+
 // The deepest nesting of arrays and objects in JSON text (brackets inside strings do not count).
 // Counting stops once it passes `stopAbove`, so a hostile text costs one pass.
 int jsonDepth(std::string_view text, int stopAbove);

@@ -3,6 +3,7 @@
 // game keeps its answers with the right one first, and the game shuffles what it sends.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <random>
@@ -33,11 +34,26 @@ public:
     size_t questionCount(int langId);
 
 private:
-    const std::vector<Question>& questionsFor(int langId);
+    // One language's questions, kept compactly: the file's buffer with the records decoded into
+    // its front, and where each usable record lies in it. A drawn question is built from its
+    // record (a game draws a few at its start).
+    struct Records {
+        struct Slot {
+            uint32_t offset;
+            uint32_t size;
+        };
+        std::string text;
+        std::vector<Slot> slots;
+
+        Question question(size_t index) const;
+    };
+
+    static Records readRecords(std::string xml);
+    const Records& questionsFor(int langId);
 
     std::string contentDir_;
     std::mutex mutex_;
-    std::map<int, std::vector<Question>> byLanguage_;
+    std::map<int, Records> byLanguage_;
 };
 
 }  // namespace server

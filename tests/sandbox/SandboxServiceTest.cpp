@@ -68,13 +68,15 @@ TEST_F(SandboxService, SignInRedirectsOnlyToLoopbackWithTheState) {
 }
 
 TEST_F(SandboxService, TokensAreRefusedWhenMissingUnknownOrExpired) {
-    start({"--token-seconds", "1"});
+    // A lifetime that a loaded machine cannot use up between the sign-in and the first use.
+    start({"--token-seconds", "3"});
+    const auto issued = std::chrono::steady_clock::now();
     std::string live = token();
     ASSERT_FALSE(live.empty());
     auto me = http().Get(("/me?fields=id,name,cover&access_token=" + live).c_str());
     ASSERT_TRUE(me && me->status == 200);
     EXPECT_EQ(std::string(json(me)["id"].GetString()), "10000001");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::this_thread::sleep_until(issued + std::chrono::milliseconds(4100));
     struct Case {
         const char* what;
         httplib::Headers headers;

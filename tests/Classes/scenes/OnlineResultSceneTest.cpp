@@ -155,7 +155,7 @@ TEST_F(OnlineResultSceneTest, ContinueSendsOneReadyAndTheAcceptedReadyCentresThe
     EXPECT_FLOAT_EQ(result->getBackButton()->getPositionX(), middle - 10);
     EXPECT_FLOAT_EQ(result->getFindOtherButton()->getPositionX(), middle + 10);
 
-    // The opponent's answer replaces the waiting text at mid-height.
+    // The opponent's answer replaces the waiting text in its place, clear of the names.
     auto* theirs = make<msocket::ReadyResponse>();
     theirs->userId = OPPONENT;
     theirs->ready = false;
@@ -163,7 +163,7 @@ TEST_F(OnlineResultSceneTest, ContinueSendsOneReadyAndTheAcceptedReadyCentresThe
     EXPECT_FALSE(result->getWaitText()->isVisible());
     EXPECT_TRUE(result->getStatusText()->isVisible());
     EXPECT_EQ(result->getStatusText()->getString(), "Rival has left the game.");
-    EXPECT_FLOAT_EQ(result->getStatusText()->getPositionY(), engine::Director::shared().getVisibleSize().height * 0.5f);
+    EXPECT_FLOAT_EQ(result->getStatusText()->getPositionY(), result->getWaitText()->getPositionY());
 
     // Both ready: the next duel opens.
     deliver(make<msocket::FindingResponse>());

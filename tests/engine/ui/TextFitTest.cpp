@@ -75,7 +75,8 @@ TEST_F(UiTest, TextsShrinkThenCutToFitTheirArea) {
 
 TEST_F(UiTest, TheTextFitCheckNamesEachTextThatDoesNotFit) {
     // A 300 × 300 window: a ribbon with a title too wide for it, a text cut by its area (fitting
-    // off), a text hanging out of the window, a number under a coin icon, and a label that fits.
+    // off), a text hanging out of the window, a number under a coin icon, a label that fits, and a
+    // name over a turning glow, which is no box.
     const char* layout = R"({
       "kind": "Node", "name": "root", "size": [300, 300],
       "children": [
@@ -90,12 +91,16 @@ TEST_F(UiTest, TheTextFitCheckNamesEachTextThatDoesNotFit) {
            {"kind": "Layout", "name": "coinicon", "size": [30, 30], "position": [100, 5], "backgroundColor": [255, 204, 51]}
          ]},
         {"kind": "Layout", "name": "card", "size": [120, 40], "position": [170, 40], "backgroundColor": [40, 26, 96],
-         "children": [{"kind": "Text", "name": "oktxt", "text": "Fine", "fontSize": 20, "position": [60, 20]}]}
+         "children": [{"kind": "Text", "name": "oktxt", "text": "Fine", "fontSize": 20, "position": [60, 20]}]},
+        {"kind": "Layout", "name": "glow", "size": [100, 100], "anchor": [0.5, 0.5], "position": [100, 120],
+         "backgroundColor": [255, 220, 120]},
+        {"kind": "Text", "name": "nametxt", "text": "A winner's name", "fontSize": 20, "position": [100, 120]}
       ]
     })";
     Node* root = LayoutLoader::createNodeFromString(layout, "fit.json");
     ASSERT_NE(root, nullptr);
     Helper::find<Text>(root, "cuttxt")->setFitToArea(false);
+    root->getChildByName("glow")->setRotation(30);
     const auto offences = automation::judgeTexts(root, Rect(0, 0, 300, 300)).offences;
     std::string all;
     for (const auto& offence : offences) all += offence.describe() + "\n";
@@ -104,6 +109,16 @@ TEST_F(UiTest, TheTextFitCheckNamesEachTextThatDoesNotFit) {
     EXPECT_TRUE(hasProblem(offences, "cointxt", "covered by \"coinicon\"")) << all;
     EXPECT_FALSE(hasProblem(offences, "oktxt", "")) << all;
     EXPECT_TRUE(hasProblem(offences, "titletxt", "over the edge of \"ribbon\"")) << all;
+    EXPECT_FALSE(hasProblem(offences, "nametxt", "")) << all;
+    // A text's ink lies inside its node and draws something; two texts apart do not overlap.
+    const Rect fine = automation::inkOfText(Helper::find<Text>(root, "oktxt"));
+    const Rect card(170, 40, 120, 40);
+    EXPECT_GT(fine.size.width, 0.f);
+    EXPECT_GE(fine.getMinX(), card.getMinX());
+    EXPECT_LE(fine.getMaxX(), card.getMaxX());
+    EXPECT_GE(fine.getMinY(), card.getMinY());
+    EXPECT_LE(fine.getMaxY(), card.getMaxY());
+    EXPECT_EQ(automation::inkOfText(root).size.width, 0.f) << "not a text";
 }
 
 TEST_F(UiTest, CharactersTheFontLacksComeFromTheFallbackFont) {

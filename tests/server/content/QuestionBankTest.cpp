@@ -54,3 +54,20 @@ TEST(QuestionBank, ReadsTheBuiltContentTreeWhenPresent) {
     EXPECT_GT(bank.questionCount(1), 100u);
     EXPECT_GT(bank.questionCount(2), 100u);
 }
+
+// Records are the root's child elements alone, as the game reads them: text standing between
+// them or a CDATA section is no question, and entities in a record are expanded before it is
+// decoded.
+TEST(QuestionBank, OnlyTheRootsChildElementsHoldRecords) {
+    const std::string stray = engine::Base64::encode("s1|Stray?|5|A|B|C|D");
+    std::string encoded = engine::Base64::encode("q1|Hi?|5|A|B|C|D");
+    std::string withEntity = encoded;
+    withEntity.replace(0, 1, "&#" + std::to_string(static_cast<int>(encoded[0])) + ";");
+    std::string xml = "<db>" + stray + "<i>" + withEntity + "</i><![CDATA[" + stray + "]]><i>" +
+                      engine::Base64::encode("q2|Ho?|5|A|B|C|D") + "</i>" + stray + "</db>";
+    std::vector<Question> questions = QuestionBank::parseQuestionFile(xml);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].id, "q1");
+    EXPECT_EQ(questions[0].level, 5);
+    EXPECT_EQ(questions[1].content, "Ho?");
+}

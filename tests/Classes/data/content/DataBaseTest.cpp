@@ -318,3 +318,35 @@ TEST_F(DataBaseTest, ADownloadedFileIsCheckedBeforeItIsKept)
     EXPECT_FALSE(db::DataBaseLoader::isLoadable(deep, why));
     EXPECT_NE(why.find("nested more than"), std::string::npos) << why;
 }
+
+// The loaded questions point into the text of their load: a later load that fails halfway takes
+// back only what it had filed, and a question already handed out stays the same object with
+// the same text across further loads and their shuffles.
+TEST_F(DataBaseTest, AFailedLoadTakesBackOnlyItsOwnQuestions)
+{
+    writeQuestions({"a|A?|1|w|x|y|z", "b|B?|1|w|x|y|z"});
+    db::DataBaseHelper database;
+    database.loadSync();
+    db::QuestionData* first = database.questionsByLevel[1][0];
+    const std::string firstContent = first->content;
+
+    std::string broken = "<questions><q>" + engine::Base64::encode("c|C?|1|w|x|y|z") + "</q><q>" +
+                         engine::Base64::encode("d|D?|2|w|x|y|z") + "</q><q>&#x110000;</q></questions>";
+    std::string why;
+    EXPECT_EQ(database.loader->parseDocument(broken, why), 0u);
+    EXPECT_NE(why.find("invalid numeric character entity"), std::string::npos) << why;
+    EXPECT_EQ(total(database), 2u);
+
+    std::string good = questionFile({"e|E?|1|w|x|y|z", "f|F?|1|w|x|y|z"});
+    EXPECT_EQ(database.loader->parseDocument(good), 2u);
+    ASSERT_EQ(database.questionsByLevel[1].size(), 4u);
+    std::set<std::string> ids;
+    bool firstKept = false;
+    for (auto* q : database.questionsByLevel[1]) {
+        ids.insert(q->questionId);
+        firstKept = firstKept || q == first;
+    }
+    EXPECT_EQ(ids, (std::set<std::string>{"a", "b", "e", "f"}));
+    EXPECT_TRUE(firstKept);
+    EXPECT_EQ(first->content, firstContent);
+}

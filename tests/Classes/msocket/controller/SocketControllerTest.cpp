@@ -13,6 +13,7 @@
 #include "ControllerTestSupport.h"
 #include "GlobalNames.h"
 #include "data/UserData.h"
+#include "engine/support/EngineTestSupport.h"
 #include "engine/base/EventDispatcher.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/platform/FileUtils.h"
@@ -48,9 +49,7 @@ const std::string RECONNECTION = wire("3|1001,0,2");
 class SocketControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string dir = std::filesystem::temp_directory_path() / ("qv-controller-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        engine::FileUtils::shared().setWritablePath(dir + "/");
+        engine::FileUtils::shared().setWritablePath(folder.path());
         engine::UserDefault::shared().reload();
         auto* user = qozuser::UserData::shared();
         user->me->id = 1001;
@@ -105,6 +104,8 @@ protected:
         ASSERT_TRUE(server->waitForTexts(2));
     }
 
+    // The controller's saved settings live here and go with the test.
+    enginetest::TempDir folder;
     LogLines logs;
     EventLog events;
     std::shared_ptr<RecordingScreens> screens = std::make_shared<RecordingScreens>();
