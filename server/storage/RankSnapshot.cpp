@@ -70,7 +70,7 @@ void RankSnapshot::loop() {
             }
             lock.lock();
             // Boards of earlier periods are let go.
-            std::erase_if(boards_, [kind](const auto& entry) { return entry.first.first == kind; });
+            std::erase_if(boards_, [k = kind](const auto& entry) { return entry.first.first == k; });
             boards_[{kind, period}] = std::move(board);
             ++taken_;
             lock.unlock();

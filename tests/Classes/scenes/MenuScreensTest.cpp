@@ -177,10 +177,13 @@ protected:
         waitBoard();
     }
 
+    // Until a board (or its empty or no-reply text) is shown: not merely not loading, which is
+    // also the state before the screen's first request has gone out.
     void waitBoard() {
         ASSERT_TRUE(driver.waitUntil("the board", [] {
             auto* ranking = runningScreen<RankingScene>();
-            return ranking != nullptr && !ranking->isLoading();
+            return ranking != nullptr && !ranking->isLoading() &&
+                   (screen::isShown(ranking->getRankList()) || screen::isShown(screen::find("Text_3")));
         })) << driver.failure();
     }
 

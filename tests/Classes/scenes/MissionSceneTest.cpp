@@ -4,6 +4,7 @@
 // connection may drop and the game resumes, the server's end shows the result and pays the
 // reward once; giving up ends it. The player who "knows" the answers reads the server's private
 // bank, as only a test may.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -58,9 +59,15 @@ public:
 
 protected:
     // One frame on the wall clock.
+    // One frame of the real time that has passed (at most 0.1 s), so the game's clocks keep pace
+    // with the server's even on a loaded machine, where a frame takes longer than it sleeps.
     static void realFrame() {
-        engine::Director::shared().mainLoop(FRAME);
+        static auto last = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        const auto now = std::chrono::steady_clock::now();
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+        last = now;
+        engine::Director::shared().mainLoop(std::max(dt, FRAME));
     }
 
     // Frames on the wall clock until `condition` holds (true) or `seconds` pass: the server's

@@ -122,7 +122,9 @@ TEST_F(SocialLogin, OnlyATokenOfTheClaimedAccountLogsIn) {
 
 TEST_F(SocialLogin, ADownOrStalledNetworkRefusesSocialLoginsAndHoldsUpNothingElse) {
     startSandbox();
-    startServer({"--sandbox-url", sandboxUrl(), "--allow-test-receipt-key", "on", "--social-timeout-ms", "3000"});
+    // A long time-out: a device login during the stall must be answered before it, and a new
+    // player's first commit can take seconds on a loaded machine.
+    startServer({"--sandbox-url", sandboxUrl(), "--allow-test-receipt-key", "on", "--social-timeout-ms", "10000"});
     std::string token = tokenFor("linh%40sandbox.test");
     ASSERT_FALSE(token.empty());
 
@@ -130,16 +132,16 @@ TEST_F(SocialLogin, ADownOrStalledNetworkRefusesSocialLoginsAndHoldsUpNothingEls
     ASSERT_EQ(kill(sandbox->pid(), SIGSTOP), 0);
     auto stalled = connect();
     stalled->send(server::ProtocolClient::login("10000001", "Linh", 2, token));
+    // A device login meanwhile is answered while the social one still waits for its time-out.
+    auto device = connect();
+    login(*device, "device-during-stall");
+    EXPECT_FALSE(stalled->waitFor(100001, 0ms)) << "a device login waited for the social network";
     // A player who gives up and leaves while the network is asked: the answer finds no one.
     {
         auto leaving = connect();
         leaving->send(server::ProtocolClient::login("10000001", "Linh", 2, token));
     }
-    // A device login meanwhile is answered while the social one still waits for its time-out.
-    auto device = connect();
-    login(*device, "device-during-stall");
-    EXPECT_FALSE(stalled->waitFor(100001, 0ms)) << "a device login waited for the social network";
-    auto refused = stalled->waitFor(100001, 10s);
+    auto refused = stalled->waitFor(100001, 30s);
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->success());
     kill(sandbox->pid(), SIGCONT);
