@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "GlobalNames.h"
 #include "controllers/ChanllengeController.h"
 #include "controllers/OnlineController.h"
 #include "data/LocalizedString.h"
@@ -21,6 +22,7 @@
 #include "engine/image/SpriteFrameCache.h"
 #include "engine/input/InputDispatcher.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "msocket/IRequest.h"
@@ -61,6 +63,20 @@ inline std::filesystem::path startHeadlessScreen(std::vector<std::string>& lines
     auto& files = engine::FileUtils::shared();
     files.setWritablePath(writable.string() + "/");
     files.setSearchPaths({(repo / "content/client/view").string() + "/", (repo / "content/client/res").string() + "/"});
+    return writable;
+}
+
+// The same screen for the offline play screen: also the texts of every language on the search
+// paths, the practice guide marked as seen and the home sprite sheet loaded.
+inline std::filesystem::path startOfflineHeadlessScreen(std::vector<std::string>& lines, const std::string& tag) {
+    const std::filesystem::path writable = startHeadlessScreen(lines, tag);
+    const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
+    auto paths = engine::FileUtils::shared().getSearchPaths();
+    paths.push_back((repo / "content/client/language").string() + "/");
+    engine::FileUtils::shared().setSearchPaths(paths);
+    engine::UserDefault::shared().reload();
+    engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_OFFLINE.key, false);
+    engine::SpriteFrameCache::shared().addSpriteFramesWithFile("home.plist");
     return writable;
 }
 

@@ -49,14 +49,7 @@ constexpr long ME = 1001;
 class OfflineControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        writable = dueltest::startHeadlessScreen(logLines, "offline");
-        const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
-        auto paths = engine::FileUtils::shared().getSearchPaths();
-        paths.push_back((repo / "content/client/language").string() + "/");
-        engine::FileUtils::shared().setSearchPaths(paths);
-        engine::UserDefault::shared().reload();
-        engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_OFFLINE.key, false);
-        engine::SpriteFrameCache::shared().addSpriteFramesWithFile("home.plist");
+        writable = dueltest::startOfflineHeadlessScreen(logLines, "offline");
         auto* user = qozuser::UserData::shared();
         user->me->id = ME;
         user->me->coin = 5000;

@@ -452,15 +452,8 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, DuelTextFit,
 class MissionTextFit : public ::testing::TestWithParam<Values> {
 protected:
     void SetUp() override {
-        writable = dueltest::startHeadlessScreen(logLines, "missionfit");
+        writable = dueltest::startOfflineHeadlessScreen(logLines, "missionfit");
         useWindow();
-        const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path() / "../../..";
-        auto paths = engine::FileUtils::shared().getSearchPaths();
-        paths.push_back((repo / "content/client/language").string() + "/");
-        engine::FileUtils::shared().setSearchPaths(paths);
-        engine::UserDefault::shared().reload();
-        engine::UserDefault::shared().setBoolForKey(global::PREF_HELP_OFFLINE.key, false);
-        engine::SpriteFrameCache::shared().addSpriteFramesWithFile("home.plist");
         auto* user = qozuser::UserData::shared();
         user->me->id = dueltest::ME;
         user->me->name = GetParam().longest ? longName("Nguyễn Thị Phương Thảo ") : "Me";
