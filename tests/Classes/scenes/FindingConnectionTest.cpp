@@ -86,7 +86,14 @@ TEST_P(FindingHookTest, EachConnectionEventShowsInsideTheScreen) {
     const HookCase& c = GetParam();
     openFinding();
     dispatchNetwork(c.payload);
-    advance(0.1f);
+    if (c.warningShown) {
+        // A warning may come from the socket's own close, which runs on the controller's threads
+        // in real time: waited for, not a tenth of a second of the hand clock.
+        EXPECT_TRUE(driver.waitUntil("the warning", [] { return finding() != nullptr && isShown(finding()->getWarningNode()); }, 2.f))
+            << driver.failure();
+    } else {
+        advance(0.1f);
+    }
     FindingScene* screen = finding();
     ASSERT_NE(screen, nullptr) << "the screen stays";
     EXPECT_EQ(isShown(screen->getWarningNode()), c.warningShown);
